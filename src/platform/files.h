@@ -1,0 +1,30 @@
+#pragma once
+// Files in the app's documents directory.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Files {
+public:
+    explicit Files(std::filesystem::path documentsDir);
+
+    const std::filesystem::path& documentsDir() const { return m_dir; }
+    std::filesystem::path path(const std::string& name) const { return m_dir / name; }
+
+    /// The whole content, or nothing when the file is absent or cannot be read.
+    std::optional<std::string> read(const std::string& name) const;
+    /// Replaces the file's content so that a crash, power loss or full disk never leaves it
+    /// truncated: a temporary file in the same directory is written, synced and renamed over
+    /// the old one, then the directory is synced. Returns false (the old file as it was) on any
+    /// failure.
+    bool write(const std::string& name, const std::string& content) const;
+    bool remove(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::filesystem::path m_dir;
+};
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+#pragma once
+// The loop: one clock, one event thread, and the services game code reaches through it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "device.h"
+#include "display.h"
+#include "scene.h"
+#include "timers.h"
+#include "tween.h"
+
+namespace platform {
+
+class Audio;
+class Files;
+class Http;
+class Ads;
+
+struct Date {
+    int year = 2026, month = 1, day = 1;
+};
+
+struct KeyEvent {
+    enum class Phase { Down, Up };
+    enum class Key { Back, VolumeUp, VolumeDown, Other };
+    Phase phase = Phase::Down;
+    Key key = Key::Other;
+};
+
+/// Returns true to consume the key; false leaves it to the platform's default handling.
+using KeyHandler = std::function<bool(const KeyEvent&)>;
+
+/// What a backend hands the loop. The backend owns every service and keeps it alive for as long
+/// as the runtime lives.
+struct Services {
+    Measurer* measurer = nullptr;
+    Audio* audio = nullptr;
+    Files* files = nullptr;
+    Http* http = nullptr;
+    Ads* ads = nullptr;
+    DeviceInfo device;
+    Date date;
+    std::uint32_t seed = 1;
+    std::string assetsDir;  // images, "sounds/", "theme_1/"
+    /// Hands a URL to the system's browser or store app.
+    std::function<void(const std::string&)> openUrl;
+};
+
+using ListenerId = std::uint64_t;
+
+/// One frame: clock + 1/60 s, posted tasks, queued input, timers, tweens, frame listeners in
+/// order of registration, scene requests and transitions, then removed objects are freed.
+class Runtime {
+public:
+    explicit Runtime(Services services);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    double now() const { return m_clock.now(); }
+    const Clock& clock() const { return m_clock; }
+    TimerService& timers() { return m_timers; }
+    TweenService& tweens() { return m_tweens; }
+    Stage& stage() { return m_stage; }
+    SceneManager& scenes() { return *m_scenes; }
+
+    Audio& audio() { return *m_services.audio; }
+    Files& files() { return *m_services.files; }
+    Http& http() { return *m_services.http; }
+    Ads& ads() { return *m_services.ads; }
+    const DeviceInfo& device() const { return m_services.device; }
+    Date localDate() const { return m_services.date; }
+    const std::string& assetsDir() const { return m_services.assetsDir; }
+    void openUrl(const std::string& url);
+
+    /// A whole number drawn evenly from [lo, hi], from the run's seeded generator.
+    int random(int lo, int hi);
+
+    /// Runs every frame until removed. Removing during the frame takes effect at once.
+    ListenerId addFrameListener(std::function<void()> fn);
+    void removeFrameListener(ListenerId id);
+    /// Key handlers are asked newest first; the first that consumes the key ends the walk.
+    ListenerId addKeyListener(KeyHandler fn);
+    void removeKeyListener(ListenerId id);
+    /// Asked when no display object consumed a touch.
+    ListenerId addTouchListener(TouchHandler fn);
+    void removeTouchListener(ListenerId id);
+    /// Runs when the platform's default handling of an unconsumed key happens (the back key
+    /// going up leaves the app on a phone).
+    void setDefaultKeyAction(std::function<void(const KeyEvent&)> fn) { m_defaultKey = std::move(fn); }
+    /// Asked by the backend when the window loses focus or is minimised.
+    void setSuspendAction(std::function<void()> fn) { m_suspend = std::move(fn); }
+    void suspend();
+
+    /// Queues input for the next frame (backends and the driver).
+    void queueTouch(const TouchEvent& e);
+    void queueKey(const KeyEvent& e);
+    /// Runs `task` on the event thread at the start of the next frame. Safe from any thread.
+    void post(std::function<void()> task);
+
+    /// Advances one frame.
+    void frame();
+    std::uint64_t frameCount() const { return m_frames; }
+
+    /// Counts for leak checks: live display objects, pending timers, active tweens, listeners.
+    std::size_t listenerCount() const;
+
+private:
+    struct Listener {
+        ListenerId id;
+        std::function<void()> frame;
+        KeyHandler key;
+        TouchHandler touch;
+    };
+    void deliverTouch(const TouchEvent& e);
+    void deliverKey(const KeyEvent& e);
+
+    Services m_services;
+    Clock m_clock;
+    TimerService m_timers;
+    TweenService m_tweens;
+    Stage m_stage;
+    std::unique_ptr<SceneManager> m_scenes;
+    std::mt19937 m_rng;
+    std::vector<Listener> m_frameListeners, m_keyListeners, m_touchListeners;
+    ListenerId m_nextId = 1;
+    std::vector<TouchEvent> m_touchQueue;
+    std::vector<KeyEvent> m_keyQueue;
+    std::mutex m_postMutex;
+    std::vector<std::function<void()>> m_posted;
+    std::function<void(const KeyEvent&)> m_defaultKey;
+    std::function<void()> m_suspend;
+    std::uint64_t m_frames = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#pragma once
+// Scenes (full screens, one current) and modal overlays over them, with named transitions.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json.h"
+#include "value.h"
+
+namespace platform {
+
+class Group;
+class Runtime;
+
+struct Transition {
+    enum class Effect { None, Fade, CrossFade };
+    Effect effect = Effect::None;
+    double ms = 0;
+    static Transition none() { return {}; }
+    static Transition fade(double ms) { return {Effect::Fade, ms}; }
+    static Transition crossFade(double ms) { return {Effect::CrossFade, ms}; }
+};
+
+/// A screen module. The manager owns it from creation to destruction; its view group holds all
+/// that it draws and is removed with it.
+class Scene {
+public:
+    virtual ~Scene() = default;
+
+    /// Called once after the view exists, with the parameter record of the request.
+    virtual void create(const Params& params) { (void)params; }
+    virtual void willShow() {}
+    virtual void didShow() {}
+    virtual void willHide() {}
+    virtual void didHide() {}
+    /// Called just before the scene and its view are freed.
+    virtual void destroy() {}
+
+    /// A method called by an overlay on the scene beneath it (or, for `hwBackKey`, by a scene on
+    /// its overlay). Unknown methods return a null Value.
+    virtual Value call(const std::string& method, const Params& args) {
+        (void)method;
+        (void)args;
+        return {};
+    }
+
+    /// The screen's own state for the driver's dump.
+    virtual Json state() const { return Json::object(); }
+
+    const std::string& name() const { return m_name; }
+    Group& view() const { return *m_view; }
+    Runtime& runtime() const { return *m_runtime; }
+    /// For an overlay: the scene it was shown over; nullptr for a scene.
+    Scene* parentScene() const { return m_parent; }
+    bool isOverlay() const { return m_parent != nullptr; }
+
+private:
+    friend class SceneManager;
+    std::string m_name;
+    Group* m_view = nullptr;
+    Runtime* m_runtime = nullptr;
+    Scene* m_parent = nullptr;
+};
+
+using SceneFactory = std::function<std::unique_ptr<Scene>()>;
+
+/// Requests are queued and applied between frames, in order; a request made while a transition
+/// runs waits until that transition has ended, so no change is ever half done.
+///
+/// Going to a scene: the new scene is created (unless prepared), gets willShow, the old one
+/// willHide; after the transition the old one gets didHide and is destroyed (a scene that is left
+/// is always removed), the new one didShow. Cross-fade fades the old view out while the new fades
+/// in; fade fades the old out over the first half and the new in over the second half. An overlay
+/// still shown when its scene is left is destroyed with it without callbacks.
+class SceneManager {
+public:
+    explicit SceneManager(Runtime& rt);
+    ~SceneManager();
+
+    void registerScene(const std::string& name, SceneFactory factory);
+    bool isRegistered(const std::string& name) const;
+
+    void gotoScene(const std::string& name, Transition t, Params params = {});
+    /// Creates the scene with its parameters, hidden, so that a later gotoScene shows it.
+    void prepareScene(const std::string& name, Params params = {});
+    /// Destroys a prepared or hidden scene, or an overlay of that name. The current scene is
+    /// removed when it is left.
+    void removeScene(const std::string& name);
+    /// Shows an overlay over the current scene. Its view fades in over the transition.
+    void showOverlay(const std::string& name, Transition t, Params params = {});
+    /// Hides the overlay: willHide, the fade out, didHide (where an overlay calls back on the
+    /// scene beneath), then it is destroyed.
+    void hideOverlay(Transition t);
+
+    Scene* current() const;
+    Scene* overlay() const;
+    bool isOverlayShown() const;
+    /// Names of the current scene and overlay; empty when none.
+    std::string currentName() const;
+    std::string overlayName() const;
+    bool isTransitioning() const;
+
+    /// Applies queued requests and advances running transitions. Called by the loop once a frame.
+    void update();
+    /// Destroys every scene and overlay (at shutdown).
+    void clear();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// One-shot and repeating timers on the loop's virtual clock.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+class Clock;
+
+/// Names one timer; carries a generation so a handle to a timer long gone never aliases a new one.
+struct TimerHandle {
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;  // 0 means "no timer"
+    explicit operator bool() const { return generation != 0; }
+    bool operator==(const TimerHandle&) const = default;
+};
+
+struct TimerDef {
+    double delayMs = 0;
+    /// How often it fires: 1 for a one-shot timer, 0 for a timer that repeats until cancelled.
+    int iterations = 1;
+    std::function<void()> action;
+};
+
+/// Timers fire on the event thread when the loop advances the clock past their due time, in
+/// order of due time (ties in order of start). A timer started by an action that runs during an
+/// advance fires at the earliest in the next advance.
+class TimerService {
+public:
+    explicit TimerService(const Clock& clock);
+
+    TimerHandle start(TimerDef def);
+    TimerHandle after(double delayMs, std::function<void()> action) {
+        return start({delayMs, 1, std::move(action)});
+    }
+
+    /// Stops a running timer; returns the milliseconds it still had to run (at least a tiny
+    /// positive amount for a timer that is due but has not fired), or 0 when it has fired, was
+    /// cancelled, is already paused or is unknown.
+    double pause(TimerHandle h);
+    /// Continues a paused timer so that it fires after the milliseconds it had left; returns
+    /// them, or 0 when the timer has fired, was cancelled, is not paused or is unknown.
+    double resume(TimerHandle h);
+    /// Stops a timer for good. Unknown and fired handles are ignored.
+    void cancel(TimerHandle h);
+
+    bool isPending(TimerHandle h) const;  // running or paused, not yet fired for the last time
+    bool isPaused(TimerHandle h) const;
+    std::size_t pendingCount() const;
+
+    /// Fires every timer due at the clock's current time. Called by the loop once a frame.
+    void advance();
+
+private:
+    struct Entry {
+        std::uint32_t generation = 0;
+        bool active = false;
+        bool paused = false;
+        double due = 0;
+        double remaining = 0;  // while paused
+        double interval = 0;
+        int iterationsLeft = 1;  // 0 = forever
+        std::uint64_t order = 0;
+        std::function<void()> action;
+    };
+    Entry* find(TimerHandle h);
+    const Entry* find(TimerHandle h) const;
+    void release(std::uint32_t slot);
+
+    const Clock& m_clock;
+    std::vector<Entry> m_entries;
+    std::vector<std::uint32_t> m_free;
+    std::uint64_t m_nextOrder = 1;
+    std::uint64_t m_advanceLimit = 0;
+};
+
+}  // namespace platform
