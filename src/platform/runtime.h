@@ -104,6 +104,10 @@ public:
     /// Runs `task` on the event thread at the start of the next frame. Safe from any thread.
     void post(std::function<void()> task);
 
+    /// Delivers input at once, between frames (the driver's input commands).
+    void deliverTouch(const TouchEvent& e);
+    void deliverKey(const KeyEvent& e);
+
     /// Advances one frame.
     void frame();
     std::uint64_t frameCount() const { return m_frames; }
@@ -118,9 +122,6 @@ private:
         KeyHandler key;
         TouchHandler touch;
     };
-    void deliverTouch(const TouchEvent& e);
-    void deliverKey(const KeyEvent& e);
-
     Services m_services;
     Clock m_clock;
     TimerService m_timers;
