@@ -126,7 +126,7 @@ OptionsRecord parseOptions(std::string_view text) {
     OptionsRecord record;
     for (const std::string& piece : split(text, ',')) {
         std::vector<std::string> parts = split(piece, '=');
-        if (parts.empty()) continue;
+        if (parts.empty() || parts[0].empty()) continue;  // "==x" has no key either
         // A pair without a value, or with an empty one, leaves its key absent: records never
         // hold empty texts, so what is loaded saves back to the same text.
         if (parts.size() < 2 || parts[1].empty()) {
