@@ -1,10 +1,10 @@
 #include "core/loadsave.h"
 
+#include "core/options.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
-
-#include "core/options.h"
 
 namespace core {
 
@@ -76,7 +76,9 @@ std::vector<std::string> split(std::string_view text, char delim) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 size_t skipDigits(std::string_view s, size_t i) {
     while (i < s.size() && isDigit(s[i])) ++i;
@@ -126,7 +128,7 @@ OptionsRecord parseOptions(std::string_view text) {
     OptionsRecord record;
     for (const std::string& piece : split(text, ',')) {
         std::vector<std::string> parts = split(piece, '=');
-        if (parts.empty()) continue;
+        if (parts.empty() || parts[0].empty()) continue;  // "==x" has no key either
         // A pair without a value, or with an empty one, leaves its key absent: records never
         // hold empty texts, so what is loaded saves back to the same text.
         if (parts.size() < 2 || parts[1].empty()) {

@@ -11,14 +11,14 @@
 // = 7.1 m/s = 640 canvas units per second upwards. The points at which they act are canvas points.
 //
 // Threading: everything runs on the event thread; callbacks run inside step().
+#include "ref.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "ref.h"
 
 namespace platform {
 
@@ -55,10 +55,10 @@ enum class BodyType { Static, Kinematic, Dynamic };
 struct ShapeDef {
     enum class Kind { Circle, Box, Polygon };
     Kind kind = Kind::Circle;
-    double radius = 10;              // circle
-    double width = 10, height = 10;  // box
-    double offsetX = 0, offsetY = 0; // centre of the circle or the box
-    double angle = 0;                // box, degrees clockwise
+    double radius = 10;               // circle
+    double width = 10, height = 10;   // box
+    double offsetX = 0, offsetY = 0;  // centre of the circle or the box
+    double angle = 0;                 // box, degrees clockwise
     /// Polygon: 3 to 8 points of a convex outline, in either winding; the world takes their
     /// convex hull. A polygon whose hull is degenerate or has more than 8 corners is skipped.
     std::vector<PhysicsVec> vertices;
@@ -83,8 +83,8 @@ struct ShapeDef {
 
 struct BodyDef {
     BodyType type = BodyType::Dynamic;
-    double x = 0, y = 0;  // the body origin, canvas units
-    double angle = 0;     // degrees clockwise
+    double x = 0, y = 0;    // the body origin, canvas units
+    double angle = 0;       // degrees clockwise
     double vx = 0, vy = 0;  // initial velocity, canvas units per second
     /// Continuous collision against other moving bodies, for fast small bodies (balls, pins).
     bool bullet = false;
@@ -234,11 +234,11 @@ public:
     std::size_t bodyCount() const;  // valid bodies
 
     PhysicsVec position(BodyHandle body) const;  // body origin, canvas units
-    double angle(BodyHandle body) const;          // degrees clockwise, not wrapped
+    double angle(BodyHandle body) const;         // degrees clockwise, not wrapped
     void setTransform(BodyHandle body, double x, double y, double angle);
     void setPosition(BodyHandle body, double x, double y);  // keeps the angle
-    void setAngle(BodyHandle body, double angle);            // keeps the position
-    PhysicsVec linearVelocity(BodyHandle body) const;  // canvas units per second
+    void setAngle(BodyHandle body, double angle);           // keeps the position
+    PhysicsVec linearVelocity(BodyHandle body) const;       // canvas units per second
     void setLinearVelocity(BodyHandle body, double vx, double vy);
     double angularVelocity(BodyHandle body) const;  // degrees per second, clockwise
     void setAngularVelocity(BodyHandle body, double degreesPerSecond);
