@@ -22,6 +22,30 @@ inline double toDegrees(double radians) {
     return radians * 180.0 / kPi;
 }
 
+inline b2BodyType toB2(BodyType t) {
+    switch (t) {
+    case BodyType::Static:
+        return b2_staticBody;
+    case BodyType::Kinematic:
+        return b2_kinematicBody;
+    case BodyType::Dynamic:
+        return b2_dynamicBody;
+    }
+    return b2_dynamicBody;
+}
+
+inline BodyType fromB2(b2BodyType t) {
+    switch (t) {
+    case b2_staticBody:
+        return BodyType::Static;
+    case b2_kinematicBody:
+        return BodyType::Kinematic;
+    case b2_dynamicBody:
+        return BodyType::Dynamic;
+    }
+    return BodyType::Dynamic;
+}
+
 /// The convex hull of a polygon's points, counter-clockwise in Box2D's sense (positive cross
 /// products), without repeated or collinear points. Empty when the outline is degenerate.
 std::vector<PhysicsVec> convexHull(std::vector<PhysicsVec> points, double weldDistance);
