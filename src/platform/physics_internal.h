@@ -14,6 +14,8 @@
 
 namespace platform {
 
+namespace physics_detail {
+
 inline constexpr double kPi = 3.14159265358979323846;
 inline double toRadians(double degrees) {
     return degrees * kPi / 180.0;
@@ -49,6 +51,10 @@ inline BodyType fromB2(b2BodyType t) {
 /// The convex hull of a polygon's points, counter-clockwise in Box2D's sense (positive cross
 /// products), without repeated or collinear points. Empty when the outline is degenerate.
 std::vector<PhysicsVec> convexHull(std::vector<PhysicsVec> points, double weldDistance);
+
+}  // namespace physics_detail
+
+using namespace physics_detail;
 
 struct PhysicsWorld::Impl {
     /// Hands the engine's contact events to the game's callbacks.
