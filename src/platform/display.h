@@ -89,8 +89,9 @@ public:
 
     void toFront();
     void toBack();
-    /// Removes the object from its group. References fail at once; the memory goes at the end of
-    /// the frame, so it is safe to call from the object's own handlers.
+    /// Removes the object from its group. References fail at once and it is no longer drawn or
+    /// touched; the memory goes at the end of the frame, so it is safe to call from the object's
+    /// own handlers. Walks over children must skip removed ones (isRemoved).
     void removeSelf();
     bool isRemoved() const { return !m_life.alive(); }
 
@@ -198,8 +199,10 @@ public:
     DisplayObject& child(std::size_t i) const { return *m_children[i]; }
     std::size_t indexOf(const DisplayObject& obj) const;  // numChildren() when absent
 
-    /// Drops children that were removed; called by the stage at the end of a frame.
+    /// Frees children that were removed, recursively; called by the stage at the end of a frame.
     void sweep();
+    /// Live (not removed) children, back to front; a copy, so handlers may change the group.
+    std::vector<DisplayObject*> liveChildren() const;
 
 protected:
     Bounds localBounds() const override;
@@ -210,7 +213,6 @@ private:
     T& adopt(std::unique_ptr<T> obj);
     std::unique_ptr<DisplayObject> detach(DisplayObject& obj);
     std::vector<std::unique_ptr<DisplayObject>> m_children;
-    std::vector<std::unique_ptr<DisplayObject>> m_graveyard;
 };
 
 /// The root of the tree: the canvas of 960 by 540 units, letter-boxed into the screen.

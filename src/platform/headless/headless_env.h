@@ -1,0 +1,54 @@
+#pragma once
+// A whole headless platform in one object: the loop with recording, scripted and temporary
+// services. Used by the driver, the tests and the benchmarks.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+
+namespace platform {
+
+class RecordingAudio;
+class ScriptedHttp;
+class ScriptedAds;
+class Files;
+class HeadlessApp;
+
+struct HeadlessOptions {
+    /// Documents directory; empty: a new temporary directory, removed with the environment.
+    std::filesystem::path docsDir;
+    /// Generated assets; empty: the build's assets folder.
+    std::string assetsDir;
+    std::uint32_t seed = 1;
+    std::string model = "desktop";
+    std::string environment = "device";
+    Date date;  // the local date the game sees
+};
+
+class HeadlessEnv {
+public:
+    explicit HeadlessEnv(HeadlessOptions options = {});
+    ~HeadlessEnv();
+
+    Runtime& runtime();
+    RecordingAudio& audio();
+    ScriptedHttp& http();
+    ScriptedAds& ads();
+    Files& files();
+    /// Draws frames into PNGs and lists visible objects.
+    HeadlessApp& app();
+    /// URLs handed to the browser or store since the last call.
+    std::vector<std::string> takeOpened();
+
+    /// Runs whole frames until at least `ms` of virtual time have passed.
+    void runFor(double ms);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace platform
