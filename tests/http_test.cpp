@@ -1,21 +1,20 @@
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <fstream>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <sstream>
-#include <thread>
-
 #include "media_loop.h"
 #include "platform/headless/scripted_http.h"
 #include "platform/http_curl.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using platform::HttpResult;
 using platform::RequestId;
@@ -288,9 +287,9 @@ TEST_F(ScriptedHttpTest, RecordsEveryUrlUntilTaken) {
     Outcome a, b;
     send("checkupdate.php?q=currentVersion", "newestVersion.ss", a);
     send("topscores.php", "worldscore.csv", b);
-    EXPECT_EQ(http.takeRequests(), (std::vector<std::string>{
-                                       base + "checkupdate.php?q=currentVersion",
-                                       base + "topscores.php"}));
+    EXPECT_EQ(http.takeRequests(),
+              (std::vector<std::string>{base + "checkupdate.php?q=currentVersion",
+                                        base + "topscores.php"}));
     EXPECT_EQ(http.takeRequests(), std::vector<std::string>{});
 }
 
@@ -380,8 +379,8 @@ TEST_F(CurlHttpTest, SlowRequestDoesNotHoldUpAnother) {
 TEST_F(CurlHttpTest, CancelledRequestNeverCallsBack) {
     Outcome hanging, finished;
     RequestId a = http.get(server.url("/slow.php"), "slow.txt", 5000, hanging.callback(rt()));
-    RequestId b = http.get(server.url("/addscore.php"), "addscore.ss", 5000,
-                           finished.callback(rt()));
+    RequestId b =
+        http.get(server.url("/addscore.php"), "addscore.ss", 5000, finished.callback(rt()));
     // Let both reach the server, and the quick one complete on the worker, without running a
     // frame: its completion is then already posted when it is cancelled.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -435,8 +434,8 @@ TEST_F(CurlHttpTest, ScriptedHttpForwardsUnscriptedRequests) {
                                         "http://scores.invalid/topscores.php"}));
 
     scripted.get("http://scores.invalid/slow.php", "slow.txt", 5000, forwarded.callback(rt()));
-    RequestId id = scripted.get("http://scores.invalid/slow.php", "slow.txt", 5000,
-                                forwarded.callback(rt()));
+    RequestId id =
+        scripted.get("http://scores.invalid/slow.php", "slow.txt", 5000, forwarded.callback(rt()));
     EXPECT_EQ(http.pendingCount(), 2u);
     scripted.cancel(id);
     EXPECT_EQ(http.pendingCount(), 1u);

@@ -1,16 +1,15 @@
 #include "http_curl.h"
 
-#include <curl/curl.h>
+#include "runtime.h"
 
 #include <cstdio>
+#include <curl/curl.h>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-#include "runtime.h"
 
 namespace platform {
 
@@ -90,7 +89,9 @@ CurlHttp::~CurlHttp() {
     curl_multi_cleanup(m->multi);
 }
 
-void CurlHttp::attach(Runtime& runtime) { m->runtime = &runtime; }
+void CurlHttp::attach(Runtime& runtime) {
+    m->runtime = &runtime;
+}
 
 RequestId CurlHttp::get(const std::string& url, const std::string& fileName, int timeoutMs,
                         std::function<void(const HttpResult&)> done) {
@@ -117,7 +118,9 @@ void CurlHttp::cancel(RequestId id) {
     curl_multi_wakeup(m->multi);
 }
 
-std::size_t CurlHttp::pendingCount() const { return m->callbacks.size(); }
+std::size_t CurlHttp::pendingCount() const {
+    return m->callbacks.size();
+}
 
 void CurlHttp::Impl::run() {
     for (;;) {

@@ -1,9 +1,9 @@
 #pragma once
 // HTTP GET with libcurl: every transfer runs on one worker thread, completions on the loop.
+#include "http.h"
+
 #include <filesystem>
 #include <memory>
-
-#include "http.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #include "scripted_http.h"
 
-#include <fstream>
-
 #include "platform/runtime.h"
+
+#include <fstream>
 
 namespace platform {
 
@@ -23,7 +23,9 @@ ScriptedHttp::~ScriptedHttp() {
     }
 }
 
-void ScriptedHttp::attach(Runtime& runtime) { m_runtime = &runtime; }
+void ScriptedHttp::attach(Runtime& runtime) {
+    m_runtime = &runtime;
+}
 
 std::string ScriptedHttp::pathKey(const std::string& urlOrPath) {
     std::string path = urlOrPath.substr(0, urlOrPath.find_first_of("?#"));
@@ -64,10 +66,9 @@ RequestId ScriptedHttp::get(const std::string& url, const std::string& fileName,
     if (queued != m_answers.end() && !queued->second.empty()) {
         Answer answer = std::move(queued->second.front());
         queued->second.pop_front();
-        m_timers[id] = m_runtime->timers().after(
-            kAnswerDelayMs, [this, id, fileName, answer = std::move(answer), done] {
-                finish(id, fileName, answer, done);
-            });
+        m_timers[id] = m_runtime->timers().after(kAnswerDelayMs,
+                                                 [this, id, fileName, answer = std::move(answer),
+                                                  done] { finish(id, fileName, answer, done); });
         return id;
     }
     if (m_real) {
@@ -75,11 +76,11 @@ RequestId ScriptedHttp::get(const std::string& url, const std::string& fileName,
         if (!m_fromBase.empty() && realUrl.rfind(m_fromBase, 0) == 0) {
             realUrl = m_toBase + realUrl.substr(m_fromBase.size());
         }
-        m_forwarded[id] = m_real->get(realUrl, fileName, timeoutMs,
-                                      [this, id, done](const HttpResult& result) {
-                                          m_forwarded.erase(id);
-                                          done(result);
-                                      });
+        m_forwarded[id] =
+            m_real->get(realUrl, fileName, timeoutMs, [this, id, done](const HttpResult& result) {
+                m_forwarded.erase(id);
+                done(result);
+            });
         return id;
     }
     m_timers[id] = m_runtime->timers().after(

@@ -1,14 +1,14 @@
 #pragma once
 // HTTP for the driver and tests: answers come from the script, on the virtual clock.
+#include "platform/http.h"
+#include "platform/timers.h"
+
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/http.h"
-#include "platform/timers.h"
 
 namespace platform {
 
