@@ -6,6 +6,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "clock.h"
@@ -82,7 +83,8 @@ public:
     /// A whole number drawn evenly from [lo, hi], from the run's seeded generator.
     int random(int lo, int hi);
 
-    /// Runs every frame until removed. Removing during the frame takes effect at once.
+    /// Runs every frame until removed, in order of registration. Removing during the frame takes
+    /// effect at once; one added during the frame runs from the next frame.
     ListenerId addFrameListener(std::function<void()> fn);
     void removeFrameListener(ListenerId id);
     /// Key handlers are asked newest first; the first that consumes the key ends the walk.
@@ -129,10 +131,17 @@ private:
     Stage m_stage;
     std::unique_ptr<SceneManager> m_scenes;
     std::mt19937 m_rng;
+    /// Calls the listeners present when the walk begins, skipping those removed on the way,
+    /// until `call` returns true; returns whether one did.
+    template <class Call>
+    bool walk(std::vector<Listener>& list, bool newestFirst, Call call);
+    void removeListener(std::vector<Listener>& list, ListenerId id);
+    void compactListeners();
+
     std::vector<Listener> m_frameListeners, m_keyListeners, m_touchListeners;
     ListenerId m_nextId = 1;
-    std::vector<TouchEvent> m_touchQueue;
-    std::vector<KeyEvent> m_keyQueue;
+    int m_walkDepth = 0;  // removed listeners stay as holes (id 0) while a walk runs
+    std::vector<std::variant<TouchEvent, KeyEvent>> m_input;  // in the order queued
     std::mutex m_postMutex;
     std::vector<std::function<void()>> m_posted;
     std::function<void(const KeyEvent&)> m_defaultKey;

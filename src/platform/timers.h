@@ -49,7 +49,9 @@ public:
     bool isPaused(TimerHandle h) const;
     std::size_t pendingCount() const;
 
-    /// Fires every timer due at the clock's current time. Called by the loop once a frame.
+    /// Fires every timer due at the clock's current time, in due order; a repeating timer fires
+    /// as often as it fell due (one with no delay fires once per advance). Called by the loop
+    /// once a frame. Actions may start, pause, resume and cancel any timer, themselves included.
     void advance();
 
 private:
@@ -67,12 +69,15 @@ private:
     Entry* find(TimerHandle h);
     const Entry* find(TimerHandle h) const;
     void release(std::uint32_t slot);
+    /// The due timer that fires next in this advance, or -1.
+    long nextDue(double now) const;
+    void fire(std::uint32_t slot);
 
     const Clock& m_clock;
     std::vector<Entry> m_entries;
     std::vector<std::uint32_t> m_free;
     std::uint64_t m_nextOrder = 1;
-    std::uint64_t m_advanceLimit = 0;
+    std::uint64_t m_advanceLimit = 0;  // orders from here on wait for the next advance
 };
 
 }  // namespace platform

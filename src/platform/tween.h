@@ -32,8 +32,10 @@ struct TweenDef {
 
 /// A tween reads the start values when its delay has run out (to) or sets the given values at
 /// once and animates back to the values the object had (from). A tween whose object is removed
-/// ends silently. Completions run on the event thread after all tweens of the frame have been
-/// applied.
+/// ends silently. Tweens of one property do not replace each other: the game cancels the one it
+/// no longer wants. Completions run on the event thread after all tweens of the frame have been
+/// applied, in the order the tweens were made; a completion may start and cancel tweens, and
+/// cancelling a tween whose completion is still to run in that frame drops the completion.
 class TweenService {
 public:
     explicit TweenService(const Clock& clock);
@@ -41,6 +43,7 @@ public:
     TweenHandle to(DisplayObject& obj, TweenDef def);
     TweenHandle from(DisplayObject& obj, TweenDef def);
 
+    /// A paused tween, delay included, goes on later with the time it had left.
     void pause(TweenHandle h);
     void resume(TweenHandle h);
     void cancel(TweenHandle h);
@@ -49,10 +52,14 @@ public:
     void cancelObject(const DisplayObject& obj);
     /// Pauses every running tween; tweens started afterwards run.
     void pauseAll();
+    /// Resumes every paused tween.
     void resumeAll();
     void cancelAll();
 
+    /// True while the tween has not ended and is not paused (its delay counts as running).
     bool isRunning(TweenHandle h) const;
+    bool isPaused(TweenHandle h) const;
+    /// Tweens not yet ended, paused ones included.
     std::size_t activeCount() const;
 
     /// Applies every tween at the clock's current time. Called by the loop once a frame.
@@ -69,6 +76,8 @@ private:
         bool started = false;
         bool paused = false;
         bool isFrom = false;
+        bool finished = false;  // end values set, completion still to run
+        std::uint64_t order = 0;
         double startTime = 0;  // when the delay ends
         double pausedAt = 0;
         Ref<DisplayObject> target;
@@ -80,10 +89,16 @@ private:
     Entry* find(TweenHandle h);
     const Entry* find(TweenHandle h) const;
     void begin(Entry& e);
+    void release(std::uint32_t slot);
+    /// Applies one tween at `now`; true when it has reached its end.
+    bool apply(Entry& e, double now);
+    template <class Fn>
+    void forObject(const DisplayObject& obj, Fn fn);
 
     const Clock& m_clock;
     std::vector<Entry> m_entries;
     std::vector<std::uint32_t> m_free;
+    std::uint64_t m_nextOrder = 1;
 };
 
 }  // namespace platform
