@@ -1,3 +1,4 @@
+#include "platform/display.h"
 #include "platform/physics.h"
 
 #include <algorithm>
@@ -491,6 +492,52 @@ TEST(PhysicsContacts, ChangesMadeInsideCallbacksWaitForTheEndOfTheStep) {
     EXPECT_LT(w.linearVelocity(ball).y, vy - 1000);
 }
 
+// The net stops a ball before the contact is resolved: a velocity set in pre-solve acts on it.
+TEST(PhysicsContacts, VelocitySetInPreSolveActsOnTheContact) {
+    for (bool stopInNet : {false, true}) {
+        PhysicsWorld w;
+        w.start();
+        makeGoal(w);
+        BodyHandle ball = makeBall(w, 950, 300, 1500, 0);
+        int netTouches = 0;
+        w.setPreSolve([&](PreSolveContact& c) {
+            const auto* goal = c.side("goal");
+            if (!goal || goal->element != 5) return;
+            if (++netTouches == 1 && stopInNet) w.setLinearVelocity(ball, 0, 0);
+        });
+        steps(w, 20);
+        EXPECT_GT(netTouches, 0);
+        if (stopInNet) {
+            EXPECT_NEAR(w.linearVelocity(ball).x, 0, 20);  // drops dead
+            EXPECT_GT(w.linearVelocity(ball).y, 100);
+        } else {
+            EXPECT_LT(w.linearVelocity(ball).x, -300);  // bounces back (bounce 0.3)
+        }
+    }
+}
+
+TEST(PhysicsContacts, SensorReportsTouchingButPushesNothing) {
+    PhysicsWorld w;
+    w.start();
+    BodyHandle floor = w.createBody({.type = BodyType::Static, .y = 100, .myName = "floor"},
+                                    {ShapeDef::box(400, 20)});
+    w.setSensor(floor, true);
+    BodyHandle ball = makeBall(w, 0, 0);
+    int begins = 0, solved = 0;
+    w.setBeginContact([&](const platform::ContactInfo&) { ++begins; });
+    w.setPreSolve([&](PreSolveContact&) { ++solved; });
+    steps(w, 60);
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(solved, 0);
+    EXPECT_GT(w.position(ball).y, 200);
+
+    w.setSensor(floor, false);
+    w.setTransform(ball, 0, 0, 0);
+    w.setLinearVelocity(ball, 0, 0);
+    steps(w, 60);
+    EXPECT_LT(w.position(ball).y, 100);
+}
+
 struct FilterCase {
     const char* name;
     std::uint16_t category, mask;
@@ -688,4 +735,72 @@ TEST(PhysicsDeterminism, HashFollowsTheState) {
     EXPECT_NE(w.stateHash(), before);
     w.destroyBody(ball);
     EXPECT_EQ(w.stateHash(), PhysicsWorld().stateHash());
+}
+
+// ---- Display sync
+
+class DisplaySync : public ::testing::Test {
+protected:
+    DisplaySync() {
+        w.start();
+        ball = w.createBody({.x = 100, .y = 50, .vx = 90, .gravityScale = 0, .myName = "ball"},
+                            {circle(19)});
+        w.setAngularVelocity(ball, 60);
+    }
+    PhysicsWorld w;
+    platform::Group layer;
+    BodyHandle ball;
+};
+
+TEST_F(DisplaySync, ObjectFollowsTheBodyAfterEachStep) {
+    platform::Circle& img = layer.newCircle(19);
+    img.setPosition(0, 0);
+    w.setBodyObject(ball, img);
+    EXPECT_NEAR(img.x, 100, 1e-3);  // placed at once
+    EXPECT_NEAR(img.y, 50, 1e-3);
+    steps(w, 30);
+    EXPECT_EQ(img.x, w.position(ball).x);
+    EXPECT_EQ(img.y, w.position(ball).y);
+    EXPECT_EQ(img.rotation, w.angle(ball));
+    EXPECT_NEAR(img.x, 145, 0.01);
+    EXPECT_NEAR(img.rotation, 30, 0.01);
+
+    w.pause();
+    img.x = 500;  // moved while paused: nothing writes over it
+    w.step();
+    EXPECT_EQ(img.x, 500);
+}
+
+TEST_F(DisplaySync, MovingTheObjectMovesTheBodyAndKeepsItsVelocity) {
+    platform::Circle& img = layer.newCircle(19);
+    w.setBodyObject(ball, img);
+    w.step();
+    img.setPosition(400, 300);  // as a tween would
+    img.rotation = -45;
+    w.step();
+    EXPECT_NEAR(w.position(ball).x, 401.5, 0.01);  // from there, one step at 90 per second
+    EXPECT_NEAR(w.position(ball).y, 300, 0.01);
+    EXPECT_NEAR(w.angle(ball), -44, 0.01);
+    EXPECT_NEAR(w.linearVelocity(ball).x, 90, 1e-3);
+    EXPECT_EQ(img.x, w.position(ball).x);
+
+    w.setTransform(ball, 10, 10, 0);  // the body moved by the game: the object follows it
+    w.step();
+    EXPECT_NEAR(img.x, 11.5, 0.01);
+}
+
+TEST_F(DisplaySync, RemovedObjectIsPassedOver) {
+    platform::Circle& img = layer.newCircle(19);
+    w.setBodyObject(ball, img);
+    img.removeSelf();
+    layer.sweep();  // the object's memory is gone
+    steps(w, 10);
+    EXPECT_NEAR(w.position(ball).x, 115, 0.01);  // the body goes on without it
+
+    platform::Circle& other = layer.newCircle(19);
+    w.setBodyObject(ball, other);
+    w.destroyBody(ball);
+    other.x = 7;
+    w.step();
+    EXPECT_EQ(other.x, 7);  // a destroyed body writes nothing
 }

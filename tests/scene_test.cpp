@@ -136,10 +136,13 @@ TEST_F(SceneTest, FadesDriveTheViewsOpacityOnTheClockOnly) {
         Group& oldView = view(oldTag);
         Group& newView = view(newTag);
         EXPECT_EQ(newView.alpha, 0);
-        while (rt.now() - t0 < 390) {
-            rt.frame();
+        int steps = 0;
+        for (;;) {
             rt.tweens().pauseAll();  // the match's pause and cancel leave transitions alone
             rt.tweens().cancelAll();
+            rt.frame();
+            if (!sm.isTransitioning()) break;
+            ++steps;
             const double p = (rt.now() - t0) / 400;
             if (t.effect == Transition::Effect::CrossFade) {
                 EXPECT_NEAR(oldView.alpha, 1 - p, 1e-9);
@@ -149,7 +152,8 @@ TEST_F(SceneTest, FadesDriveTheViewsOpacityOnTheClockOnly) {
                 EXPECT_NEAR(newView.alpha, std::max(0.0, 2 * p - 1), 1e-9);
             }
         }
-        settle();
+        EXPECT_EQ(steps, 23);  // 400 ms of frames
+        EXPECT_FALSE(rec.views.at(oldTag));
         EXPECT_EQ(newView.alpha, 1);
         sm.gotoScene("a", Transition::none());  // back for the next round
         rt.frame();

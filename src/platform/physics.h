@@ -92,7 +92,7 @@ struct BodyDef {
     double linearDamping = 0;
     double angularDamping = 0;
     double gravityScale = 1;
-    /// Every shape of the body reports contacts but pushes nothing.
+    /// Every shape of the body pushes nothing; only begin and end of contact are reported.
     bool isSensor = false;
     bool allowSleep = true;
     /// The name by which contact handlers tell bodies apart ("ball", "leg", ...).

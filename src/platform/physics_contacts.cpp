@@ -14,7 +14,8 @@ double cross(const PhysicsVec& o, const PhysicsVec& a, const PhysicsVec& b) {
 
 }  // namespace
 
-std::vector<PhysicsVec> convexHull(std::vector<PhysicsVec> points, double weldDistance) {
+std::vector<PhysicsVec> physics_detail::convexHull(std::vector<PhysicsVec> points,
+                                                   double weldDistance) {
     std::vector<PhysicsVec> welded;
     for (const PhysicsVec& p : points) {
         bool near = std::any_of(welded.begin(), welded.end(), [&](const PhysicsVec& q) {

@@ -14,6 +14,8 @@
 
 namespace platform {
 
+namespace physics_detail {
+
 inline constexpr double kPi = 3.14159265358979323846;
 inline double toRadians(double degrees) {
     return degrees * kPi / 180.0;
@@ -22,9 +24,37 @@ inline double toDegrees(double radians) {
     return radians * 180.0 / kPi;
 }
 
+inline b2BodyType toB2(BodyType t) {
+    switch (t) {
+    case BodyType::Static:
+        return b2_staticBody;
+    case BodyType::Kinematic:
+        return b2_kinematicBody;
+    case BodyType::Dynamic:
+        return b2_dynamicBody;
+    }
+    return b2_dynamicBody;
+}
+
+inline BodyType fromB2(b2BodyType t) {
+    switch (t) {
+    case b2_staticBody:
+        return BodyType::Static;
+    case b2_kinematicBody:
+        return BodyType::Kinematic;
+    case b2_dynamicBody:
+        return BodyType::Dynamic;
+    }
+    return BodyType::Dynamic;
+}
+
 /// The convex hull of a polygon's points, counter-clockwise in Box2D's sense (positive cross
 /// products), without repeated or collinear points. Empty when the outline is degenerate.
 std::vector<PhysicsVec> convexHull(std::vector<PhysicsVec> points, double weldDistance);
+
+}  // namespace physics_detail
+
+using namespace physics_detail;
 
 struct PhysicsWorld::Impl {
     /// Hands the engine's contact events to the game's callbacks.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "clock.h"
 #include "display.h"
 #include "runtime.h"
 
@@ -152,8 +153,8 @@ struct SceneManager::Impl {
     /// Sets the views' opacity for the running transition; finishes it at its end.
     void step() {
         Running& r = *running;
-        const double ms = r.transition.ms;
-        const double p = ms > 0 ? std::clamp((now() - r.startedAt) / ms, 0.0, 1.0) : 1.0;
+        const double ms = r.transition.ms, elapsed = now() - r.startedAt;
+        const double p = elapsed + kTimeSlackMs >= ms ? 1.0 : std::max(elapsed / ms, 0.0);
         switch (r.kind) {
         case Running::Kind::Goto: {
             const bool cross = r.transition.effect == Transition::Effect::CrossFade;

@@ -8,8 +8,9 @@
 namespace platform {
 
 namespace {
-// What pause reports for a timer that is due but has not fired yet: it must read as "pending".
-constexpr double kDueRemainder = 1e-3;
+// What pause reports for a timer that is due but has not fired yet: it must read as "pending",
+// and once resumed it is due again in the next advance.
+constexpr double kDueRemainder = 2 * kTimeSlackMs;
 }  // namespace
 
 TimerService::TimerService(const Clock& clock) : m_clock(clock) {}
@@ -58,7 +59,8 @@ double TimerService::pause(TimerHandle h) {
     Entry* e = find(h);
     if (!e || e->paused) return 0;
     e->paused = true;
-    e->remaining = std::max(e->due - m_clock.now(), kDueRemainder);
+    const double left = e->due - m_clock.now();
+    e->remaining = left <= kTimeSlackMs ? kDueRemainder : left;
     return e->remaining;
 }
 
@@ -90,7 +92,8 @@ long TimerService::nextDue(double now) const {
     long best = -1;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
-        if (!e.active || e.paused || e.due > now || e.order >= m_advanceLimit) continue;
+        if (!e.active || e.paused || e.due > now + kTimeSlackMs || e.order >= m_advanceLimit)
+            continue;
         if (best < 0) {
             best = static_cast<long>(i);
             continue;

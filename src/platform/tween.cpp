@@ -68,7 +68,7 @@ TweenHandle TweenService::add(DisplayObject& obj, TweenDef def, bool isFrom) {
             field = *given;
         }
         e.started = true;
-    } else if (e.startTime <= m_clock.now()) {
+    } else if (e.startTime <= m_clock.now() + kTimeSlackMs) {
         begin(e);
     }
     return {slot, e.generation};
@@ -177,15 +177,15 @@ std::size_t TweenService::activeCount() const {
 }
 
 bool TweenService::apply(Entry& e, double now) {
-    if (now < e.startTime) return false;
+    if (now + kTimeSlackMs < e.startTime) return false;
     if (!e.started) begin(e);
     DisplayObject& obj = *e.target.get();
-    const double t = e.def.timeMs > 0 ? (now - e.startTime) / e.def.timeMs : 1;
-    if (t >= 1) {
+    const double elapsed = now - e.startTime;
+    if (elapsed + kTimeSlackMs >= e.def.timeMs) {
         for (const Prop& p : e.props) obj.*kObjectFields[p.which] = p.end;
         return true;
     }
-    const double k = ease(e.def.easing, t);
+    const double k = ease(e.def.easing, elapsed / e.def.timeMs);
     for (const Prop& p : e.props) obj.*kObjectFields[p.which] = p.start + (p.end - p.start) * k;
     return false;
 }
