@@ -1,0 +1,318 @@
+#include "match/match_scene.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include "build_settings.h"
+#include "core/options.h"
+#include "match/kick.h"
+#include "match/match_frame.h"
+#include "match/match_layout.h"
+#include "match/match_parts.h"
+#include "match/match_physics.h"
+#include "match/match_state.h"
+#include "platform/ads.h"
+
+namespace match {
+
+using platform::Json;
+using platform::KeyEvent;
+using platform::Params;
+using platform::TouchEvent;
+using platform::Transition;
+using platform::Value;
+
+void registerScenes(platform::SceneManager& scenes) {
+    scenes.registerScene("level1", [] { return std::make_unique<MatchScene>(); });
+}
+
+namespace {
+
+/// The match that last claimed each runtime's suspend action, so that a match destroyed after
+/// its successor was made leaves the successor's action in place.
+std::map<const platform::Runtime*, const MatchScene*>& suspendOwners() {
+    static std::map<const platform::Runtime*, const MatchScene*> owners;
+    return owners;
+}
+
+void logAdEvent(const platform::AdEvent& e) {
+    if (e.isError) std::cerr << "Message from the ads library: " << e.response << "\n";
+}
+
+bool isWinterSkin(const std::string& skin) { return skin == "santa" || skin == "reindeer"; }
+
+}  // namespace
+
+MatchScene::MatchScene() : m_self(std::make_shared<MatchScene*>(this)) {}
+
+MatchScene::~MatchScene() {
+    *m_self = nullptr;
+    // The match goes before the kick control its tween completions point into.
+    m_match.reset();
+}
+
+void MatchScene::load() {
+    Match& m = *m_match;
+    m.world = std::make_unique<platform::PhysicsWorld>(platform::PhysicsWorldDef{.scale = 90});
+    m.world->start();
+    m.world->pause();
+    m.contacts = std::make_unique<ContactRouter>(*m.world);
+    m_physicsListener = runtime().addFrameListener([this] { m_match->world->step(); });
+
+    if (m.hooks.setupEffects) m.hooks.setupEffects();
+    m_effectsListener = runtime().addFrameListener([this] { effectsFrame(*m_match); });
+
+    platform::Ads& ads = runtime().ads();
+    ads.init(kAdProvider, settings::interstitialAdUnitId, logAdEvent);
+    ads.load(kAdProvider, kAdType);
+}
+
+void MatchScene::create(const Params& params) {
+    m_match = std::make_unique<Match>(runtime(), view());
+    m_kick = std::make_unique<KickControl>(*m_match);
+    Match& m = *m_match;
+    m.kick = m_kick.get();
+    installParts(m);
+    load();
+
+    m.params = MatchParams::from(params);
+    m.mode = m.params.mode;
+    if (m.params.startLevel) m.state.firstLevel = m.state.levelNoReal = *m.params.startLevel;
+    m.state.levelsCompleted = 0;
+    m.flags.useSanta = m.params.santa;
+    if (m.params.restarts) m.state.numberOfRestarts = *m.params.restarts;
+
+    m.options = core::loadData(runtime().files(), core::optionsFileName)
+                    .value_or(core::defaultOptions());
+    m.state.lang = m.options.getString("language");
+
+    if (m.mode == "arcade") {
+        m.levelNo = m.state.firstLevel;
+        m.timers.addMatchTimer(std::max(m.params.fadeDuration, 1000.0),
+                               [this] { beginLevel(0, m_match->state.firstLevel); });
+    }
+    makeObjects();
+    registerHandlers();
+}
+
+void MatchScene::makeObjects() {
+    Match& m = *m_match;
+    makeField(m);
+    makeGoalAndGrass(m);
+    makeGoalBody(m);
+    makeGrassBody(m);
+    makeStriker(m);
+    makeStrikerBodies(m);
+    makeStopsAndOverlays(m);
+    makeHipAndLegStops(m);
+    if (m.mode == "arcade")
+        m.contacts->setGenericPostSolve([&m](const platform::PostSolveContact& c) {
+            if (m.hooks.onCollisionGeneric) m.hooks.onCollisionGeneric(c);
+        });
+    makeControls(m);
+}
+
+void MatchScene::registerHandlers() {
+    Match& m = *m_match;
+    m_mainListener = runtime().addFrameListener([this] { mainFrame(*m_match); });
+
+    m.sprites.background->setTouchHandler([this](const TouchEvent& e) {
+        if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
+        return true;
+    });
+    // The beginning is the pause sign's; the end goes on, so a kick begun elsewhere still ends.
+    m.sprites.pauseResumeRect->setTouchHandler([this](const TouchEvent& e) {
+        if (e.phase != TouchEvent::Phase::Began) return false;
+        pauseSign();
+        return true;
+    });
+    m.sprites.booster->setTouchHandler(
+        [this](const TouchEvent& e) { return m_kick->onBoosterTouch(e); });
+    m_keyListener = runtime().addKeyListener([this](const KeyEvent& e) { return onKey(e); });
+
+    // On the desktop a window that loses focus pauses the match as the pause sign does.
+    std::weak_ptr<MatchScene*> self = m_self;
+    runtime().setSuspendAction([self] {
+        if (auto s = self.lock(); s && *s) (*s)->pauseSign();
+    });
+    suspendOwners()[&runtime()] = this;
+}
+
+void MatchScene::didShow() {
+    m_match->world->start();
+    m_match->sceneShown = true;
+}
+
+void MatchScene::releaseSuspendAction() {
+    auto& owners = suspendOwners();
+    auto it = owners.find(&runtime());
+    if (it == owners.end() || it->second != this) return;
+    runtime().setSuspendAction(nullptr);
+    owners.erase(it);
+}
+
+void MatchScene::destroy() {
+    Match& m = *m_match;
+    platform::PhysicsWorld& world = *m.world;
+    world.pause();
+    for (platform::JointHandle* j : {&m.bodies.myJoint, &m.bodies.myJoint2, &m.bodies.myJoint3}) {
+        if (world.isValid(*j)) world.destroyJoint(*j);
+        *j = {};
+    }
+    world.stop();
+    m.timers.cancelAllTimers();
+    runtime().timers().cancel(m_leaveTimer);
+    for (platform::ListenerId* id : {&m_physicsListener, &m_effectsListener, &m_mainListener}) {
+        runtime().removeFrameListener(*id);
+        *id = 0;
+    }
+    m.contacts->setGenericPostSolve({});
+    runtime().removeKeyListener(m_keyListener);
+    m_keyListener = 0;
+    releaseSuspendAction();
+    if (m.hooks.cleanupEffects) m.hooks.cleanupEffects();
+}
+
+bool MatchScene::onKey(const KeyEvent& e) {
+    if (e.key == KeyEvent::Key::VolumeUp || e.key == KeyEvent::Key::VolumeDown) return false;
+    // Every other key stays in the match: the back key never leaves the app from here.
+    if (e.key == KeyEvent::Key::Back && e.phase == KeyEvent::Phase::Down && m_match->lives > 0)
+        pauseSign();
+    return true;
+}
+
+void MatchScene::pauseSign() {
+    Match& m = *m_match;
+    if (m.lives <= 0 || m.isPaused || !m.sceneShown) return;
+    m.isPaused = true;
+    m.timers.pauseAllTimers();
+    m.world->pause();
+    if (m.hooks.freezeEffects) m.hooks.freezeEffects();
+    m.play(core::Sound::whistlePause);
+    runtime().scenes().showOverlay("pause", Transition::fade(1),
+                                   {{"restarts", m.state.numberOfRestarts}});
+}
+
+void MatchScene::beginLevel(int previousLevel, int newLevel) {
+    Match& m = *m_match;
+    if (m.hooks.beginLevel) return m.hooks.beginLevel(previousLevel, newLevel);
+    m.timers.cancelGoalieTimers();
+    m.timers.cancelLevelTimers();
+    m_kick->refreshBooster();
+}
+
+bool MatchScene::resumeGame(const std::string& fxOn) {
+    Match& m = *m_match;
+    m.isPaused = false;
+    m.timers.resumeAllTimers();
+    m.world->start();
+    m.options.set("fxOn", fxOn);
+    if (m.hooks.wakeEffects) m.hooks.wakeEffects();
+    return true;
+}
+
+void MatchScene::backToMainMenu() {
+    Match& m = *m_match;
+    m.isLeaving = true;
+    m.timers.cancelAllTimers();
+    auto& scenes = runtime().scenes();
+    scenes.removeScene("gameover");
+    scenes.removeScene("level1");
+    scenes.gotoScene("menu", Transition::crossFade(500));
+}
+
+void MatchScene::restartFromGameOver(std::optional<int> restarts, std::optional<int> startLevel) {
+    Match& m = *m_match;
+    const int start = startLevel.value_or(m.state.firstLevel);
+    int count = restarts.value_or(m.state.numberOfRestarts);
+    bool adShown = false;
+    if (count == 2) {
+        count = 0;
+        m.showInterstitial();
+        adShown = true;
+    }
+    m.isLeaving = true;
+    Params next = {{"mode", "arcade"},
+                   {"santa", isWinterSkin(m.playerSkin())},
+                   {"restarts", count},
+                   {"startLevel", start}};
+    m.timers.cancelAllTimers();
+    for (platform::ListenerId* id : {&m_effectsListener, &m_mainListener}) {
+        runtime().removeFrameListener(*id);
+        *id = 0;
+    }
+    auto leave = [this, next] {
+        auto& scenes = runtime().scenes();
+        scenes.removeScene("gameover");
+        scenes.removeScene("level1");
+        scenes.gotoScene("restart", Transition::crossFade(400), next);
+    };
+    if (adShown)
+        m_leaveTimer = runtime().timers().after(500, leave);
+    else
+        leave();
+}
+
+void MatchScene::goToWorldScore(double lastSavedWorldRank) {
+    runtime().scenes().showOverlay(
+        "worldscore", Transition::none(),
+        {{"callingFunction", "level1"}, {"paramLastSavedWorldRank", lastSavedWorldRank}});
+}
+
+void MatchScene::goFromWorldScoreToGameOver(double rank, double lastSavedWorldRank) {
+    Params p = gameOverParams(true);
+    p["paramRank"] = rank;
+    p["paramLastSavedWorldRank"] = lastSavedWorldRank;
+    runtime().scenes().showOverlay("gameover", Transition::none(), std::move(p));
+}
+
+bool MatchScene::nameToGameOverScreen() {
+    runtime().scenes().showOverlay("gameover", Transition::none(), gameOverParams(false));
+    return true;
+}
+
+Params MatchScene::gameOverParams(bool final) const {
+    const Match& m = *m_match;
+    // The overlays shown before may have written the record: the boosts are read afresh.
+    const core::OptionsRecord options =
+        core::loadData(runtime().files(), core::optionsFileName).value_or(m.options);
+    return {{"paramScore", m.score},
+            {"paramBalls", m.ballsPlayed},
+            {"paramLevel", m.levelNo},
+            {"paramGoals", m.goalsScored},
+            {"paramCoins", m.state.coins},
+            {"paramBoosts", options.getNumber("boosts")},
+            {"paramLevelsCompleted", m.state.levelsCompleted},
+            {"paramFinal", final}};
+}
+
+Value MatchScene::call(const std::string& method, const Params& args) {
+    auto number = [&](const char* key) -> std::optional<int> {
+        const Value& v = platform::get(args, key);
+        if (!v.isNumber()) return std::nullopt;
+        return static_cast<int>(v.number());
+    };
+    if (method == "resumeGame") return resumeGame(platform::get(args, "fxOn").string());
+    if (method == "backToMainMenu") {
+        backToMainMenu();
+        return {};
+    }
+    if (method == "restartFromGameOver") {
+        restartFromGameOver(number("restarts"), number("startLevel"));
+        return {};
+    }
+    if (method == "goToWorldScore") {
+        goToWorldScore(platform::get(args, "lastSavedWorldRank").number(-1));
+        return {};
+    }
+    if (method == "goFromWorldScoreToGameOver") {
+        goFromWorldScoreToGameOver(platform::get(args, "rank").number(0),
+                                   platform::get(args, "lastSavedWorldRank").number(-1));
+        return {};
+    }
+    if (method == "nameToGameOverScreen") return nameToGameOverScreen();
+    return {};
+}
+
+}  // namespace match

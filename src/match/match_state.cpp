@@ -1,0 +1,69 @@
+#include "match/match_state.h"
+
+#include "match/match_physics.h"
+#include "platform/ads.h"
+#include "platform/runtime.h"
+
+namespace match {
+
+MatchParams MatchParams::from(const platform::Params& params) {
+    MatchParams p;
+    if (const auto& v = platform::get(params, "mode"); v.isString()) p.mode = v.string();
+    p.santa = platform::get(params, "santa").boolean(false);
+    if (const auto& v = platform::get(params, "restarts"); v.isNumber())
+        p.restarts = static_cast<int>(v.number());
+    if (const auto& v = platform::get(params, "startLevel"); v.isNumber())
+        p.startLevel = static_cast<int>(v.number());
+    p.fadeDuration = platform::get(params, "fadeDuration").number(0);
+    p.lang = platform::get(params, "lang").string();
+    return p;
+}
+
+Match::Match(platform::Runtime& rt, platform::Group& view)
+    : runtime(rt), group(view), timers(rt.timers(), rt.tweens()) {
+    timers.tweenScope = &view;
+    timers.ballTimers = [this] {
+        std::vector<ForceTimer*> list;
+        list.reserve(balls.size());
+        for (auto& b : balls) list.push_back(&b->forceTimer);
+        return list;
+    };
+}
+
+Match::~Match() = default;
+
+void Match::stopBody(platform::BodyHandle body) {
+    if (!world || !world->isValid(body)) return;
+    world->setLinearVelocity(body, 0, 0);
+    world->setAngularVelocity(body, 0);
+}
+
+void Match::sendToBackLayer(platform::DisplayObject& object, platform::DisplayObject* shadow) {
+    // Each call sends one more object to the back; the ones before it end up in front.
+    auto back = [](auto& ref) {
+        if (ref) ref->toBack();
+    };
+    object.toBack();
+    if (shadow) shadow->toBack();
+    for (std::size_t i = sprites.lifeIcons.size(); i-- > 1;) back(sprites.lifeIcons[i]);
+    back(texts.levelNoTextSmall);
+    back(texts.levelNoTextUnlimited);
+    back(texts.levelNoText);
+    back(texts.scoreText);
+    back(sprites.levelSuccessful);
+    back(sprites.guiBg);
+    back(sprites.bande);
+    for (auto& member : sprites.crowd) back(member);  // the newest ends furthest back
+    back(sprites.background);
+}
+
+void Match::showInterstitial() { runtime.ads().show(kAdProvider, kAdType); }
+
+void Match::play(core::Sound sound) { core::playSound(sound, options.getString("fxOn")); }
+
+std::string Match::playerSkin() const { return options.getString("playerSkin"); }
+
+double Match::originX() const { return runtime.stage().originX(); }
+double Match::originY() const { return runtime.stage().originY(); }
+
+}  // namespace match

@@ -1,0 +1,241 @@
+#pragma once
+// The state of one match: its tables, totals, balls, goalie parts and the hooks through which
+// the other match modules plug into the scene. Created with the scene, gone with it.
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/loadsave.h"
+#include "core/sounds.h"
+#include "match/match_timers.h"
+#include "platform/display.h"
+#include "platform/physics.h"
+#include "platform/value.h"
+
+namespace platform {
+class Runtime;
+}
+
+namespace match {
+
+inline constexpr const char* kAdProvider = "admob";
+inline constexpr const char* kAdType = "interstitial";
+
+class ContactRouter;
+class KickControl;
+
+/// The scene's parameter record `matchParams`.
+struct MatchParams {
+    std::string mode = "arcade";
+    bool santa = false;
+    std::optional<int> restarts;
+    std::optional<int> startLevel;
+    double fadeDuration = 0;
+    std::string lang;
+
+    static MatchParams from(const platform::Params& params);
+};
+
+/// `matchState`.
+struct MatchStateTable {
+    std::string lang;
+    double playerX = 60, playerY = 235;
+    double obstacleArmPoint = 40;
+    int numberOfRestarts = 0;
+    int shakeamount = 0;
+    int coins = 0;
+    int multiplier = 0, realMultiplier = 0;
+    int numOfBallsInLevel = 1;
+    int numOfBallsThrownIn = 0;
+    int numOfBallsSuccessful = 0, numOfBallsFailed = 0;
+    int maxLifes = 5;
+    int showLifeEveryXLevels = 11;
+    int firstLevel = 1;
+    int levelsCompleted = 0;
+    int levelNoReal = 1;
+    int noOfGuys = 0;
+    std::optional<double> crateTempX, crateTempY;
+    int lastPlayedSoundFile = 0;
+};
+
+/// `matchFlags`.
+struct MatchFlags {
+    bool flagNextBallBoosts = false, aBoosterWasUsed = false, boosterSuccessful = false;
+    bool useSanta = false;
+    bool sweatActive = false;
+    bool useEvilGoalie = false, goalieStaysAtHitMiss = false, enableResponseAction = false;
+    bool goalie1Exists = false;
+    bool legAnimActive = true;
+    bool screenShotMode = false;
+};
+
+/// A ball on the field: its image, body and bookkeeping. Made by the ball module; owned by
+/// Match::balls from its throw until its removal.
+struct Ball {
+    platform::Ref<platform::Image> image;
+    platform::BodyHandle body;
+
+    bool onFire = false;
+    bool bigBall = false;
+    int countdown = -1;
+    bool doNotCountdown = false;
+    bool doCheckOOB = true;
+    bool counted = false, countedAsGoal = false, countedAsMiss = false;
+    bool wasHitByLeg = false;
+    bool hasHitNet = false;
+    bool toBeRemoved = false;
+    std::optional<bool> restartLevel;
+    std::optional<bool> hitLeg;
+
+    platform::Ref<platform::Image> referenceToShadow;
+    platform::Ref<platform::Text> crateText;
+    platform::Ref<platform::Image> referenceToPin;
+    platform::BodyHandle pinBody;
+    /// The push the contact handler leaves for the pin, applied in the next frame.
+    std::optional<platform::PhysicsVec> pinPush;
+    platform::Ref<platform::Image> referenceToRedBall;
+    platform::Ref<platform::Image> arrowUp, arrowUpRed;
+
+    ForceTimer forceTimer;
+    bool hadForceTimer = false;  // the ball has ever hovered
+};
+
+/// The goalie's pieces while it is assembled (`goalie1Exists`). Filled by the goalie module.
+struct Goalie {
+    platform::Ref<platform::Image> leg, arm, head, shadow;
+    platform::BodyHandle legBody, armBody, headBody;
+    /// The force timer on the leg; alive while MatchTimers::obstacleLegTimerExists.
+    ForceTimer legTimer;
+};
+
+/// `matchSprites`: the display objects other parts of the match refer to.
+struct MatchSprites {
+    platform::Ref<platform::Image> background;
+    platform::Ref<platform::Rect> guiBg, overlayImg;
+    std::array<platform::Ref<platform::Image>, 6> lifeIcons;  // index 1 to 5
+    platform::Ref<platform::Image> levelSuccessful, multiballImg, pauseResumeRect;
+    std::array<platform::Ref<platform::Image>, 11> multiplierImgArray;  // index 1 to 10
+    /// Crowd members, in the order added.
+    std::vector<platform::Ref<platform::DisplayObject>> crowd;
+    platform::Ref<platform::Image> bande, goal;
+    platform::Ref<platform::Rect> grass;
+    platform::Ref<platform::Image> head;  // hidden, carries the head body
+    platform::Ref<platform::Image> playerLeg, playerShadow, anchorNormal, anchorShoot;
+    platform::Ref<platform::Image> sorryImg;
+    std::array<platform::Ref<platform::Circle>, 3> legStops;
+    platform::Ref<platform::Image> evilheadOn;
+    platform::Ref<platform::Rect> barStrengthBorder, barStrength;
+    platform::Ref<platform::Image> booster, boosterGrey;
+    platform::Ref<platform::Image> gameoverInter;
+    /// The ball shown in the goalie's hand; made at the goalie's first throw.
+    platform::Ref<platform::Image> heldBall;
+    platform::Ref<platform::Rect> targetArea;
+};
+
+/// `matchTexts`.
+struct MatchTexts {
+    platform::Ref<platform::Text> scoreText, levelNoText, levelNoTextUnlimited, levelNoTextSmall;
+};
+
+/// The bodies the scene makes, and `matchJoints`.
+struct MatchBodies {
+    platform::BodyHandle goal, grass, head, leg;
+    std::array<platform::BodyHandle, 3> legStops;
+    platform::JointHandle myJoint, myJoint2, myJoint3;
+};
+
+/// The target area of the level (set by the level features): a ball crossing `targetAreaLeft`
+/// strictly between top and bottom scores.
+struct TargetArea {
+    bool targetAreaActive = false;
+    double targetAreaLeft = 0, targetAreaTop = 0, targetAreaBottom = 0;
+};
+
+/// Where the modules of balls, goalie, level scripts, scoring, features and effects plug into
+/// the scene. Every slot may stay empty; the scene then skips the step.
+struct MatchHooks {
+    /// Starts a level (the level scripts): previous 0 and the first level at the start of a
+    /// match; (n, n) for a retry; (n, n + 1) after a completed level. Must cancel the goalie and
+    /// level timers and refresh the booster itself. Empty: the scene does only those three.
+    std::function<void(int previousLevel, int newLevel)> beginLevel;
+    /// Judges the balls, every frame while a target area exists.
+    std::function<void()> judgeBalls;
+    /// Every resolved contact, in "arcade" mode.
+    std::function<void(const platform::PostSolveContact&)> onCollisionGeneric;
+    /// A contact of the goal body about to be resolved; element 1 to 5.
+    std::function<void(platform::PreSolveContact&, int element)> goalPreSolve;
+    /// Adds one crowd member.
+    std::function<void()> addCrowdMember;
+    /// The goalie answers the start of a kick.
+    std::function<void()> goalieResponseJump;
+    /// The booster makes the whole goal mouth the target and knocks the arrows away.
+    std::function<void()> setFullGoalTarget;
+    std::function<void()> knockArrowsAway;
+
+    /// Particle effects. fireRunning tells whether "Fire" runs; placeFire puts the "Fire"
+    /// emitter and the flame group at a point each frame.
+    std::function<void()> setupEffects, advanceEffects, freezeEffects, wakeEffects, cleanupEffects;
+    std::function<void()> startFire, startSnow;
+    std::function<bool()> fireRunning;
+    std::function<void(double x, double y)> placeFire;
+};
+
+/// One match. The scene owns it; modules get a reference for the match's lifetime.
+struct Match {
+    Match(platform::Runtime& runtime, platform::Group& group);
+    ~Match();
+    Match(const Match&) = delete;
+    Match& operator=(const Match&) = delete;
+
+    platform::Runtime& runtime;
+    /// The scene's view: every object of the match lives in it.
+    platform::Group& group;
+    std::unique_ptr<platform::PhysicsWorld> world;
+    /// Routes the world's contact callbacks to the bodies' own rules; lives with the world.
+    std::unique_ptr<ContactRouter> contacts;
+    MatchTimers timers;
+
+    MatchParams params;
+    std::string mode = "arcade";
+    MatchStateTable state;
+    MatchFlags flags;
+    int lives = 3;
+    int score = 0, ballsPlayed = 0, goalsScored = 0;
+    int levelNo = 1;
+    std::vector<std::unique_ptr<Ball>> balls;
+    std::optional<Goalie> goalie;
+    MatchSprites sprites;
+    MatchTexts texts;
+    MatchBodies bodies;
+    TargetArea target;
+    MatchHooks hooks;
+    /// The match's own copy of the options record.
+    core::OptionsRecord options;
+
+    /// Kick control and booster (refreshBooster, the bar); set by the scene.
+    KickControl* kick = nullptr;
+
+    bool isLeaving = false, isPaused = false, sceneShown = false;
+    std::optional<platform::PhysicsVec> fireTarget;
+
+    /// Sets a body's linear and angular velocity to 0; nothing for a missing body.
+    void stopBody(platform::BodyHandle body);
+    /// Puts an object that moves over the pitch (and its shadow) into the back layer: behind
+    /// the goal, the striker and the controls, in front of the field and the heads-up read-outs.
+    void sendToBackLayer(platform::DisplayObject& object, platform::DisplayObject* shadow = nullptr);
+    /// Shows the interstitial ad requested when the match was loaded.
+    void showInterstitial();
+    /// Plays a catalogue effect through the match's sound switch.
+    void play(core::Sound sound);
+    /// The skin worn, from the match's options copy.
+    std::string playerSkin() const;
+    /// The visible screen's top-left corner in canvas units, and the HUD row.
+    double originX() const;
+    double originY() const;
+    double hudRow() const { return originY() + 30; }
+};
+
+}  // namespace match

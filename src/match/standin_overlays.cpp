@@ -1,0 +1,158 @@
+#include "match/standin_overlays.h"
+
+#include <functional>
+#include <string>
+
+#include "core/languages.h"
+#include "core/loadsave.h"
+#include "core/options.h"
+#include "core/sounds.h"
+#include "platform/display.h"
+#include "platform/runtime.h"
+
+namespace match {
+
+using platform::Params;
+using platform::TouchEvent;
+using platform::Transition;
+
+namespace {
+
+/// An overlay that dims the screen, swallows every touch beneath it and offers buttons; a chosen
+/// button hides it, and the call on the scene beneath is made once it has hidden.
+class ChoiceOverlay : public platform::Scene {
+public:
+    void create(const Params& params) override {
+        m_params = params;
+        m_options = core::loadData(runtime().files(), core::optionsFileName)
+                        .value_or(core::defaultOptions());
+        const platform::Stage& stage = runtime().stage();
+        platform::Rect& dim = view().newRect(
+            {stage.visibleWidth(), stage.visibleHeight(), platform::Color{0, 0, 0}});
+        dim.setAnchor(0, 0);
+        dim.setPosition(stage.originX(), stage.originY());
+        dim.alpha = 0.6;
+        dim.setTouchHandler([](const TouchEvent&) { return true; });
+        build();
+    }
+
+    void didHide() override {
+        if (m_onHidden && parentScene()) m_onHidden(*parentScene());
+    }
+
+protected:
+    virtual void build() = 0;
+
+    std::string fxOn() const { return m_options.getString("fxOn"); }
+    std::string lang() const { return m_options.getString("language"); }
+
+    /// A button that, touched, hides the overlay and then makes `call` on the scene beneath.
+    void button(const std::string& file, double x, double y,
+                std::function<void(platform::Scene&)> call) {
+        platform::Image& img = view().newImage(file);
+        img.setPosition(x, y);
+        img.setTouchHandler([this, call = std::move(call)](const TouchEvent& e) {
+            if (e.phase != TouchEvent::Phase::Began) return true;
+            if (m_onHidden) return true;  // one choice per showing
+            core::playSound(core::Sound::tipped1, fxOn());
+            m_onHidden = call;
+            runtime().scenes().hideOverlay(Transition::fade(400));
+            return true;
+        });
+    }
+
+    Params m_params;
+    core::OptionsRecord m_options;
+
+private:
+    std::function<void(platform::Scene&)> m_onHidden;
+};
+
+constexpr double kCx = platform::Stage::kWidth / 2, kCy = platform::Stage::kHeight / 2;
+
+class PauseStandIn : public ChoiceOverlay {
+    void build() override {
+        const double restarts = platform::get(m_params, "restarts").number(0);
+        view().newImage("gamepaused-background.png").setPosition(kCx, kCy);
+        button("pause-resume.png", kCx - 127, kCy + 32, [this](platform::Scene& match) {
+            match.call("resumeGame", {{"fxOn", fxOn()}});
+        });
+        button("button-retry.png", kCx + 43, kCy + 32, [restarts](platform::Scene& match) {
+            match.call("restartFromGameOver", {{"restarts", restarts + 1}});
+        });
+        button("pause-tomainmenu.png", kCx + 128, kCy + 32,
+               [](platform::Scene& match) { match.call("backToMainMenu", {}); });
+    }
+};
+
+class GameOverStandIn : public ChoiceOverlay {
+    void build() override {
+        const platform::Value& given = platform::get(m_params, "paramLastSavedWorldRank");
+        const double previousRank = platform::get(m_params, "paramFinal").boolean()
+                                        ? given.number(-1)
+                                        : m_options.getNumber("lastSavedWorldRank", -1);
+        view().newImage("gameoverscreen-background.png").setPosition(kCx, kCy);
+        button("button-retry.png", kCx - 150, kCy + 150, [](platform::Scene& match) {
+            match.call("restartFromGameOver", {{"startLevel", 1}});
+        });
+        button(core::langImage("button-worldrank-1", lang()), kCx, kCy + 150,
+               [previousRank](platform::Scene& match) {
+                   match.call("goToWorldScore", {{"lastSavedWorldRank", previousRank}});
+               });
+        button("pause-tomainmenu.png", kCx + 150, kCy + 150,
+               [](platform::Scene& match) { match.call("backToMainMenu", {}); });
+    }
+};
+
+class NameStandIn : public ChoiceOverlay {
+    void build() override {
+        const bool fromMatch = platform::get(m_params, "callingFunction").string() == "level1";
+        button("pause-resume.png", kCx, kCy, [fromMatch](platform::Scene& beneath) {
+            beneath.call(fromMatch ? "nameToGameOverScreen" : "toTitleScreen", {});
+        });
+    }
+};
+
+class WorldScoreStandIn : public ChoiceOverlay {
+    void build() override {
+        const bool fromMatch = platform::get(m_params, "callingFunction").string() == "level1";
+        const double lastSaved = platform::get(m_params, "paramLastSavedWorldRank").number(-1);
+        button("pause-tomainmenu.png", kCx, kCy + 150, [fromMatch, lastSaved](platform::Scene& s) {
+            if (fromMatch)
+                s.call("goFromWorldScoreToGameOver", {{"rank", 0}, {"lastSavedWorldRank", lastSaved}});
+            else
+                s.call("toTitleScreen", {});
+        });
+    }
+};
+
+/// Passes through to a new match 200 ms after it was made.
+class RestartStandIn : public platform::Scene {
+public:
+    void create(const Params& params) override {
+        Params next = {{"mode", "arcade"},
+                       {"santa", platform::get(params, "santa").boolean()},
+                       {"fadeDuration", 400}};
+        for (const char* key : {"restarts", "startLevel"})
+            if (const auto& v = platform::get(params, key); !v.isNull()) next[key] = v;
+        m_timer = runtime().timers().after(200, [this, next] {
+            runtime().scenes().gotoScene("level1", Transition::crossFade(400), next);
+        });
+    }
+    void destroy() override { runtime().timers().cancel(m_timer); }
+
+private:
+    platform::TimerHandle m_timer;
+};
+
+}  // namespace
+
+void registerStandIns(platform::SceneManager& scenes) {
+    scenes.registerScene("pause", [] { return std::make_unique<PauseStandIn>(); });
+    scenes.registerScene("gameover", [] { return std::make_unique<GameOverStandIn>(); });
+    scenes.registerScene("name", [] { return std::make_unique<NameStandIn>(); });
+    scenes.registerScene("worldscore", [] { return std::make_unique<WorldScoreStandIn>(); });
+    scenes.registerScene("restart", [] { return std::make_unique<RestartStandIn>(); });
+}
+
+}  // namespace match
