@@ -1,13 +1,6 @@
 #pragma once
 // A headless runtime with a match scene: recording audio, scripted ads, documents and assets in
 // temporary directories, and the image sizes the match's physics is laid out for.
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <random>
-#include <string>
-
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "core/sounds.h"
@@ -19,6 +12,14 @@
 #include "platform/headless/recording_audio.h"
 #include "platform/headless/scripted_ads.h"
 #include "platform/runtime.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
 
 namespace match_test {
 
@@ -94,8 +95,9 @@ public:
     }
 
     /// Goes to the match at once; the scene is shown at the end of the frame.
-    void enterMatch(platform::Params params = {{"mode", "arcade"}, {"santa", false},
-                                               {"fadeDuration", 1000}, {"lang", "en"}}) {
+    void
+    enterMatch(platform::Params params = {
+                   {"mode", "arcade"}, {"santa", false}, {"fadeDuration", 1000}, {"lang", "en"}}) {
         runtime->scenes().gotoScene("level1", platform::Transition::none(), std::move(params));
         runtime->frame();
     }
@@ -103,7 +105,10 @@ public:
     match::MatchScene* scene() const {
         return dynamic_cast<match::MatchScene*>(runtime->scenes().current());
     }
-    match::Match& m() const { return scene()->match(); }
+    match::Match& m() const {
+        if (!scene()) throw std::runtime_error("the current scene is not the match");
+        return scene()->match();
+    }
 
     void runFor(double ms) {
         const double until = runtime->now() + ms - 1e-6;
@@ -129,6 +134,35 @@ public:
     }
     void key(platform::KeyEvent::Key k, platform::KeyEvent::Phase phase) {
         runtime->deliverKey({phase, k});
+    }
+
+    /// A plain ball on the field, as the ball module would throw one in.
+    match::Ball& addBall(double x, double y, double vx = 0, double vy = 0) {
+        match::Match& mm = m();
+        auto ball = std::make_unique<match::Ball>();
+        platform::Image& img = mm.group.newImage("ball.png");
+        img.setPosition(x, y);
+        platform::Image& shadow = mm.group.newImage("ball-shadow.png");
+        shadow.setPosition(-500, 455);
+        platform::BodyDef def;
+        def.x = x;
+        def.y = y;
+        def.vx = vx;
+        def.vy = vy;
+        def.bullet = true;
+        def.myName = "ball";
+        platform::ShapeDef circle = platform::ShapeDef::circle(19);
+        circle.friction = 0.3;
+        circle.bounce = 0.3;
+        ball->body = mm.world->createBody(def, {circle});
+        mm.world->setBodyObject(ball->body, img);
+        mm.sendToBackLayer(img, &shadow);
+        ball->image = img.ref<platform::Image>();
+        ball->referenceToShadow = shadow.ref<platform::Image>();
+        mm.balls.push_back(std::move(ball));
+        ++mm.ballsPlayed;
+        ++mm.state.numOfBallsThrownIn;
+        return *mm.balls.back();
     }
 
     /// Names of the effects played since the last call.

@@ -1,14 +1,13 @@
 // The match's timer lists: fired, paused, resumed and cancelled entries, force timers, tweens.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "match/match_timers.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/timers.h"
 #include "platform/tween.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -27,9 +27,9 @@ void KickControl::onPitchTouch(const TouchEvent& e) {
 void KickControl::sweep(double toWidth) {
     platform::Rect* bar = m.sprites.barStrength.get();
     if (!bar) return;
-    m.runtime.tweens().to(*bar, {.width = toWidth, .timeMs = kSweepMs, .onComplete = [this, toWidth] {
-                                     sweep(kBarLength - toWidth);
-                                 }});
+    m.runtime.tweens().to(*bar, {.width = toWidth,
+                                 .timeMs = kSweepMs,
+                                 .onComplete = [this, toWidth] { sweep(kBarLength - toWidth); }});
 }
 
 void KickControl::touchBegan() {
@@ -88,18 +88,17 @@ void KickControl::pressBooster() {
     m.options.set("boosts", m.options.getNumber("boosts") - 1);
 
     if (platform::Image* button = m.sprites.booster.get()) {
-        m.runtime.tweens().to(*button, {.xScale = 1.3, .yScale = 1.3, .timeMs = 100,
-                                        .onComplete = [this] {
-                                            if (platform::Image* b = m.sprites.booster.get()) {
-                                                b->setScale(1);
-                                                b->alpha = 0;
-                                            }
-                                            platform::Image* grey = m.sprites.boosterGrey.get();
-                                            if (grey) grey->alpha = 1;
-                                            m_boosterBusy = false;
-                                            if (grey && m.options.getNumber("boosts") <= 0)
-                                                grey->alpha = 0;
-                                        }});
+        m.runtime.tweens().to(*button,
+                              {.xScale = 1.3, .yScale = 1.3, .timeMs = 100, .onComplete = [this] {
+                                   if (platform::Image* b = m.sprites.booster.get()) {
+                                       b->setScale(1);
+                                       b->alpha = 0;
+                                   }
+                                   platform::Image* grey = m.sprites.boosterGrey.get();
+                                   if (grey) grey->alpha = 1;
+                                   m_boosterBusy = false;
+                                   if (grey && m.options.getNumber("boosts") <= 0) grey->alpha = 0;
+                               }});
     }
 
     if (!m.balls.empty()) {
@@ -117,7 +116,8 @@ void KickControl::pressBooster() {
         m.flags.aBoosterWasUsed = true;
         const bool running = m.hooks.fireRunning && m.hooks.fireRunning();
         if (!running && m.hooks.startFire) m.hooks.startFire();
-        if (m.state.numOfBallsThrownIn < m.state.numOfBallsInLevel) m.flags.flagNextBallBoosts = true;
+        if (m.state.numOfBallsThrownIn < m.state.numOfBallsInLevel)
+            m.flags.flagNextBallBoosts = true;
     } else {
         m.flags.flagNextBallBoosts = true;
     }

@@ -9,8 +9,12 @@ using platform::Json;
 
 namespace {
 
-Json optional(const std::optional<double>& v) { return v ? Json(*v) : Json(); }
-Json optional(const std::optional<bool>& v) { return v ? Json(*v) : Json(); }
+Json optional(const std::optional<double>& v) {
+    return v ? Json(*v) : Json();
+}
+Json optional(const std::optional<bool>& v) {
+    return v ? Json(*v) : Json();
+}
 
 Json stateTable(const MatchStateTable& s) {
     Json j = Json::object();
@@ -78,7 +82,8 @@ Json ballRecord(const Match& m, const Ball& b) {
     j.set("y", img ? img->y : 0.0);
     j.set("rotation", img ? img->rotation : 0.0);
     j.set("alpha", img ? img->alpha : 0.0);
-    const platform::PhysicsVec v = m.world ? m.world->linearVelocity(b.body) : platform::PhysicsVec{};
+    const platform::PhysicsVec v =
+        m.world ? m.world->linearVelocity(b.body) : platform::PhysicsVec{};
     j.set("vx", v.x);
     j.set("vy", v.y);
     return j;

@@ -1,11 +1,11 @@
 #include "match/match_frame.h"
 
+#include "match/match_state.h"
+#include "platform/runtime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-
-#include "match/match_state.h"
-#include "platform/runtime.h"
 
 namespace match {
 
@@ -13,16 +13,22 @@ namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180;
 
-double cosDeg(double a) { return std::cos(a * kDegToRad); }
-double sinDeg(double a) { return std::sin(a * kDegToRad); }
+double cosDeg(double a) {
+    return std::cos(a * kDegToRad);
+}
+double sinDeg(double a) {
+    return std::sin(a * kDegToRad);
+}
 
-bool showing(const platform::DisplayObject* o) { return o && o->isVisible && o->alpha > 0; }
+bool showing(const platform::DisplayObject* o) {
+    return o && o->isVisible && o->alpha > 0;
+}
 
 void tiltHead(Match& m) {
     const platform::Image* leg = m.sprites.playerLeg.get();
     if (!leg) return;
-    for (auto* head : {m.sprites.head.get(), m.sprites.anchorNormal.get(),
-                       m.sprites.anchorShoot.get()})
+    for (auto* head :
+         {m.sprites.head.get(), m.sprites.anchorNormal.get(), m.sprites.anchorShoot.get()})
         if (head) head->rotation = leg->rotation;
 }
 

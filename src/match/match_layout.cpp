@@ -1,10 +1,10 @@
 #include "match/match_layout.h"
 
-#include <array>
-
 #include "core/languages.h"
 #include "match/match_state.h"
 #include "platform/runtime.h"
+
+#include <array>
 
 namespace match {
 
@@ -83,8 +83,8 @@ void makeField(Match& m) {
     s.guiBg = band.ref<Rect>();
 
     const platform::Stage& stage = m.runtime.stage();
-    Rect& veil = m.group.newRect(
-        {stage.visibleWidth() + 100, stage.visibleHeight() + 100, Color{0, 0, 0}});
+    Rect& veil =
+        m.group.newRect({stage.visibleWidth() + 100, stage.visibleHeight() + 100, Color{0, 0, 0}});
     veil.setPosition(kCanvasW / 2, kCanvasH / 2);
     veil.alpha = 0;
     s.overlayImg = veil.ref<Rect>();
@@ -94,8 +94,7 @@ void makeField(Match& m) {
             image(m, "ball-small.png", 40 + 20 * i, hud, i > m.lives ? 0 : 1).ref<Image>();
 
     const std::string& scoreWord = core::languages::text("score", lang);
-    t.scoreText = text(m, {scoreWord + " " + std::to_string(m.score), "Mecha", 40, 220},
-                       280, hud)
+    t.scoreText = text(m, {scoreWord + " " + std::to_string(m.score), "Mecha", 40, 220}, 280, hud)
                       .ref<Text>();
     t.levelNoText = text(m, {levelText(lang, m.levelNo), "Mecha", 40, 150}, 810, hud).ref<Text>();
     const bool endless = m.levelNo > kLastScriptedLevel;
@@ -108,8 +107,8 @@ void makeField(Match& m) {
     Image& tick = image(m, "selected2.png", level.x + 69, level.y - 2, 0);
     tick.setScale(0.5);
     s.levelSuccessful = tick.ref<Image>();
-    s.multiballImg = image(m, core::langImage("multiball", lang), level.x - 20, level.y, 0)
-                         .ref<Image>();
+    s.multiballImg =
+        image(m, core::langImage("multiball", lang), level.x - 20, level.y, 0).ref<Image>();
     s.pauseResumeRect = image(m, "pause_sign.png", 930, hud).ref<Image>();
     for (int i = 1; i <= 10; ++i)
         s.multiplierImgArray[i] =
@@ -216,8 +215,7 @@ void makeStopsAndOverlays(Match& m) {
 
 void makeControls(Match& m) {
     const double left = m.state.playerX - 10, top = kCanvasH - 55;
-    Rect& border = m.group.newRect(
-        {300, 30, Color::hex(m.flags.useSanta ? "#394a4c" : "#282828")});
+    Rect& border = m.group.newRect({300, 30, Color::hex(m.flags.useSanta ? "#394a4c" : "#282828")});
     border.setAnchor(0, 0);
     border.setPosition(left, top);
     m.sprites.barStrengthBorder = border.ref<Rect>();

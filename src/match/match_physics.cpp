@@ -1,9 +1,9 @@
 #include "match/match_physics.h"
 
+#include "match/match_state.h"
+
 #include <algorithm>
 #include <string_view>
-
-#include "match/match_state.h"
 
 namespace match {
 
@@ -53,9 +53,9 @@ void ContactRouter::forget(BodyHandle body) {
 }
 
 std::size_t ContactRouter::ruleCount() const {
-    return static_cast<std::size_t>(std::count_if(m_rules.begin(), m_rules.end(), [](const Rules& r) {
-        return r.pre != nullptr || r.post != nullptr;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(m_rules.begin(), m_rules.end(),
+                      [](const Rules& r) { return r.pre != nullptr || r.post != nullptr; }));
 }
 
 // A rule is called from a copy: it may forget its own body, or another, on the way.
@@ -127,11 +127,11 @@ void makeGoalBody(Match& m) {
     def.myName = "goal";
     m.bodies.goal = m.world->createBody(def, shapes);
     m.world->setBodyObject(m.bodies.goal, goal);
-    m.contacts->onPreSolve(m.bodies.goal, [&m](platform::PreSolveContact& c,
-                                              const platform::ContactSide& self,
-                                              const platform::ContactSide&) {
-        if (m.hooks.goalPreSolve) m.hooks.goalPreSolve(c, self.element);
-    });
+    m.contacts->onPreSolve(m.bodies.goal,
+                           [&m](platform::PreSolveContact& c, const platform::ContactSide& self,
+                                const platform::ContactSide&) {
+                               if (m.hooks.goalPreSolve) m.hooks.goalPreSolve(c, self.element);
+                           });
 }
 
 void makeGrassBody(Match& m) {

@@ -1,10 +1,10 @@
 #pragma once
 // The match's static bodies (goal, grass, head, leg stops), the striker's leg with its hip, and
 // the routing of the world's single pre- and post-solve callbacks to the rules of each body.
+#include "platform/physics.h"
+
 #include <functional>
 #include <vector>
-
-#include "platform/physics.h"
 
 namespace match {
 
@@ -15,11 +15,12 @@ struct Match;
 /// and queue forces or destruction, as the world allows there.
 class ContactRouter {
 public:
-    using PreRule = std::function<void(platform::PreSolveContact&, const platform::ContactSide& self,
-                                       const platform::ContactSide& other)>;
-    using PostRule = std::function<void(const platform::PostSolveContact&,
-                                        const platform::ContactSide& self,
-                                        const platform::ContactSide& other)>;
+    using PreRule =
+        std::function<void(platform::PreSolveContact&, const platform::ContactSide& self,
+                           const platform::ContactSide& other)>;
+    using PostRule =
+        std::function<void(const platform::PostSolveContact&, const platform::ContactSide& self,
+                           const platform::ContactSide& other)>;
 
     explicit ContactRouter(platform::PhysicsWorld& world);
     ~ContactRouter();

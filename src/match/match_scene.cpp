@@ -1,9 +1,5 @@
 #include "match/match_scene.h"
 
-#include <algorithm>
-#include <iostream>
-#include <map>
-
 #include "build_settings.h"
 #include "core/options.h"
 #include "match/kick.h"
@@ -13,6 +9,10 @@
 #include "match/match_physics.h"
 #include "match/match_state.h"
 #include "platform/ads.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
 
 namespace match {
 
@@ -40,7 +40,9 @@ void logAdEvent(const platform::AdEvent& e) {
     if (e.isError) std::cerr << "Message from the ads library: " << e.response << "\n";
 }
 
-bool isWinterSkin(const std::string& skin) { return skin == "santa" || skin == "reindeer"; }
+bool isWinterSkin(const std::string& skin) {
+    return skin == "santa" || skin == "reindeer";
+}
 
 }  // namespace
 
@@ -83,8 +85,8 @@ void MatchScene::create(const Params& params) {
     m.flags.useSanta = m.params.santa;
     if (m.params.restarts) m.state.numberOfRestarts = *m.params.restarts;
 
-    m.options = core::loadData(runtime().files(), core::optionsFileName)
-                    .value_or(core::defaultOptions());
+    m.options =
+        core::loadData(runtime().files(), core::optionsFileName).value_or(core::defaultOptions());
     m.state.lang = m.options.getString("language");
 
     if (m.mode == "arcade") {

@@ -1,11 +1,11 @@
 #pragma once
 // The scene `level1`: the match.
+#include "platform/runtime.h"
+#include "platform/scene.h"
+
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/runtime.h"
-#include "platform/scene.h"
 
 namespace match {
 

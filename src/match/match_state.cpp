@@ -57,13 +57,23 @@ void Match::sendToBackLayer(platform::DisplayObject& object, platform::DisplayOb
     back(sprites.background);
 }
 
-void Match::showInterstitial() { runtime.ads().show(kAdProvider, kAdType); }
+void Match::showInterstitial() {
+    runtime.ads().show(kAdProvider, kAdType);
+}
 
-void Match::play(core::Sound sound) { core::playSound(sound, options.getString("fxOn")); }
+void Match::play(core::Sound sound) {
+    core::playSound(sound, options.getString("fxOn"));
+}
 
-std::string Match::playerSkin() const { return options.getString("playerSkin"); }
+std::string Match::playerSkin() const {
+    return options.getString("playerSkin");
+}
 
-double Match::originX() const { return runtime.stage().originX(); }
-double Match::originY() const { return runtime.stage().originY(); }
+double Match::originX() const {
+    return runtime.stage().originX();
+}
+double Match::originY() const {
+    return runtime.stage().originY();
+}
 
 }  // namespace match

@@ -1,19 +1,19 @@
 #pragma once
 // The state of one match: its tables, totals, balls, goalie parts and the hooks through which
 // the other match modules plug into the scene. Created with the scene, gone with it.
-#include <array>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "core/loadsave.h"
 #include "core/sounds.h"
 #include "match/match_timers.h"
 #include "platform/display.h"
 #include "platform/physics.h"
 #include "platform/value.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 class Runtime;
@@ -225,7 +225,8 @@ struct Match {
     void stopBody(platform::BodyHandle body);
     /// Puts an object that moves over the pitch (and its shadow) into the back layer: behind
     /// the goal, the striker and the controls, in front of the field and the heads-up read-outs.
-    void sendToBackLayer(platform::DisplayObject& object, platform::DisplayObject* shadow = nullptr);
+    void sendToBackLayer(platform::DisplayObject& object,
+                         platform::DisplayObject* shadow = nullptr);
     /// Shows the interstitial ad requested when the match was loaded.
     void showInterstitial();
     /// Plays a catalogue effect through the match's sound switch.

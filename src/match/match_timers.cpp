@@ -1,9 +1,9 @@
 #include "match/match_timers.h"
 
+#include "platform/display.h"
+
 #include <memory>
 #include <utility>
-
-#include "platform/display.h"
 
 namespace match {
 
@@ -126,7 +126,9 @@ void MatchTimers::cancelAllTimers() {
     cancelTweens();
 }
 
-void MatchTimers::cancelLevelTimers() { cancelList(m_levelTimers); }
+void MatchTimers::cancelLevelTimers() {
+    cancelList(m_levelTimers);
+}
 
 std::size_t MatchTimers::pendingCount() const {
     std::size_t n = 0;
@@ -138,8 +140,7 @@ std::size_t MatchTimers::pendingCount() const {
 
 namespace {
 
-template <class Fn>
-void forEachObject(platform::DisplayObject& obj, const Fn& fn) {
+template <class Fn> void forEachObject(platform::DisplayObject& obj, const Fn& fn) {
     if (obj.isRemoved()) return;
     fn(obj);
     if (obj.kind() != platform::DisplayKind::Group) return;

@@ -1,11 +1,11 @@
 #pragma once
 // Every delayed action of a match, so that the pause sign, a level start and leaving the match
 // reach all of them at once.
-#include <functional>
-#include <vector>
-
 #include "platform/timers.h"
 #include "platform/tween.h"
+
+#include <functional>
+#include <vector>
 
 namespace platform {
 class Group;

@@ -1,14 +1,14 @@
 #include "match/standin_overlays.h"
 
-#include <functional>
-#include <string>
-
 #include "core/languages.h"
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "core/sounds.h"
 #include "platform/display.h"
 #include "platform/runtime.h"
+
+#include <functional>
+#include <string>
 
 namespace match {
 
@@ -27,8 +27,8 @@ public:
         m_options = core::loadData(runtime().files(), core::optionsFileName)
                         .value_or(core::defaultOptions());
         const platform::Stage& stage = runtime().stage();
-        platform::Rect& dim = view().newRect(
-            {stage.visibleWidth(), stage.visibleHeight(), platform::Color{0, 0, 0}});
+        platform::Rect& dim =
+            view().newRect({stage.visibleWidth(), stage.visibleHeight(), platform::Color{0, 0, 0}});
         dim.setAnchor(0, 0);
         dim.setPosition(stage.originX(), stage.originY());
         dim.alpha = 0.6;
@@ -119,7 +119,8 @@ class WorldScoreStandIn : public ChoiceOverlay {
         const double lastSaved = platform::get(m_params, "paramLastSavedWorldRank").number(-1);
         button("pause-tomainmenu.png", kCx, kCy + 150, [fromMatch, lastSaved](platform::Scene& s) {
             if (fromMatch)
-                s.call("goFromWorldScoreToGameOver", {{"rank", 0}, {"lastSavedWorldRank", lastSaved}});
+                s.call("goFromWorldScoreToGameOver",
+                       {{"rank", 0}, {"lastSavedWorldRank", lastSaved}});
             else
                 s.call("toTitleScreen", {});
         });
