@@ -1,0 +1,73 @@
+// The match scene's frame with the striker, the goal and six balls in flight: the update alone
+// (physics step, the match's frame handlers, timers and tweens), and the update with drawing
+// into the software renderer.
+#include "../tests/match_fixture.h"
+#include "platform/headless/headless_app.h"
+#include "platform/sdl/asset_store.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBalls = 6;
+constexpr int kFlightFrames = 60;  // balls are thrown again after this many frames
+
+/// A match at play with six balls thrown about and the striker kicking once a second.
+struct BusyMatch {
+    match_test::MatchFixture f;
+    std::vector<platform::BodyHandle> balls;
+    int frame = 0;
+
+    BusyMatch() {
+        f.writeOptions();
+        f.enterMatch();
+        f.runFor(1100);  // shown, the walk-in over
+        for (int i = 0; i < kBalls; ++i) balls.push_back(f.addBall(0, 0).body);
+        throwBalls();
+    }
+
+    void throwBalls() {
+        platform::PhysicsWorld& w = *f.m().world;
+        for (int i = 0; i < kBalls; ++i) {
+            w.setTransform(balls[i], 200.0 + 90 * i, 80.0 + 40 * i, 0);
+            w.setLinearVelocity(balls[i], -250.0 + 150 * i, -350.0);
+            w.setAngularVelocity(balls[i], 90);
+        }
+    }
+
+    void step() {
+        f.runtime->frame();
+        ++frame;
+        if (frame % kFlightFrames == 0) {
+            throwBalls();
+            f.m().kick->touchBegan();
+        } else if (frame % kFlightFrames == 20) {
+            f.m().kick->touchEnded();
+        }
+    }
+};
+
+void BM_MatchUpdate(benchmark::State& state) {
+    BusyMatch busy;
+    for (auto _ : state) busy.step();
+    state.counters["bodies"] = static_cast<double>(busy.f.m().world->bodyCount());
+}
+BENCHMARK(BM_MatchUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_MatchFrameWithDrawing(benchmark::State& state) {
+    BusyMatch busy;
+    platform::AssetStore store(KELVARRO_ASSETS_DIR);
+    platform::HeadlessApp app(busy.f.runtime->stage(), store);
+    app.setScreenSize(960, 540);
+    for (auto _ : state) {
+        busy.step();
+        benchmark::DoNotOptimize(app.drawFrame());
+    }
+}
+BENCHMARK(BM_MatchFrameWithDrawing)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+}  // namespace
