@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "core/device.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "core/device.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "core/languages.h"
 
+#include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "core/languages.h"
 
 namespace {
 
@@ -22,7 +21,11 @@ bool isUtf8(const std::string& s) {
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xe  ? 3
+                     : (c >> 3) == 0x1e ? 4
+                                        : 0;
         if (len == 0 || i + len > s.size()) return false;
         unsigned cp = len == 1 ? c : c & (0x7f >> len);
         for (size_t k = 1; k < len; ++k) {
@@ -72,8 +75,7 @@ TEST(Languages, EveryTextKeyHasAllThreeTextsAndSizeKeysNoEnglish) {
 
 TEST(Languages, TheFortySecondTextRepeatsTheThirty) {
     for (std::string_view code : languages::codes) {
-        EXPECT_EQ(languages::text("infoText40", code), languages::text("infoText30", code))
-            << code;
+        EXPECT_EQ(languages::text("infoText40", code), languages::text("infoText30", code)) << code;
     }
 }
 
@@ -95,8 +97,7 @@ TEST(Languages, TextsAreVerbatim) {
         {"infoText1", "en", "Hang on a sec'.\nI'm loading the video.\nJust for you! :-)"},
         {"infoText20", "vie", "I probiers wieda...\nBitte schau, daß't online bist."},
         {"infoText50", "vie", "Geh bitte schau nochamoi,\nob Du eh online bist.:-)"},
-        {"wsENoConnection", "vie",
-         "Do hots wos - de Vabindung zur Wödronglistn hot net hinghaut."},
+        {"wsENoConnection", "vie", "Do hots wos - de Vabindung zur Wödronglistn hot net hinghaut."},
         {"tryHarder", "de", "Probier's nochmal :)"},
         {"checking", "de", "Prüfe"},
         {"usa", "en", "USA"},
@@ -113,16 +114,20 @@ TEST(Languages, CreditsHaveEightLinesByPlatformAndLanguage) {
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"infoScreen", "en",
+        {"infoScreen",
+         "en",
          {"Kelvarro v2.4.3", "2014 - 2018", "", "created by", "Brightfen", "Tobias Lindner", "",
           "Thanks for playing! :)"}},
-        {"infoScreen", "de",
+        {"infoScreen",
+         "de",
          {"Kelvarro v2.4.3", "2014 - 2018", "", "kreiert von", "Brightfen", "Tobias Lindner", "",
           "Danke für's spielen! :)"}},
-        {"infoScreenIOS", "vie",
+        {"infoScreenIOS",
+         "vie",
          {"Kelvarro v1.0", "2014 - 2016", "", "zommbastlt vo", "Brightfen", "Tobias Lindner", "",
           "Dongsche fias spün! :)"}},
-        {"infoScreenIOS", "en",
+        {"infoScreenIOS",
+         "en",
          {"Kelvarro v1.0", "2014 - 2016", "", "created by", "Brightfen", "Tobias Lindner", "",
           "Thanks for playing! :)"}},
     };

@@ -1,4 +1,7 @@
-#include <gtest/gtest.h>
+#include "build_settings.h"
+#include "core/loadsave.h"
+#include "core/options.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,22 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
-#include <utility>
-#include <vector>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "build_settings.h"
-#include "core/loadsave.h"
-#include "core/options.h"
-#include "platform/files.h"
+#include <utility>
+#include <vector>
 
 namespace core {
 // Failure messages show a record as its file text.
@@ -218,7 +216,8 @@ TEST(ParseOptions, GarbageBytesRoundTrip) {
     std::vector<std::string> inputs = {
         std::string(4096, '\0'),  // what a power cut during a plain overwrite can leave
         std::string("user\0name=\xff\xfe\0,coins=\0", 21) + "1,fxOn=\xc3\x28,",
-        std::string("\xef\xbb\xbf" "coins=3,"),
+        std::string("\xef\xbb\xbf"
+                    "coins=3,"),
     };
     // Random text rich in separators, so pairs of every shape occur.
     static const char raw[] = ",,,===-.0123456789abc\0\xff\nHSscore";
@@ -277,16 +276,14 @@ TEST_F(DocsTest, SeedFilesLoad) {
         OptionsRecord expected;
     };
     const std::vector<Case> cases = {
-        {"sample.kelvarro",
-         record({{"username", "*none"}, {"HSscore", 120.0}, {"HSGoals", 7.0}})},
+        {"sample.kelvarro", record({{"username", "*none"}, {"HSscore", 120.0}, {"HSGoals", 7.0}})},
         // Cut off by an interrupted write of an older version.
         {"truncated.kelvarro",
          record({{"coins", 412.0}, {"boosts", 3.0}, {"fxOn", "true"}, {"HSscore", 98.0}})},
-        {"handedited.kelvarro",
-         record({{"language", "vie"},
-                 {"fxOn", "false"},
-                 {"lastSavedWorldRank", -1.0},
-                 {"username", "Ana"}})},
+        {"handedited.kelvarro", record({{"language", "vie"},
+                                        {"fxOn", "false"},
+                                        {"lastSavedWorldRank", -1.0},
+                                        {"username", "Ana"}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

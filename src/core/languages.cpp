@@ -36,6 +36,7 @@ std::vector<Entry> buildEntries() {
     }
 
     // Values in the order of `codes`: "en", "de", "vie".
+    // clang-format off
     std::vector<Entry> table = {
         android,
         otherPlatforms,
@@ -146,6 +147,7 @@ std::vector<Entry> buildEntries() {
           "Fehler beim Laden der Online Weltrangliste.",
           "Do hots wos beim Lodn vo da Wödronglistn."}},
     };
+    // clang-format on
     return table;
 }
 
@@ -178,9 +180,13 @@ const Value* find(std::string_view key, std::string_view lang) {
 
 }  // namespace
 
-const std::vector<Entry>& entries() { return catalogue().entries; }
+const std::vector<Entry>& entries() {
+    return catalogue().entries;
+}
 
-bool has(std::string_view key) { return catalogue().index.count(key) > 0; }
+bool has(std::string_view key) {
+    return catalogue().index.count(key) > 0;
+}
 
 const std::string& text(std::string_view key, std::string_view lang) {
     static const std::string empty;

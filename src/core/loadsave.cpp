@@ -1,10 +1,10 @@
 #include "core/loadsave.h"
 
+#include "core/options.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
-
-#include "core/options.h"
 
 namespace core {
 
@@ -76,7 +76,9 @@ std::vector<std::string> split(std::string_view text, char delim) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 size_t skipDigits(std::string_view s, size_t i) {
     while (i < s.size() && isDigit(s[i])) ++i;

@@ -1,13 +1,13 @@
 #pragma once
 // The options record and the one-line file it lives in.
+#include "platform/files.h"
+
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include "platform/files.h"
 
 namespace core {
 

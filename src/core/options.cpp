@@ -1,8 +1,8 @@
 #include "core/options.h"
 
-#include <algorithm>
-
 #include "build_settings.h"
+
+#include <algorithm>
 
 namespace core {
 
@@ -29,9 +29,9 @@ OptionsRecord defaultOptions() {
     r.set("ballSkin", "none");
     r.set("playerHeadSkin", "none");
     r.set("goalieHeadSkin", "none");
-    for (const char* skin : {"argentina", "belgium", "colombia", "costarica", "france", "germany",
-                             "netherlands", "austria", "usa", "england", "poland", "russia",
-                             "southkorea", "spain"}) {
+    for (const char* skin :
+         {"argentina", "belgium", "colombia", "costarica", "france", "germany", "netherlands",
+          "austria", "usa", "england", "poland", "russia", "southkorea", "spain"}) {
         r.set(skin, "false");
     }
     r.set("brazil", "true");

@@ -1,11 +1,11 @@
 #pragma once
 // What a new options file holds, which keys are numbers, and how older records are brought up
 // to date.
-#include <array>
-#include <string_view>
-
 #include "core/loadsave.h"
 #include "platform/files.h"
+
+#include <array>
+#include <string_view>
 
 namespace core {
 
@@ -13,7 +13,7 @@ inline constexpr const char* optionsFileName = "options.kelvarro";
 
 /// The keys whose values are numbers in memory; every other key holds a text.
 inline constexpr std::array<std::string_view, 10> numericOptionKeys = {
-    "HSscore", "HSlevel", "HSballs", "HSGoals", "maxLevel",
+    "HSscore", "HSlevel", "HSballs", "HSGoals",        "maxLevel",
     "coins",   "boosts",  "uploads", "totalNoOfGames", "lastSavedWorldRank"};
 
 bool isNumericOptionKey(std::string_view key);

@@ -2,11 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <new>
-#include <system_error>
-
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #ifndef O_CLOEXEC
