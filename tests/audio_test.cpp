@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "media_loop.h"
+#include "platform/headless/recording_audio.h"
+#include "platform/sdl/sdl_audio.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
-
-#include "media_loop.h"
-#include "platform/headless/recording_audio.h"
-#include "platform/sdl/sdl_audio.h"
 
 using platform::RecordingAudio;
 using platform::SdlAudio;
@@ -165,8 +164,10 @@ struct ScopedAudioDriver {
         setenv("SDL_AUDIODRIVER", driver, 1);
     }
     ~ScopedAudioDriver() {
-        if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
-        else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+        if (saved.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     }
     std::string saved;
 };

@@ -1,7 +1,6 @@
 #include "platform/crypto.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using platform::md5Hex;
@@ -43,7 +42,9 @@ TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {
         {"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
         // UTF-8 bytes one by one, uppercase hex.
         {"J\xc3\xb6rg", "J%C3%B6rg"},
-        {"Stra\xc3\x9f" "e", "Stra%C3%9Fe"},
+        {"Stra\xc3\x9f"
+         "e",
+         "Stra%C3%9Fe"},
         {"\xe2\x82\xac", "%E2%82%AC"},
         {"\xf0\x9f\x98\x80", "%F0%9F%98%80"},
         // Control characters and the byte values at the ends.

@@ -1,5 +1,8 @@
 #pragma once
 // A runtime for tests of the audio, HTTP and ad services: frames on demand, nothing drawn.
+#include "platform/display.h"
+#include "platform/runtime.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -7,9 +10,6 @@
 #include <random>
 #include <string>
 #include <thread>
-
-#include "platform/display.h"
-#include "platform/runtime.h"
 
 namespace media_test {
 

@@ -1,12 +1,10 @@
 #include "core/sounds.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <set>
-
 #include "media_loop.h"
 #include "platform/headless/recording_audio.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
 
 using core::Sound;
 using core::SoundKind;
@@ -56,11 +54,10 @@ TEST(SoundCatalogue, HoldsEveryEntryInEnumOrder) {
         if (e.throttled) throttled.insert(e.name);
     }
     EXPECT_EQ(effects, 51);
-    EXPECT_EQ(throttled, (std::set<std::string>{
-                             "ballHitsGrass", "ballHitsStone", "ballHitsTopPost",
-                             "ballHitsGoalieEasy", "ballHitsGoalieHard",
-                             "ballOrLegHitsGoaliesHead", "playerShootsBallEasy",
-                             "playerShootsBallMedium", "playerShootsBallHard"}));
+    EXPECT_EQ(throttled, (std::set<std::string>{"ballHitsGrass", "ballHitsStone", "ballHitsTopPost",
+                                                "ballHitsGoalieEasy", "ballHitsGoalieHard",
+                                                "ballOrLegHitsGoaliesHead", "playerShootsBallEasy",
+                                                "playerShootsBallMedium", "playerShootsBallHard"}));
     EXPECT_STREQ(catalogue.back().file, "sounds/title3.wav");
 }
 

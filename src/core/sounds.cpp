@@ -1,8 +1,8 @@
 #include "sounds.h"
 
-#include <array>
-
 #include "platform/runtime.h"
+
+#include <array>
 
 namespace core {
 
@@ -33,17 +33,15 @@ const std::vector<SoundEntry> kCatalogue = {
     {Sound::ballHitsTopPost, "ballHitsTopPost", "sounds/Ball_Post_Metal_01.wav", E, true},
     {Sound::ballHitsGoalieEasy, "ballHitsGoalieEasy", "sounds/Ball_Chest_01.wav", E, true},
     {Sound::ballHitsGoalieHard, "ballHitsGoalieHard", "sounds/Ball_Chest_02.wav", E, true},
-    {Sound::ballOrLegHitsGoaliesHead, "ballOrLegHitsGoaliesHead", "sounds/Keeper_Punch_02.wav",
-     E, true},
+    {Sound::ballOrLegHitsGoaliesHead, "ballOrLegHitsGoaliesHead", "sounds/Keeper_Punch_02.wav", E,
+     true},
     {Sound::headshot, "headshot", "sounds/Ball_Header_02.wav", E, false},
     {Sound::playerShootsBallEasy, "playerShootsBallEasy", "sounds/Ball_Shoot_03.wav", E, true},
     {Sound::playerShootsBallMedium, "playerShootsBallMedium", "sounds/Ball_Shoot_02.wav", E, true},
     {Sound::playerShootsBallHard, "playerShootsBallHard", "sounds/Ball_Shoot_01.wav", E, true},
     {Sound::crowdClapJustOne, "crowdClapJustOne", "sounds/crowd_clap_1_one.wav", E, false},
-    {Sound::crowdClapVeryFewA, "crowdClapVeryFewA", "sounds/crowd_clap_1_veryfew_A.wav", E,
-     false},
-    {Sound::crowdClapVeryFewB, "crowdClapVeryFewB", "sounds/crowd_clap_1_veryfew_B.wav", E,
-     false},
+    {Sound::crowdClapVeryFewA, "crowdClapVeryFewA", "sounds/crowd_clap_1_veryfew_A.wav", E, false},
+    {Sound::crowdClapVeryFewB, "crowdClapVeryFewB", "sounds/crowd_clap_1_veryfew_B.wav", E, false},
     {Sound::crowdClapFew, "crowdClapFew", "sounds/crowd_clap_2_few.wav", E, false},
     {Sound::crowdClapMedium1, "crowdClapMedium1", "sounds/crowd_clap_3_medium.wav", E, false},
     {Sound::crowdClapMedium2, "crowdClapMedium2", "sounds/crowd_clap_4_medium.wav", E, false},
@@ -93,9 +91,13 @@ Module& module() {
     return m;
 }
 
-std::size_t indexOf(Sound sound) { return static_cast<std::size_t>(sound); }
+std::size_t indexOf(Sound sound) {
+    return static_cast<std::size_t>(sound);
+}
 
-const SoundEntry& entryOf(Sound sound) { return kCatalogue[indexOf(sound)]; }
+const SoundEntry& entryOf(Sound sound) {
+    return kCatalogue[indexOf(sound)];
+}
 
 platform::Audio* audio() {
     auto& m = module();
@@ -104,7 +106,9 @@ platform::Audio* audio() {
 
 }  // namespace
 
-const std::vector<SoundEntry>& soundCatalogue() { return kCatalogue; }
+const std::vector<SoundEntry>& soundCatalogue() {
+    return kCatalogue;
+}
 
 void loadSounds(platform::Runtime& runtime) {
     auto& m = module();
@@ -166,7 +170,9 @@ void fadeOutMusic() {
     a->fadeOut(kMusicChannel, kMusicFadeOutMs, [a] { a->stop(kMusicChannel); });
 }
 
-bool isThrottleSet(Sound sound) { return module().throttleFlags[indexOf(sound)]; }
+bool isThrottleSet(Sound sound) {
+    return module().throttleFlags[indexOf(sound)];
+}
 
 std::string_view soundName(platform::SoundId id) {
     if (id == 0) return {};

@@ -1,10 +1,10 @@
 #pragma once
 // The sound catalogue: every effect and both music pieces, loaded once for the whole run.
+#include "platform/audio.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/audio.h"
 
 namespace platform {
 class Runtime;

@@ -1,9 +1,9 @@
 #include "recording_audio.h"
 
+#include "platform/runtime.h"
+
 #include <filesystem>
 #include <iostream>
-
-#include "platform/runtime.h"
 
 namespace platform {
 
@@ -26,9 +26,13 @@ SoundId RecordingAudio::load(const std::string& file, Kind kind) {
     return id;
 }
 
-SoundId RecordingAudio::loadEffect(const std::string& file) { return load(file, Kind::Effect); }
+SoundId RecordingAudio::loadEffect(const std::string& file) {
+    return load(file, Kind::Effect);
+}
 
-SoundId RecordingAudio::openStream(const std::string& file) { return load(file, Kind::Stream); }
+SoundId RecordingAudio::openStream(const std::string& file) {
+    return load(file, Kind::Stream);
+}
 
 void RecordingAudio::playEffect(SoundId id) {
     auto it = m_loaded.find(id);

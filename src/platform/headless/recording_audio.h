@@ -1,12 +1,12 @@
 #pragma once
 // Audio for the driver and tests: nothing is heard, every play is recorded.
+#include "platform/audio.h"
+#include "platform/timers.h"
+
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "platform/audio.h"
-#include "platform/timers.h"
 
 namespace platform {
 

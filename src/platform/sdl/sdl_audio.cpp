@@ -1,14 +1,13 @@
 #include "sdl_audio.h"
 
+#include "platform/runtime.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
-
-#include "platform/runtime.h"
 
 namespace platform {
 
@@ -57,7 +56,9 @@ SdlAudio::~SdlAudio() {
     s_instance = nullptr;
 }
 
-void SdlAudio::attach(Runtime& runtime) { m_runtime = &runtime; }
+void SdlAudio::attach(Runtime& runtime) {
+    m_runtime = &runtime;
+}
 
 SoundId SdlAudio::reportMissing(const std::string& file, const char* why) {
     if (m_reportedMissing.insert(file).second) {

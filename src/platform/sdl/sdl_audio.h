@@ -1,12 +1,12 @@
 #pragma once
 // Audio on SDL2_mixer: effects held in memory, music streamed from its file.
+#include "platform/audio.h"
+
 #include <atomic>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "platform/audio.h"
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
