@@ -22,6 +22,9 @@ public:
     virtual void show(const std::string& provider, const std::string& adType,
                       const std::string& userName = {}) = 0;
     virtual bool isLoaded(const std::string& provider, const std::string& adType) const = 0;
+    /// Forgets the provider's listener; events still under way for it are dropped. Its next user
+    /// sets it up afresh with init().
+    virtual void release(const std::string& provider) = 0;
 };
 
 }  // namespace platform

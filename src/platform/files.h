@@ -20,7 +20,9 @@ public:
     /// the old one, then the directory is synced. Returns false (the old file as it was) on any
     /// failure.
     bool write(const std::string& name, const std::string& content) const;
+    /// True when a file was there and is gone now.
     bool remove(const std::string& name) const;
+    /// True for a regular file (a directory of that name does not count).
     bool exists(const std::string& name) const;
 
 private:

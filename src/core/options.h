@@ -1,0 +1,30 @@
+#pragma once
+// What a new options file holds, which keys are numbers, and how older records are brought up
+// to date.
+#include "core/loadsave.h"
+#include "platform/files.h"
+
+#include <array>
+#include <string_view>
+
+namespace core {
+
+inline constexpr const char* optionsFileName = "options.kelvarro";
+
+/// The keys whose values are numbers in memory; every other key holds a text.
+inline constexpr std::array<std::string_view, 10> numericOptionKeys = {
+    "HSscore", "HSlevel", "HSballs", "HSGoals",        "maxLevel",
+    "coins",   "boosts",  "uploads", "totalNoOfGames", "lastSavedWorldRank"};
+
+bool isNumericOptionKey(std::string_view key);
+
+/// The record a new install starts with.
+OptionsRecord defaultOptions();
+
+/// Brings a record written by an older version up to date, as the title menu does each time it
+/// is created. month is 1 (January) to 12. Saves to optionsFileName in files after the seasonal
+/// skin step and after the account step, when either changed something; the reserved skin keys
+/// are only set in the record and reach the file with the next save. Returns whether it saved.
+bool migrateOptions(OptionsRecord& record, int month, const platform::Files& files);
+
+}  // namespace core

@@ -1,0 +1,71 @@
+#include "headless_app.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+
+#include "platform/objects_json.h"
+#include "platform/sdl/asset_store.h"
+#include "platform/sdl/renderer.h"
+
+namespace platform {
+
+HeadlessApp::HeadlessApp(Stage& stage, AssetStore& assets) : m_stage(stage), m_assets(assets) {}
+
+HeadlessApp::~HeadlessApp() { releaseTarget(); }
+
+void HeadlessApp::releaseTarget() {
+    m_tree.reset();  // its textures belong to the renderer
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_surface) SDL_FreeSurface(m_surface);
+    m_renderer = nullptr;
+    m_surface = nullptr;
+}
+
+void HeadlessApp::setScreenSize(int w, int h) {
+    m_stage.setScreenSize(w, h);
+    if (m_surface && (m_surface->w != m_stage.screenWidth() || m_surface->h != m_stage.screenHeight()))
+        releaseTarget();
+}
+
+void HeadlessApp::ensureTarget() {
+    if (m_surface && (m_surface->w != m_stage.screenWidth() || m_surface->h != m_stage.screenHeight()))
+        releaseTarget();
+    if (m_renderer) return;
+    m_surface = SDL_CreateRGBSurfaceWithFormat(0, m_stage.screenWidth(), m_stage.screenHeight(),
+                                               32, SDL_PIXELFORMAT_ARGB8888);
+    if (!m_surface) {
+        std::fprintf(stderr, "screen surface failed: %s\n", SDL_GetError());
+        return;
+    }
+    m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+    if (!m_renderer) {
+        std::fprintf(stderr, "software renderer failed: %s\n", SDL_GetError());
+        releaseTarget();
+        return;
+    }
+    m_tree = std::make_unique<TreeRenderer>(m_renderer, m_assets);
+}
+
+SDL_Surface* HeadlessApp::drawFrame() {
+    ensureTarget();
+    if (!m_tree) return nullptr;
+    m_tree->draw(m_stage);
+    SDL_RenderFlush(m_renderer);
+    return m_surface;
+}
+
+bool HeadlessApp::shot(const std::string& file) {
+    SDL_Surface* frame = drawFrame();
+    if (!frame) return false;
+    if (IMG_SavePNG(frame, file.c_str()) != 0) {
+        std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+Json HeadlessApp::objects() const { return visibleObjects(m_stage); }
+
+}  // namespace platform

@@ -1,0 +1,264 @@
+#include "asset_store.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace platform {
+
+namespace {
+
+constexpr int kPlaceholderSize = 64;
+constexpr int kPlaceholderCell = 8;
+
+// Tried in order when a game font is missing, so texts stay readable.
+const char* const kFallbackFonts[] = {
+    "/usr/share/fonts/truetype/play/Play-Regular.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+
+SDL_Surface* makePlaceholder() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kPlaceholderSize, kPlaceholderSize, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    for (int y = 0; y < kPlaceholderSize; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < kPlaceholderSize; ++x) {
+            bool magenta = ((x / kPlaceholderCell) + (y / kPlaceholderCell)) % 2 == 0;
+            row[x] = magenta ? 0xFFFF00FFu : 0xFF000000u;
+        }
+    }
+    return s;
+}
+
+bool hasNoTransparency(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+// Rough sizes for when no font at all can be loaded: the layout stays sane.
+double estimatedWidth(const std::string& line, double size) {
+    std::size_t glyphs = 0;
+    for (unsigned char c : line)
+        if ((c & 0xC0) != 0x80) ++glyphs;
+    return static_cast<double>(glyphs) * size * 0.55;
+}
+
+std::vector<std::string> splitOn(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(sep, start);
+        if (at == std::string::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+}  // namespace
+
+void SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+double TextLayout::lineX(std::size_t i, Align align) const {
+    double w = i < lineWidths.size() ? lineWidths[i] : 0;
+    switch (align) {
+    case Align::Left: return 0;
+    case Align::Center: return (width - w) / 2;
+    case Align::Right: return width - w;
+    }
+    return 0;
+}
+
+AssetStore::AssetStore(std::string assetsDir) : m_dir(std::move(assetsDir)) {
+    IMG_Init(IMG_INIT_PNG);
+    m_ttfReady = TTF_Init() == 0;
+    if (!m_ttfReady) std::fprintf(stderr, "fonts unavailable: %s\n", TTF_GetError());
+    m_placeholder.reset(makePlaceholder());
+}
+
+AssetStore::~AssetStore() {
+    for (auto& [name, entry] : m_images)
+        if (!entry.missing) SDL_FreeSurface(entry.surface);
+    for (auto& [key, font] : m_fonts) TTF_CloseFont(font);
+    if (m_ttfReady) TTF_Quit();
+}
+
+void AssetStore::reportMissing(const std::string& name) {
+    if (m_reported.insert(name).second) std::fprintf(stderr, "missing asset: %s\n", name.c_str());
+}
+
+AssetStore::ImageEntry& AssetStore::imageEntry(const std::string& file) {
+    auto it = m_images.find(file);
+    if (it != m_images.end()) return it->second;
+    ImageEntry entry;
+    std::string path = m_dir.empty() ? file : m_dir + "/" + file;
+    if (SDL_Surface* raw = IMG_Load(path.c_str())) {
+        entry.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+    }
+    if (entry.surface) {
+        entry.opaque = hasNoTransparency(entry.surface);
+    } else {
+        reportMissing(file);
+        entry.surface = m_placeholder.get();
+        entry.missing = true;
+        entry.opaque = true;
+    }
+    return m_images.emplace(file, entry).first->second;
+}
+
+SDL_Surface* AssetStore::image(const std::string& file) { return imageEntry(file).surface; }
+bool AssetStore::isMissing(const std::string& file) { return imageEntry(file).missing; }
+bool AssetStore::isOpaque(const std::string& file) { return imageEntry(file).opaque; }
+
+Size AssetStore::imageSize(const std::string& file) {
+    SDL_Surface* s = image(file);
+    if (!s) return {kPlaceholderSize, kPlaceholderSize};
+    return {static_cast<double>(s->w), static_cast<double>(s->h)};
+}
+
+const std::string& AssetStore::fontPath(const std::string& name) {
+    auto it = m_fontPaths.find(name);
+    if (it != m_fontPaths.end()) return it->second;
+    std::string file = name;
+    std::string ext = std::filesystem::path(name).extension().string();
+    if (ext != ".ttf" && ext != ".otf") file += ".ttf";
+    std::string path = m_dir.empty() ? file : m_dir + "/" + file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        reportMissing(file);
+        path.clear();
+        for (const char* fallback : kFallbackFonts) {
+            if (std::filesystem::is_regular_file(fallback, ec)) {
+                path = fallback;
+                break;
+            }
+        }
+    }
+    return m_fontPaths.emplace(name, path).first->second;
+}
+
+TTF_Font* AssetStore::font(const std::string& name, int pixelSize) {
+    if (!m_ttfReady) return nullptr;
+    pixelSize = std::clamp(pixelSize, 1, 1000);
+    auto key = std::make_pair(name, pixelSize);
+    auto it = m_fonts.find(key);
+    if (it != m_fonts.end()) return it->second;
+    const std::string& path = fontPath(name);
+    TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
+    if (!f && !path.empty()) reportMissing(path);
+    m_fonts.emplace(key, f);  // a failure is remembered too, so it is not retried every frame
+    return f;
+}
+
+double AssetStore::lineWidth(TTF_Font* f, double size, const std::string& line) {
+    if (line.empty()) return 0;
+    if (!f) return estimatedWidth(line, size);
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(f, line.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+TextLayout AssetStore::layoutText(const std::string& text, const std::string& fontName,
+                                  double size, double boxWidth) {
+    TextLayout out;
+    int px = static_cast<int>(std::lround(size));
+    TTF_Font* f = font(fontName, px);
+    out.lineSkip = f ? TTF_FontLineSkip(f) : std::ceil(size * 1.2);
+
+    for (const std::string& paragraph : splitOn(text, '\n')) {
+        if (boxWidth <= 0) {
+            out.lines.push_back(paragraph);
+            continue;
+        }
+        // Greedy word wrap; a word wider than the box stands on a line of its own.
+        std::string line;
+        bool first = true;
+        for (const std::string& word : splitOn(paragraph, ' ')) {
+            if (first) {
+                line = word;
+                first = false;
+                continue;
+            }
+            std::string candidate = line + " " + word;
+            if (lineWidth(f, size, candidate) <= boxWidth) {
+                line = std::move(candidate);
+            } else {
+                out.lines.push_back(std::move(line));
+                line = word;
+            }
+        }
+        out.lines.push_back(std::move(line));
+    }
+
+    double widest = 0;
+    for (const std::string& line : out.lines) {
+        double w = lineWidth(f, size, line);
+        out.lineWidths.push_back(w);
+        widest = std::max(widest, w);
+    }
+    out.width = boxWidth > 0 ? boxWidth : widest;
+    out.height = static_cast<double>(out.lines.size()) * out.lineSkip;
+    return out;
+}
+
+Size AssetStore::textSize(const std::string& text, const std::string& fontName, double size,
+                          double boxWidth) {
+    TextLayout layout = layoutText(text, fontName, size, boxWidth);
+    return {layout.width, layout.height};
+}
+
+TextImage AssetStore::renderText(const TextDef& def, double scale) {
+    TextImage out;
+    TextLayout layout = layoutText(def.text, def.font, def.size, def.boxWidth);
+    out.w = layout.width;
+    out.h = layout.height;
+    TTF_Font* f = font(def.font, static_cast<int>(std::lround(def.size * scale)));
+    if (!f || layout.width <= 0 || layout.height <= 0) return out;
+
+    const SDL_Color white = {255, 255, 255, 255};
+    std::vector<SurfacePtr> lines(layout.lines.size());
+    int surfW = static_cast<int>(std::ceil(layout.width * scale));
+    int surfH = static_cast<int>(std::ceil(layout.height * scale));
+    std::vector<int> xs(lines.size()), ys(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (layout.lines[i].empty()) continue;
+        lines[i].reset(TTF_RenderUTF8_Blended(f, layout.lines[i].c_str(), white));
+        if (!lines[i]) continue;
+        xs[i] = static_cast<int>(std::lround(layout.lineX(i, def.align) * scale));
+        ys[i] = static_cast<int>(std::lround(static_cast<double>(i) * layout.lineSkip * scale));
+        // The glyphs at the larger size may run a pixel past the scaled box: keep them.
+        surfW = std::max(surfW, xs[i] + lines[i]->w);
+        surfH = std::max(surfH, ys[i] + lines[i]->h);
+    }
+    if (surfW <= 0 || surfH <= 0) return out;
+    out.surface.reset(SDL_CreateRGBSurfaceWithFormat(0, surfW, surfH, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!out.surface) return out;
+    // Transparent white under white glyphs: blending keeps every pixel white, so lines that
+    // touch combine their coverage without darkening.
+    SDL_FillRect(out.surface.get(), nullptr, 0x00FFFFFFu);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i]) continue;
+        SDL_SetSurfaceBlendMode(lines[i].get(), SDL_BLENDMODE_BLEND);
+        SDL_Rect at = {std::max(xs[i], 0), ys[i], lines[i]->w, lines[i]->h};
+        SDL_BlitSurface(lines[i].get(), nullptr, out.surface.get(), &at);
+    }
+    out.w = surfW / scale;
+    out.h = surfH / scale;
+    return out;
+}
+
+}  // namespace platform

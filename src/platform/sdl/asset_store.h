@@ -1,0 +1,97 @@
+#pragma once
+// Images and fonts from the assets folder, each loaded once, and the one text layout that both
+// measuring and drawing use, so a text's measured box is the box it is drawn in.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/display.h"
+
+struct SDL_Surface;
+struct _TTF_Font;
+
+namespace platform {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const;
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+/// A text broken into lines, in canvas units at the text's own size.
+struct TextLayout {
+    std::vector<std::string> lines;
+    std::vector<double> lineWidths;
+    double width = 0;  // the box width when one is given, else the widest line
+    double height = 0;  // lines × line skip
+    double lineSkip = 0;
+    /// Left edge of line i inside the box for an alignment.
+    double lineX(std::size_t i, Align align) const;
+};
+
+/// A text drawn white on transparent pixels, to be tinted by the renderer. Its pixels cover
+/// (0, 0) to (w, h) in the text's local canvas units; (w, h) is the laid-out box, a little
+/// larger where glyphs overhang it.
+struct TextImage {
+    SurfacePtr surface;
+    double w = 0, h = 0;
+};
+
+/// Resolves file names under the assets folder. Missing assets are reported once each on stderr
+/// and replaced, so the game goes on: images by a magenta and black checker of 64 by 64, fonts by
+/// a system font (or, with none at all, by estimated sizes and nothing drawn).
+class AssetStore : public Measurer {
+public:
+    explicit AssetStore(std::string assetsDir);
+    ~AssetStore() override;
+    AssetStore(const AssetStore&) = delete;
+    AssetStore& operator=(const AssetStore&) = delete;
+
+    const std::string& assetsDir() const { return m_dir; }
+
+    Size imageSize(const std::string& file) override;
+    Size textSize(const std::string& text, const std::string& font, double size,
+                  double boxWidth) override;
+
+    /// The image's pixels in ARGB8888, loaded on first use; the placeholder for a missing or broken
+    /// file. Owned by the store for its whole life.
+    SDL_Surface* image(const std::string& file);
+    /// True when the file could not be loaded and the placeholder stands in for it.
+    bool isMissing(const std::string& file);
+    /// True when no pixel of the image is transparent, so it can be copied without blending.
+    bool isOpaque(const std::string& file);
+
+    /// A font at a whole pixel size, or nullptr when neither it nor a fallback loads. Owned by
+    /// the store.
+    _TTF_Font* font(const std::string& name, int pixelSize);
+
+    TextLayout layoutText(const std::string& text, const std::string& font, double size,
+                          double boxWidth);
+    /// Draws a text as `layoutText` lays it out, at `scale` pixels per canvas unit (sharper text
+    /// on large screens). An empty surface when there is nothing to draw.
+    TextImage renderText(const TextDef& def, double scale);
+
+private:
+    struct ImageEntry {
+        SDL_Surface* surface = nullptr;  // owned unless it is the placeholder
+        bool missing = false;
+        bool opaque = false;
+    };
+    ImageEntry& imageEntry(const std::string& file);
+    const std::string& fontPath(const std::string& name);
+    double lineWidth(_TTF_Font* font, double size, const std::string& line);
+    void reportMissing(const std::string& name);
+
+    std::string m_dir;
+    SurfacePtr m_placeholder;
+    std::unordered_map<std::string, ImageEntry> m_images;
+    std::unordered_map<std::string, std::string> m_fontPaths;  // "" when nothing loads
+    std::map<std::pair<std::string, int>, _TTF_Font*> m_fonts;
+    std::set<std::string> m_reported;
+    bool m_ttfReady = false;
+};
+
+}  // namespace platform

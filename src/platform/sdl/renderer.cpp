@@ -1,0 +1,349 @@
+#include "renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "asset_store.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Circle textures of 16, 32, ... 512 pixels; the smallest at least as large as drawn is used.
+constexpr int kCircleLevels = 6;
+constexpr int kCircleSmallest = 16;
+
+std::uint8_t toByte(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+SDL_Surface* makeCircle(int size) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    double r = size / 2.0;
+    for (int y = 0; y < size; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < size; ++x) {
+            double dist = std::hypot(x + 0.5 - r, y + 0.5 - r);
+            // Coverage of the pixel by the disc, linear over one pixel at the edge.
+            auto a = static_cast<Uint32>(std::lround(std::clamp(r - dist + 0.5, 0.0, 1.0) * 255));
+            row[x] = (a << 24) | 0x00FFFFFFu;
+        }
+    }
+    return s;
+}
+
+SDL_BlendMode screenBlend() {
+    // result = src + dst - src * dst, with the source's colour premultiplied by its opacity
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE,
+                                      SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
+                                      SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+}
+
+SDL_BlendMode sdlBlend(BlendMode blend, bool opaque) {
+    switch (blend) {
+    case BlendMode::Normal: return opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    case BlendMode::Add: return SDL_BLENDMODE_ADD;
+    case BlendMode::Multiply: return SDL_BLENDMODE_MUL;
+    case BlendMode::Screen: return screenBlend();
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+void premultiply(std::uint8_t& r, std::uint8_t& g, std::uint8_t& b, std::uint8_t a) {
+    r = static_cast<std::uint8_t>(r * a / 255);
+    g = static_cast<std::uint8_t>(g * a / 255);
+    b = static_cast<std::uint8_t>(b * a / 255);
+}
+
+bool nearZero(double v) { return std::fabs(v) < 1e-9; }
+
+SDL_FRect snappedRect(double x0, double y0, double x1, double y1) {
+    double l = std::round(std::min(x0, x1)), r = std::round(std::max(x0, x1));
+    double t = std::round(std::min(y0, y1)), b = std::round(std::max(y0, y1));
+    return {static_cast<float>(l), static_cast<float>(t), static_cast<float>(r - l),
+            static_cast<float>(b - t)};
+}
+
+}  // namespace
+
+TreeRenderer::Affine TreeRenderer::Affine::then(const Affine& in) const {
+    return {a * in.a + c * in.b, b * in.a + d * in.b, a * in.c + c * in.d,
+            b * in.c + d * in.d, a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
+}
+
+namespace {
+
+// Same mapping as the display tree's: groups have their origin at their position, other objects
+// place their anchor there.
+TreeRenderer::Affine localTransform(const DisplayObject& o) {
+    double ox = 0, oy = 0;
+    if (o.kind() != DisplayKind::Group) {
+        ox = o.anchorX * o.width;
+        oy = o.anchorY * o.height;
+    }
+    TreeRenderer::Affine m;
+    if (o.rotation != 0) {
+        double r = o.rotation * kPi / 180.0;
+        double cs = std::cos(r), sn = std::sin(r);
+        m.a = cs * o.xScale;
+        m.b = sn * o.xScale;
+        m.c = -sn * o.yScale;
+        m.d = cs * o.yScale;
+    } else {
+        m.a = o.xScale;
+        m.b = 0;
+        m.c = 0;
+        m.d = o.yScale;
+    }
+    m.tx = o.x - (m.a * ox + m.c * oy);
+    m.ty = o.y - (m.b * ox + m.d * oy);
+    return m;
+}
+
+}  // namespace
+
+TreeRenderer::TreeRenderer(SDL_Renderer* renderer, AssetStore& assets)
+    : m_renderer(renderer), m_assets(assets), m_circles(kCircleLevels, nullptr) {}
+
+TreeRenderer::~TreeRenderer() {
+    for (auto& [name, t] : m_images) SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : m_texts) SDL_DestroyTexture(t.texture);
+    for (SDL_Texture* t : m_circles)
+        if (t) SDL_DestroyTexture(t);
+}
+
+SDL_Texture* TreeRenderer::makeTexture(SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, surface);
+    if (!t) {
+        std::fprintf(stderr, "texture failed: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+void TreeRenderer::draw(Stage& stage) {
+    ++m_frame;
+    // Text is drawn at the screen's resolution, in steps so that resizing makes few sizes.
+    m_textScale = std::clamp(std::round(stage.scale() * 4) / 4, 0.25, 4.0);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    Affine screen{stage.scale(), 0, 0, stage.scale(), stage.offsetX(), stage.offsetY()};
+    drawNode(stage.root(), screen, Paint{});
+    evictTexts();
+}
+
+void TreeRenderer::drawNode(const DisplayObject& obj, const Affine& parent, const Paint& paint) {
+    if (obj.isRemoved() || !obj.isVisible || obj.alpha <= 0) return;
+    Paint p;
+    p.alpha = paint.alpha * obj.alpha * obj.tint.a;
+    if (p.alpha <= 0) return;
+    p.tint = {paint.tint.r * obj.tint.r, paint.tint.g * obj.tint.g, paint.tint.b * obj.tint.b, 1};
+    p.blend = obj.blend == BlendMode::Normal ? paint.blend : obj.blend;
+    Affine m = parent.then(localTransform(obj));
+    switch (obj.kind()) {
+    case DisplayKind::Group: {
+        const auto& g = static_cast<const Group&>(obj);
+        for (std::size_t i = 0; i < g.numChildren(); ++i) drawNode(g.child(i), m, p);
+        break;
+    }
+    case DisplayKind::Image: drawImage(static_cast<const Image&>(obj), m, p); break;
+    case DisplayKind::Rect: drawRect(static_cast<const Rect&>(obj), m, p); break;
+    case DisplayKind::Circle: drawCircle(static_cast<const Circle&>(obj), m, p); break;
+    case DisplayKind::Text: drawText(static_cast<const Text&>(obj), m, p); break;
+    }
+}
+
+bool TreeRenderer::setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod) {
+    SDL_BlendMode mode = sdlBlend(blend, opaque && mod.a == 255);
+    if (SDL_SetTextureBlendMode(tex, mode) == 0) {
+        if (blend == BlendMode::Screen) premultiply(mod.r, mod.g, mod.b, mod.a);
+        return true;
+    }
+    // The software renderer has no custom modes; adding is the nearest to screen.
+    return SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD) == 0;
+}
+
+void TreeRenderer::setDrawBlend(BlendMode blend, Rgba& color) {
+    SDL_BlendMode mode = sdlBlend(blend, color.a == 255);
+    if (SDL_SetRenderDrawBlendMode(m_renderer, mode) == 0) {
+        if (blend == BlendMode::Screen) premultiply(color.r, color.g, color.b, color.a);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_ADD);
+}
+
+void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affine& m, Rgba mod,
+                               BlendMode blend, bool opaque, bool flipX) {
+    if (!tex || w <= 0 || h <= 0) return;
+    double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    if (sx * w < 1e-3 || sy * h < 1e-3) return;
+    if (!setTextureBlend(tex, blend, opaque, mod)) return;
+    SDL_SetTextureColorMod(tex, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(tex, mod.a);
+
+    double dot = m.a * m.c + m.b * m.d;
+    if (std::fabs(dot) > 1e-6 * sx * sy) {
+        // Skewed by a rotated parent with uneven scale: only triangles can show it.
+        const double lx[4] = {0, w, w, 0}, ly[4] = {0, 0, h, h};
+        const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+        SDL_Vertex verts[4];
+        for (int i = 0; i < 4; ++i) {
+            verts[i].position = {static_cast<float>(m.a * lx[i] + m.c * ly[i] + m.tx),
+                                 static_cast<float>(m.b * lx[i] + m.d * ly[i] + m.ty)};
+            verts[i].color = {mod.r, mod.g, mod.b, mod.a};
+            verts[i].tex_coord = {flipX ? 1 - u[i] : u[i], v[i]};
+        }
+        const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(m_renderer, tex, verts, 4, indices, 6);
+        return;
+    }
+
+    // A rotation after a scale along the object's own axes, possibly mirrored.
+    double angle = std::atan2(m.b, m.a);
+    int flip = SDL_FLIP_NONE;
+    if (m.a * m.d - m.b * m.c < 0) {
+        // Mirrored: flipped vertically at this angle, or horizontally at it plus a half turn.
+        if (std::fabs(angle) > kPi / 2) {
+            angle = std::atan2(-m.b, -m.a);
+            flip = SDL_FLIP_HORIZONTAL;
+        } else {
+            flip = SDL_FLIP_VERTICAL;
+        }
+    }
+    if (flipX) flip ^= SDL_FLIP_HORIZONTAL;
+    double deg = angle * 180.0 / kPi;
+    if (std::fabs(deg) < 1e-4) deg = 0;
+    double cx = m.a * w / 2 + m.c * h / 2 + m.tx, cy = m.b * w / 2 + m.d * h / 2 + m.ty;
+    double dw = sx * w, dh = sy * h;
+    if (deg == 0) {
+        SDL_FRect dst = snappedRect(cx - dw / 2, cy - dh / 2, cx + dw / 2, cy + dh / 2);
+        if (flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(m_renderer, tex, nullptr, &dst);
+        else
+            SDL_RenderCopyExF(m_renderer, tex, nullptr, &dst, 0, nullptr,
+                              static_cast<SDL_RendererFlip>(flip));
+        return;
+    }
+    SDL_FRect dst = {static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2),
+                     static_cast<float>(dw), static_cast<float>(dh)};
+    SDL_RenderCopyExF(m_renderer, tex, nullptr, &dst, deg, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+}
+
+void TreeRenderer::drawImage(const Image& img, const Affine& m, const Paint& p) {
+    auto it = m_images.find(img.file());
+    if (it == m_images.end()) {
+        ImageTexture t;
+        t.texture = makeTexture(m_assets.image(img.file()));
+        t.opaque = m_assets.isOpaque(img.file());
+        it = m_images.emplace(img.file(), t).first;
+    }
+    Rgba mod{toByte(p.tint.r), toByte(p.tint.g), toByte(p.tint.b), toByte(p.alpha)};
+    drawTexture(it->second.texture, img.width, img.height, m, mod, p.blend, it->second.opaque,
+                img.flipX);
+}
+
+void TreeRenderer::drawRect(const Rect& rect, const Affine& m, const Paint& p) {
+    double w = rect.width, h = rect.height;
+    if (w <= 0 || h <= 0) return;
+    auto colour = [&](const Color& c) {
+        return Rgba{toByte(c.r * p.tint.r), toByte(c.g * p.tint.g), toByte(c.b * p.tint.b),
+                    toByte(c.a * p.alpha)};
+    };
+    Rgba left = colour(rect.fill);
+    Rgba right = rect.gradient ? colour(rect.fillRight) : left;
+    if (left.a == 0 && right.a == 0) return;
+
+    if (!rect.gradient && nearZero(m.b) && nearZero(m.c)) {
+        setDrawBlend(p.blend, left);
+        SDL_SetRenderDrawColor(m_renderer, left.r, left.g, left.b, left.a);
+        SDL_FRect dst = snappedRect(m.tx, m.ty, m.a * w + m.tx, m.d * h + m.ty);
+        SDL_RenderFillRectF(m_renderer, &dst);
+        return;
+    }
+    // The draw blend mode applies to untextured triangles; a gradient is never opaque here so
+    // its two ends blend alike.
+    Rgba probe = left;
+    probe.a = std::min(left.a, right.a);
+    setDrawBlend(p.blend, probe);
+    if (p.blend == BlendMode::Screen) {
+        premultiply(left.r, left.g, left.b, left.a);
+        premultiply(right.r, right.g, right.b, right.a);
+    }
+    const double lx[4] = {0, w, w, 0}, ly[4] = {0, 0, h, h};
+    SDL_Vertex verts[4];
+    for (int i = 0; i < 4; ++i) {
+        const Rgba& c = lx[i] > 0 ? right : left;
+        verts[i].position = {static_cast<float>(m.a * lx[i] + m.c * ly[i] + m.tx),
+                             static_cast<float>(m.b * lx[i] + m.d * ly[i] + m.ty)};
+        verts[i].color = {c.r, c.g, c.b, c.a};
+        verts[i].tex_coord = {0, 0};
+    }
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(m_renderer, nullptr, verts, 4, indices, 6);
+}
+
+SDL_Texture* TreeRenderer::circleTexture(double diameterPx) {
+    int level = 0;
+    while (level < kCircleLevels - 1 && (kCircleSmallest << level) < diameterPx) ++level;
+    SDL_Texture*& t = m_circles[static_cast<std::size_t>(level)];
+    if (!t) {
+        SurfacePtr s(makeCircle(kCircleSmallest << level));
+        t = makeTexture(s.get());
+    }
+    return t;
+}
+
+void TreeRenderer::drawCircle(const Circle& circle, const Affine& m, const Paint& p) {
+    double drawn = std::max(std::hypot(m.a, m.b) * circle.width, std::hypot(m.c, m.d) * circle.height);
+    Rgba mod{toByte(circle.fill.r * p.tint.r), toByte(circle.fill.g * p.tint.g),
+             toByte(circle.fill.b * p.tint.b), toByte(circle.fill.a * p.alpha)};
+    if (mod.a == 0) return;
+    drawTexture(circleTexture(drawn), circle.width, circle.height, m, mod, p.blend, false, false);
+}
+
+void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
+    const TextDef& def = text.def();
+    if (def.text.empty()) return;
+    char params[96];
+    std::snprintf(params, sizeof params, "\x1f%g\x1f%g\x1f%d\x1f%g", def.size, def.boxWidth,
+                  static_cast<int>(def.align), m_textScale);
+    m_key.clear();
+    m_key.append(def.text).append("\x1f").append(def.font).append(params);
+    auto it = m_texts.find(m_key);
+    if (it == m_texts.end()) {
+        TextImage img = m_assets.renderText(def, m_textScale);
+        TextTexture t;
+        t.texture = makeTexture(img.surface.get());
+        t.w = img.w;
+        t.h = img.h;
+        it = m_texts.emplace(m_key, t).first;
+    }
+    it->second.frame = m_frame;
+    // Drawn white and tinted, so a change of colour needs no new texture.
+    Rgba mod{toByte(def.color.r * p.tint.r), toByte(def.color.g * p.tint.g),
+             toByte(def.color.b * p.tint.b), toByte(def.color.a * p.alpha)};
+    if (mod.a == 0) return;
+    drawTexture(it->second.texture, it->second.w, it->second.h, m, mod, p.blend, false, false);
+}
+
+void TreeRenderer::evictTexts() {
+    for (auto it = m_texts.begin(); it != m_texts.end();) {
+        if (it->second.frame != m_frame) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = m_texts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace platform

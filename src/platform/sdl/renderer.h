@@ -1,0 +1,83 @@
+#pragma once
+// Draws the display tree into an SDL renderer: a window's or a software renderer on a surface.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/display.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace platform {
+
+class AssetStore;
+
+class TreeRenderer {
+public:
+    /// Neither the renderer nor the store is owned; both must outlive this object, which owns
+    /// the textures it makes for that renderer.
+    TreeRenderer(SDL_Renderer* renderer, AssetStore& assets);
+    ~TreeRenderer();
+    TreeRenderer(const TreeRenderer&) = delete;
+    TreeRenderer& operator=(const TreeRenderer&) = delete;
+
+    /// Clears the target black and draws the stage's visible objects back to front, mapped to
+    /// the screen by the stage's letter-boxing. The stage's screen size should be the target's.
+    /// Text textures not used by this frame are freed at its end.
+    void draw(Stage& stage);
+
+    /// Text textures kept from the last frame.
+    std::size_t cachedTextCount() const { return m_texts.size(); }
+
+    /// Local content to screen pixels: x' = a x + c y + tx; y' = b x + d y + ty.
+    struct Affine {
+        double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+        Affine then(const Affine& inner) const;
+    };
+
+private:
+    struct Paint {
+        double alpha = 1;
+        Color tint;
+        BlendMode blend = BlendMode::Normal;
+    };
+    struct Rgba {
+        std::uint8_t r = 255, g = 255, b = 255, a = 255;
+    };
+    struct ImageTexture {
+        SDL_Texture* texture = nullptr;
+        bool opaque = false;
+    };
+    struct TextTexture {
+        SDL_Texture* texture = nullptr;
+        double w = 0, h = 0;
+        std::uint64_t frame = 0;
+    };
+
+    void drawNode(const DisplayObject& obj, const Affine& parent, const Paint& paint);
+    void drawImage(const Image& img, const Affine& m, const Paint& p);
+    void drawRect(const Rect& rect, const Affine& m, const Paint& p);
+    void drawCircle(const Circle& circle, const Affine& m, const Paint& p);
+    void drawText(const Text& text, const Affine& m, const Paint& p);
+    void drawTexture(SDL_Texture* tex, double w, double h, const Affine& m, Rgba mod,
+                     BlendMode blend, bool opaque, bool flipX);
+    bool setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod);
+    void setDrawBlend(BlendMode blend, Rgba& color);
+    SDL_Texture* circleTexture(double diameterPx);
+    SDL_Texture* makeTexture(SDL_Surface* surface);
+    void evictTexts();
+
+    SDL_Renderer* m_renderer;
+    AssetStore& m_assets;
+    std::unordered_map<std::string, ImageTexture> m_images;
+    std::unordered_map<std::string, TextTexture> m_texts;
+    std::vector<SDL_Texture*> m_circles;  // by size level, made when first needed
+    std::uint64_t m_frame = 0;
+    double m_textScale = 1;
+    std::string m_key;  // reused for text cache keys
+};
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#pragma once
+// The real backend: a window, its renderer and the loop that paces frames by the wall clock.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ads.h"
+#include "platform/audio.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/runtime.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace platform {
+
+class AssetStore;
+class TreeRenderer;
+
+struct SdlAppDef {
+    std::string title = "Kelvarro";
+    int width = 960, height = 540;  // initial window size; the window can be resized
+    std::string assetsDir;
+    /// Runs this many frames, then quits (0: until the window is closed). For smoke tests.
+    std::uint64_t maxFrames = 0;
+    /// Written as a PNG of the window after the last of `maxFrames`.
+    std::string shotFile;
+    bool softwareRenderer = false;  // skip the accelerated renderer
+};
+
+/// The services the app owns for as long as its runtime lives; the app main builds them.
+struct SdlServices {
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Files> files;
+    std::unique_ptr<Http> http;
+    std::unique_ptr<Ads> ads;
+    DeviceInfo device;
+    Date date;
+    std::uint32_t seed = 1;
+    /// Hands a URL to the browser or store; empty: the system's handler (SDL_OpenURL).
+    std::function<void(const std::string&)> openUrl;
+};
+
+/// Owns the window, the renderer, the asset store, the services and the runtime. Touches arrive
+/// in canvas units, Escape and Backspace are the back key, losing focus or being minimised
+/// suspends the game, and the back key going up unconsumed quits. The loop is the only reader of
+/// wall time: each Runtime::frame() advances the game's clock by exactly one frame.
+class SdlApp {
+public:
+    SdlApp(SdlAppDef def, SdlServices services);
+    ~SdlApp();
+    SdlApp(const SdlApp&) = delete;
+    SdlApp& operator=(const SdlApp&) = delete;
+
+    /// False when no window or renderer could be made; run() then returns 1 at once.
+    bool isReady() const { return m_renderer != nullptr; }
+    Runtime& runtime() { return *m_runtime; }
+    AssetStore& assets() { return *m_assets; }
+
+    /// Runs until the window is closed, quit() is called or `maxFrames` have run; returns the
+    /// process's exit status.
+    int run();
+    void quit() { m_quit = true; }
+
+    /// Draws the current frame and writes the window's pixels as a PNG.
+    bool saveShot(const std::string& file);
+
+private:
+    void pollEvents();
+    void handleEvent(const SDL_Event& e);
+    void updateScreenSize();
+    void queueTouch(int phase, double windowX, double windowY, int id);
+    void cancelTouches();
+    int fingerId(std::int64_t finger, double px, double py, bool release);
+    void present(bool last);
+
+    SdlAppDef m_def;
+    bool m_sdlReady = false;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    std::unique_ptr<AssetStore> m_assets;
+    SdlServices m_services;
+    std::unique_ptr<Runtime> m_runtime;
+    std::unique_ptr<TreeRenderer> m_tree;
+    bool m_quit = false;
+    bool m_redraw = true;
+    struct ActiveTouch {
+        int id = 0;
+        double px = 0, py = 0;  // last position in screen pixels
+    };
+    bool m_mouseDown = false;
+    ActiveTouch m_mouse;
+    std::map<std::int64_t, ActiveTouch> m_fingers;  // by SDL finger
+};
+
+}  // namespace platform

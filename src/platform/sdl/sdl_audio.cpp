@@ -1,0 +1,166 @@
+#include "sdl_audio.h"
+
+#include "platform/runtime.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+namespace platform {
+
+namespace {
+
+constexpr int kFrequency = 44100;
+constexpr int kEffectChannels = 16;
+constexpr int kChunkSize = 1024;
+
+// SDL_mixer's music hook takes no user data.
+std::atomic<SdlAudio*> s_instance{nullptr};
+
+bool fileExists(const std::string& file) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec);
+}
+
+}  // namespace
+
+SdlAudio::SdlAudio() {
+    s_instance = this;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::cerr << "audio: no sound device (" << SDL_GetError() << "); playing silently\n";
+        return;
+    }
+    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kChunkSize) != 0) {
+        std::cerr << "audio: no sound device (" << Mix_GetError() << "); playing silently\n";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_AllocateChannels(kEffectChannels);
+    Mix_HookMusicFinished(&SdlAudio::onMusicFinished);
+    m_device = true;
+}
+
+SdlAudio::~SdlAudio() {
+    if (m_device) {
+        Mix_HookMusicFinished(nullptr);
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+        for (auto& [id, chunk] : m_chunks) Mix_FreeChunk(chunk);
+        for (auto& [id, music] : m_streams) Mix_FreeMusic(music);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    s_instance = nullptr;
+}
+
+void SdlAudio::attach(Runtime& runtime) {
+    m_runtime = &runtime;
+}
+
+SoundId SdlAudio::reportMissing(const std::string& file, const char* why) {
+    if (m_reportedMissing.insert(file).second) {
+        std::cerr << "missing asset: " << file;
+        if (why && *why) std::cerr << " (" << why << ")";
+        std::cerr << "\n";
+    }
+    return 0;
+}
+
+SoundId SdlAudio::loadEffect(const std::string& file) {
+    if (!fileExists(file)) return reportMissing(file, nullptr);
+    if (!m_device) return *m_silent.insert(m_nextId++).first;
+    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    if (!chunk) return reportMissing(file, Mix_GetError());
+    m_chunks[m_nextId] = chunk;
+    return m_nextId++;
+}
+
+SoundId SdlAudio::openStream(const std::string& file) {
+    if (!fileExists(file)) return reportMissing(file, nullptr);
+    if (!m_device) return *m_silent.insert(m_nextId++).first;
+    Mix_Music* music = Mix_LoadMUS(file.c_str());
+    if (!music) return reportMissing(file, Mix_GetError());
+    m_streams[m_nextId] = music;
+    return m_nextId++;
+}
+
+void SdlAudio::playEffect(SoundId id) {
+    auto it = m_chunks.find(id);
+    if (it == m_chunks.end()) return;
+    // Every channel busy: the effect is skipped, as a phone's sound pool would.
+    Mix_PlayChannel(-1, it->second, 0);
+}
+
+void SdlAudio::playStream(SoundId id, int channel, int loops, int fadeInMs) {
+    auto it = m_streams.find(id);
+    if (channel != kMusicChannel || it == m_streams.end()) return;
+    ++m_musicGeneration;
+    m_fadeDone.clear();
+    // The mixer would wait for a running fade-out to end before it starts the new piece,
+    // blocking the event thread; cut the old piece off instead.
+    if (Mix_FadingMusic() == MIX_FADING_OUT) Mix_HaltMusic();
+    // The mixer counts plays, not repeats: 1 plays once.
+    int plays = loops < 0 ? -1 : loops + 1;
+    if (Mix_FadeInMusic(it->second, plays, std::max(fadeInMs, 0)) != 0) {
+        std::cerr << "audio: cannot play stream: " << Mix_GetError() << "\n";
+        return;
+    }
+    m_playing = id;
+}
+
+void SdlAudio::rewind(SoundId id) {
+    // A stream always starts from its beginning; only the one playing can be rewound.
+    if (id != 0 && id == m_playing && Mix_PlayingMusic()) Mix_RewindMusic();
+}
+
+void SdlAudio::setVolume(int channel, double volume) {
+    if (channel != kMusicChannel || !m_device) return;
+    Mix_VolumeMusic(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
+}
+
+void SdlAudio::stop(int channel) {
+    if (channel != kMusicChannel || !m_device) return;
+    ++m_musicGeneration;
+    m_fadeDone.clear();
+    Mix_HaltMusic();
+    m_playing = 0;
+}
+
+void SdlAudio::fadeOut(int channel, int ms, std::function<void()> done) {
+    if (channel != kMusicChannel) return;
+    if (!m_device || !Mix_PlayingMusic()) {
+        // Nothing to fade: the fade has ended as soon as it began.
+        if (Runtime* rt = m_runtime.load(); done && rt) rt->post(std::move(done));
+        return;
+    }
+    if (done) m_fadeDone.push_back(std::move(done));
+    m_fadeGeneration = m_musicGeneration;
+    // Should the piece end between the check and this call, the hook reports that end instead.
+    Mix_FadeOutMusic(std::max(ms, 1));
+}
+
+bool SdlAudio::isPlaying(int channel) const {
+    return channel == kMusicChannel && m_device && Mix_PlayingMusic() != 0;
+}
+
+void SdlAudio::onMusicFinished() {
+    // On the mixer's thread, or inside Mix_HaltMusic on the event thread.
+    if (SdlAudio* self = s_instance.load()) self->musicFinished(self->m_musicGeneration.load());
+}
+
+void SdlAudio::musicFinished(unsigned generation) {
+    Runtime* rt = m_runtime.load();
+    if (!rt) return;
+    rt->post([this, generation] {
+        if (generation != m_fadeGeneration || m_fadeDone.empty()) return;
+        m_playing = 0;
+        auto dones = std::move(m_fadeDone);
+        m_fadeDone.clear();
+        for (auto& fn : dones) fn();
+    });
+}
+
+}  // namespace platform

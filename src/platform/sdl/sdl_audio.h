@@ -1,0 +1,66 @@
+#pragma once
+// Audio on SDL2_mixer: effects held in memory, music streamed from its file.
+#include "platform/audio.h"
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace platform {
+
+class Runtime;
+
+/// Channel 1 is the mixer's music stream; effects play on sixteen mixer channels of their own.
+/// Without an audio device (no sound card, CI) it carries on as a silent device: files are still
+/// checked, streams never play and fade-outs end at once. One instance at a time.
+class SdlAudio : public Audio {
+public:
+    static constexpr int kMusicChannel = 1;
+
+    SdlAudio();
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    /// Fade-out completions are posted to the runtime's event thread; call once it exists. The
+    /// runtime must stop before this object is destroyed.
+    void attach(Runtime& runtime);
+    /// False when no device could be opened and nothing will be heard.
+    bool hasDevice() const { return m_device; }
+
+    SoundId loadEffect(const std::string& file) override;
+    SoundId openStream(const std::string& file) override;
+    void playEffect(SoundId id) override;
+    void playStream(SoundId id, int channel, int loops, int fadeInMs) override;
+    void rewind(SoundId id) override;
+    void setVolume(int channel, double volume) override;
+    void stop(int channel) override;
+    void fadeOut(int channel, int ms, std::function<void()> done) override;
+    bool isPlaying(int channel) const override;
+
+private:
+    static void onMusicFinished();
+    void musicFinished(unsigned generation);
+    SoundId reportMissing(const std::string& file, const char* why);
+
+    std::atomic<Runtime*> m_runtime{nullptr};  // read by the mixer's thread
+    bool m_device = false;
+    std::map<SoundId, Mix_Chunk*> m_chunks;
+    std::map<SoundId, Mix_Music*> m_streams;
+    std::set<SoundId> m_silent;  // handles of files that exist, loaded without a device
+    std::set<std::string> m_reportedMissing;
+    SoundId m_nextId = 1;
+    SoundId m_playing = 0;  // the stream last started on channel 1
+    // Counts every start and stop of the music stream; the mixer's thread reads it when the
+    // music ends, so a late report about an earlier piece is told apart.
+    std::atomic<unsigned> m_musicGeneration{0};
+    unsigned m_fadeGeneration = 0;
+    std::vector<std::function<void()>> m_fadeDone;
+};
+
+}  // namespace platform
