@@ -1,23 +1,21 @@
 // One frame of a start-up-like screen drawn by the software renderer, as the headless driver's
 // shots and the software fallback draw it.
+#include "platform/headless/headless_app.h"
+#include "platform/sdl/asset_store.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include "platform/headless/headless_app.h"
-#include "platform/sdl/asset_store.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class Fn>
-void writePng(const fs::path& file, int w, int h, Fn fn) {
+template <class Fn> void writePng(const fs::path& file, int w, int h, Fn fn) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -39,9 +37,8 @@ struct StartupScreen {
         writePng(dir / "background.png", 960, 540,
                  [](int x, int y) { return 0xFF000000u | ((x & 0xFF) << 16) | ((y & 0xFF) << 8); });
         for (const char* flag : {"flag_en.png", "flag_de.png", "flag_vie.png"})
-            writePng(dir / flag, 160, 100, [](int x, int y) {
-                return (x + y) % 40 < 20 ? 0xFFC00000u : 0xFFFFFFFFu;
-            });
+            writePng(dir / flag, 160, 100,
+                     [](int x, int y) { return (x + y) % 40 < 20 ? 0xFFC00000u : 0xFFFFFFFFu; });
         writePng(dir / "ball-small-splash.png", 40, 40, [](int x, int y) {
             int dx = x - 20, dy = y - 20;
             return dx * dx + dy * dy < 400 ? 0xFFFFFFFFu : 0x00000000u;

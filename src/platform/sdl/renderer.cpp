@@ -1,12 +1,11 @@
 #include "renderer.h"
 
-#include <SDL.h>
+#include "asset_store.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include "asset_store.h"
 
 namespace platform {
 
@@ -46,10 +45,14 @@ SDL_BlendMode screenBlend() {
 
 SDL_BlendMode sdlBlend(BlendMode blend, bool opaque) {
     switch (blend) {
-    case BlendMode::Normal: return opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    case BlendMode::Add: return SDL_BLENDMODE_ADD;
-    case BlendMode::Multiply: return SDL_BLENDMODE_MUL;
-    case BlendMode::Screen: return screenBlend();
+    case BlendMode::Normal:
+        return opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    case BlendMode::Add:
+        return SDL_BLENDMODE_ADD;
+    case BlendMode::Multiply:
+        return SDL_BLENDMODE_MUL;
+    case BlendMode::Screen:
+        return screenBlend();
     }
     return SDL_BLENDMODE_BLEND;
 }
@@ -60,7 +63,9 @@ void premultiply(std::uint8_t& r, std::uint8_t& g, std::uint8_t& b, std::uint8_t
     b = static_cast<std::uint8_t>(b * a / 255);
 }
 
-bool nearZero(double v) { return std::fabs(v) < 1e-9; }
+bool nearZero(double v) {
+    return std::fabs(v) < 1e-9;
+}
 
 SDL_FRect snappedRect(double x0, double y0, double x1, double y1) {
     double l = std::round(std::min(x0, x1)), r = std::round(std::max(x0, x1));
@@ -72,7 +77,7 @@ SDL_FRect snappedRect(double x0, double y0, double x1, double y1) {
 }  // namespace
 
 TreeRenderer::Affine TreeRenderer::Affine::then(const Affine& in) const {
-    return {a * in.a + c * in.b, b * in.a + d * in.b, a * in.c + c * in.d,
+    return {a * in.a + c * in.b, b * in.a + d * in.b,        a * in.c + c * in.d,
             b * in.c + d * in.d, a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
 }
 
@@ -108,9 +113,7 @@ TreeRenderer::Affine localTransform(const DisplayObject& o) {
 }  // namespace
 
 TreeRenderer::TreeRenderer(SDL_Renderer* renderer, AssetStore& assets)
-    : m_renderer(renderer),
-      m_assets(assets),
-      m_circles(kCircleLevels, nullptr),
+    : m_renderer(renderer), m_assets(assets), m_circles(kCircleLevels, nullptr),
       m_premultipliedCircles(kCircleLevels, nullptr) {}
 
 TreeRenderer::~TreeRenderer() {
@@ -171,10 +174,18 @@ void TreeRenderer::drawNode(const DisplayObject& obj, const Affine& parent, cons
         for (std::size_t i = 0; i < g.numChildren(); ++i) drawNode(g.child(i), m, p);
         break;
     }
-    case DisplayKind::Image: drawImage(static_cast<const Image&>(obj), m, p); break;
-    case DisplayKind::Rect: drawRect(static_cast<const Rect&>(obj), m, p); break;
-    case DisplayKind::Circle: drawCircle(static_cast<const Circle&>(obj), m, p); break;
-    case DisplayKind::Text: drawText(static_cast<const Text&>(obj), m, p); break;
+    case DisplayKind::Image:
+        drawImage(static_cast<const Image&>(obj), m, p);
+        break;
+    case DisplayKind::Rect:
+        drawRect(static_cast<const Rect&>(obj), m, p);
+        break;
+    case DisplayKind::Circle:
+        drawCircle(static_cast<const Circle&>(obj), m, p);
+        break;
+    case DisplayKind::Text:
+        drawText(static_cast<const Text&>(obj), m, p);
+        break;
     }
 }
 
@@ -191,13 +202,16 @@ bool TreeRenderer::screenSupported() {
 // Screen blending needs premultiplied pixels; callers pass Add instead where the renderer has
 // no custom modes (the software renderer) or no premultiplied texture exists.
 void TreeRenderer::setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod) {
-    SDL_SetTextureBlendMode(tex, sdlBlend(blend, opaque && mod.a == 255));
+    // A renderer without multiplying draws normally rather than not at all.
+    if (SDL_SetTextureBlendMode(tex, sdlBlend(blend, opaque && mod.a == 255)) != 0)
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     if (blend == BlendMode::Screen) premultiply(mod.r, mod.g, mod.b, mod.a);
 }
 
 void TreeRenderer::setDrawBlend(BlendMode blend, Rgba& color) {
     if (blend == BlendMode::Screen && !screenSupported()) blend = BlendMode::Add;
-    SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(blend, color.a == 255));
+    if (SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(blend, color.a == 255)) != 0)
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     if (blend == BlendMode::Screen) premultiply(color.r, color.g, color.b, color.a);
 }
 
@@ -335,7 +349,8 @@ SDL_Texture* TreeRenderer::circleTexture(double diameterPx, bool premultiplied) 
 }
 
 void TreeRenderer::drawCircle(const Circle& circle, const Affine& m, const Paint& p) {
-    double drawn = std::max(std::hypot(m.a, m.b) * circle.width, std::hypot(m.c, m.d) * circle.height);
+    double drawn =
+        std::max(std::hypot(m.a, m.b) * circle.width, std::hypot(m.c, m.d) * circle.height);
     Rgba mod{toByte(circle.fill.r * p.tint.r), toByte(circle.fill.g * p.tint.g),
              toByte(circle.fill.b * p.tint.b), toByte(circle.fill.a * p.alpha)};
     if (mod.a == 0) return;

@@ -1,11 +1,11 @@
 #pragma once
 // Draws the display tree into an SDL renderer: a window's or a software renderer on a surface.
+#include "platform/display.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "platform/display.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
