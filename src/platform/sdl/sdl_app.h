@@ -1,16 +1,16 @@
 #pragma once
 // The real backend: a window, its renderer and the loop that paces frames by the wall clock.
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/runtime.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
 struct SDL_Window;
 struct SDL_Renderer;
