@@ -1,6 +1,8 @@
 #include "app/sim_driver.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -104,6 +106,7 @@ std::string unescapeBody(const std::string& text) {
 }
 
 Driver::Driver(DriverOptions options) : m_options(std::move(options)) {
+    m_options.env.serviceUrl = m_options.serviceUrl;
     m_env = std::make_unique<HeadlessEnv>(m_options.env);
     core::startGame(m_env->runtime());
     // The first frame shows the start-up screen, as the real loop's first frame does.
@@ -115,7 +118,17 @@ Driver::~Driver() = default;
 void Driver::runFrames(double ms) {
     // Whole frames, rounded up; the small slack keeps 100 ms at 6 frames, not 7.
     long frames = static_cast<long>(std::ceil(ms / kFrameMs - 1e-9));
-    for (long i = 0; i < frames; ++i) m_env->runtime().frame();
+    auto frameStart = std::chrono::steady_clock::now();
+    for (long i = 0; i < frames; ++i) {
+        // While a real request is out, virtual time runs no faster than real time, so the
+        // game's time-outs mean what they say.
+        if (m_env->http().hasPending()) {
+            auto due = frameStart + std::chrono::microseconds(static_cast<long>(kFrameMs * 1000));
+            std::this_thread::sleep_until(due);
+        }
+        frameStart = std::chrono::steady_clock::now();
+        m_env->runtime().frame();
+    }
 }
 
 Json Driver::dump() {

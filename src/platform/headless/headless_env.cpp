@@ -11,6 +11,8 @@
 #include "platform/headless/recording_audio.h"
 #include "platform/headless/scripted_ads.h"
 #include "platform/headless/scripted_http.h"
+#include "platform/http_curl.h"
+#include "build_settings.h"
 #include "platform/sdl/asset_store.h"
 
 #ifndef KELVARRO_DEFAULT_ASSETS_DIR
@@ -45,6 +47,7 @@ struct HeadlessEnv::Impl {
     std::unique_ptr<AssetStore> assets;
     RecordingAudio audio;
     std::unique_ptr<ScriptedHttp> http;
+    std::unique_ptr<CurlHttp> service;
     ScriptedAds ads;
     std::vector<std::string> opened;
     std::unique_ptr<Runtime> runtime;
@@ -53,6 +56,7 @@ struct HeadlessEnv::Impl {
     ~Impl() {
         if (runtime) runtime->scenes().clear();
         app.reset();
+        service.reset();  // joins its worker before the loop it posts to goes
         runtime.reset();
         if (ownDocs) {
             std::error_code ec;
@@ -94,6 +98,11 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     m->runtime = std::make_unique<Runtime>(s);
     m->audio.attach(*m->runtime);
     m->http->attach(*m->runtime);
+    if (!options.serviceUrl.empty()) {
+        m->service = std::make_unique<CurlHttp>(m->docs);
+        m->service->attach(*m->runtime);
+        m->http->forwardTo(*m->service, settings::scoreServiceBase, options.serviceUrl);
+    }
     m->app = std::make_unique<HeadlessApp>(m->runtime->stage(), *m->assets);
 }
 
