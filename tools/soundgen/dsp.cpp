@@ -102,9 +102,14 @@ float Osc::next(Wave wave, double hz, double duty, double fmRatio, double fmInde
     case Wave::Sine:
         v = std::sin(2.0 * kPi * t);
         break;
-    case Wave::Triangle:
-        v = 1.0 - 4.0 * std::fabs(t - 0.5);
+    case Wave::Triangle: {
+        // A band-limited square, integrated; the slight leak keeps glides from drifting.
+        const double square =
+            (t < 0.5 ? 1.0 : -1.0) + polyBlep(t, dt) - polyBlep(wrap(t + 0.5), dt);
+        m_triangle = 0.9999 * m_triangle + 4.0 * dt * square;
+        v = m_triangle;
         break;
+    }
     case Wave::Pulse: {
         v = t < duty ? 1.0 : -1.0;
         v += polyBlep(t, dt);

@@ -15,7 +15,8 @@ using Buffer = std::vector<float>;
 int samplesFor(double seconds);
 
 /// Reproducible random numbers (SplitMix64): the same seed gives the same sound on every build,
-/// which the standard library's distributions do not promise.
+/// which the standard library's distributions do not promise. Draw at most once per call's
+/// arguments: their order is unspecified, and another compiler would draw in another order.
 class Rng {
 public:
     explicit Rng(std::uint64_t seed) : m_state(seed) {}
@@ -60,14 +61,11 @@ enum class Wave { Sine, Triangle, Pulse, Saw, Fm };
 class Osc {
 public:
     float next(Wave wave, double hz, double duty = 0.5, double fmRatio = 2.0, double fmIndex = 0.0);
-    void reset(double phase = 0.0) {
-        m_phase = phase;
-        m_modPhase = 0.0;
-    }
 
 private:
     double m_phase = 0.0;
     double m_modPhase = 0.0;
+    double m_triangle = -1.0;  // the triangle's value at phase 0
 };
 
 /// Attack, decay to a sustain level, hold until `gate`, then release; 0 before and after.

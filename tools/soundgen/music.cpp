@@ -129,6 +129,7 @@ public:
             fold(withEcho(pattern(name), voiceOf(m_s, name)));
         fold(drums());
         if (lowpass > 0.0) circularLowpass(lowpass);
+        normalize(m_loop, 1.0);
         softClip(m_loop, 1.2);
         normalize(m_loop, peak);
         return m_loop;

@@ -19,8 +19,10 @@ void addGrains(Buffer& dst, Rng& rng, double from, double until, double perSecon
         if (density < 1.0) break;
         t += -std::log(1.0 - rng.uniform()) / density;
         if (t >= until) break;
-        addBurst(dst, rng, t, 0.0003, rng.range(0.0008, 0.003),
-                 Biquad(FK::BandPass, hz * rng.range(0.7, 1.4), 1.2), gain * rng.range(0.3, 1.0));
+        const double tau = rng.range(0.0008, 0.003);
+        const double pitch = hz * rng.range(0.7, 1.4);
+        const double loud = gain * rng.range(0.3, 1.0);
+        addBurst(dst, rng, t, 0.0003, tau, Biquad(FK::BandPass, pitch, 1.2), loud);
     }
 }
 
@@ -260,9 +262,10 @@ Buffer tear(const Params& p, Rng& rng) {
     while (t < dur - 0.02) {
         const double rate = from + (to - from) * t / dur;
         t += rng.range(0.4, 1.6) / rate;
-        addBurst(fibres, rng, t, 0.0002, rng.range(0.001, 0.004),
-                 Biquad(FK::BandPass, hz * rng.range(0.6, 1.6), 1.0),
-                 rng.range(0.2, 1.0) * swell(t, dur, 0.06, 0.1));
+        const double tau = rng.range(0.001, 0.004);
+        const double pitch = hz * rng.range(0.6, 1.6);
+        const double loud = rng.range(0.2, 1.0) * swell(t, dur, 0.06, 0.1);
+        addBurst(fibres, rng, t, 0.0002, tau, Biquad(FK::BandPass, pitch, 1.0), loud);
     }
     addLayer(out, fibres, 1.0);
     Biquad band(FK::BandPass, hz * 0.6, 0.7);

@@ -82,10 +82,12 @@ Buffer clap(const Params& p, Rng& rng) {
             const double crowd = alone ? 1.0 : 0.4 + 0.6 * swell(t, dur, 0.4 * dur, 0.5 * dur);
             const double a = loud * crowd * rng.range(0.75, 1.0);
             // A clap is two bursts a few milliseconds apart: the palms, then the cupped air.
-            addBurst(out, rng, t, 0.0003, rng.range(0.003, 0.007),
-                     Biquad(FK::BandPass, hz * 1.3, q), 0.5 * a);
-            addBurst(out, rng, t + rng.range(0.0015, 0.004), 0.0003, rng.range(0.006, 0.012),
-                     Biquad(FK::BandPass, hz * rng.range(0.9, 1.1), q), a);
+            const double palmsTau = rng.range(0.003, 0.007);
+            addBurst(out, rng, t, 0.0003, palmsTau, Biquad(FK::BandPass, hz * 1.3, q), 0.5 * a);
+            const double airAt = t + rng.range(0.0015, 0.004);
+            const double airTau = rng.range(0.006, 0.012);
+            const double airHz = hz * rng.range(0.9, 1.1);
+            addBurst(out, rng, airAt, 0.0003, airTau, Biquad(FK::BandPass, airHz, q), a);
         }
     }
     if (room > 0.0) addRoom(out, room, std::min(1.0, 0.3 + 0.02 * people), 0.45);
