@@ -1,4 +1,5 @@
 // kelvarro: the game in a window.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,12 +24,13 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: kelvarro [--docs DIR] [--assets DIR] [--frames N] [--shot FILE] "
-                 "[--software]\n");
+                 "[--software] [--time-first-frame]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto launched = std::chrono::steady_clock::now();
     platform::SdlAppDef def;
     def.assetsDir = KELVARRO_ASSETS_DIR;
     std::filesystem::path docs;
@@ -43,6 +45,12 @@ int main(int argc, char** argv) {
             def.maxFrames = std::strtoull(argv[++i], nullptr, 10);
         } else if (a == "--shot" && hasValue) {
             def.shotFile = argv[++i];
+        } else if (a == "--time-first-frame") {
+            def.onFirstPresent = [launched] {
+                auto ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - launched).count();
+                std::fprintf(stderr, "first frame after %.1f ms\n", ms);
+            };
         } else if (a == "--software") {
             def.softwareRenderer = true;
         } else {

@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -263,7 +264,10 @@ int SdlApp::run() {
             last = m_def.maxFrames > 0 && m_runtime->frameCount() >= m_def.maxFrames;
         }
         if (now >= nextMs) nextMs = now + kFrameMs;  // too far behind: drop the lost time
-        if (ran > 0 || m_redraw) present(last);
+        if (ran > 0 || m_redraw) {
+            present(last);
+            if (m_def.onFirstPresent) std::exchange(m_def.onFirstPresent, nullptr)();
+        }
         if (last) break;
         double wait = nextMs - elapsedMs();
         if (wait >= 1) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));

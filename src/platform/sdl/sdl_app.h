@@ -30,6 +30,8 @@ struct SdlAppDef {
     /// Written as a PNG of the window after the last of `maxFrames`.
     std::string shotFile;
     bool softwareRenderer = false;  // skip the accelerated renderer
+    /// Runs once, right after the first frame has been presented (for start-up timing).
+    std::function<void()> onFirstPresent;
 };
 
 /// The services the app owns for as long as its runtime lives; the app main builds them.
