@@ -88,14 +88,20 @@ struct Striker {
     static constexpr double kHipX = 60, kHipY = 235;
     static constexpr std::array<PhysicsVec, 3> kStops = {{{70, 40}, {260, 185}, {20, 430}}};
 
-    explicit Striker(PhysicsWorld& world) : w(world) {
+    /// hipFriction: the torque (N·m) of a motor held at speed 0, which acts as friction in the hip.
+    explicit Striker(PhysicsWorld& world, double hipFriction = 0) : w(world) {
         ShapeDef headShape = ShapeDef::box(60, 70);
         headShape.friction = 0.3;
         head = w.createBody({.type = BodyType::Static, .x = kHipX, .y = kHipY, .myName = "head"},
                             {headShape});
         leg = w.createBody({.x = kHipX, .y = kHipY + 109, .myName = "leg"},
                            {polygon(kLegUpper, 20, 0.3, 0.1), polygon(kLegLower, 20, 0.3, 0.1)});
-        hip = w.createPivotJoint({.bodyA = leg, .bodyB = head, .x = kHipX, .y = kHipY});
+        hip = w.createPivotJoint({.bodyA = leg,
+                                  .bodyB = head,
+                                  .x = kHipX,
+                                  .y = kHipY,
+                                  .enableMotor = hipFriction > 0,
+                                  .maxMotorTorque = hipFriction});
         for (std::size_t i = 0; i < kStops.size(); ++i)
             stops[i] = w.createBody({.type = BodyType::Static,
                                      .x = kStops[i].x,
@@ -647,6 +653,24 @@ TEST_F(Kick, WeakestKickSwingsLessAndMissesTheStop) {
     EXPECT_GT(minAngle, -70);
     EXPECT_TRUE(std::find(striker.stopHits.begin(), striker.stopHits.end(), 2) ==
                 striker.stopHits.end());
+}
+
+// Without damping the leg keeps swaying; a little friction in the hip (a motor held at speed 0)
+// settles it without changing the kick.
+TEST(KickStrength, HipFrictionSettlesTheLegAfterAFullKick) {
+    PhysicsWorld w;
+    Striker s(w, 3);
+    w.start();
+    w.applyForce(s.leg, -6500, 120, 0, 0);
+    steps(w, 15);
+    ASSERT_FALSE(s.stopHits.empty());
+    EXPECT_EQ(s.stopHits.front(), 2);
+    steps(w, 8 * 60);
+    EXPECT_FALSE(w.isAwake(s.leg));
+    EXPECT_LT(std::fabs(w.angle(s.leg)), 1);
+    w.applyForce(s.leg, -1500, 120, 0, 0);  // wakes it
+    w.step();
+    EXPECT_LT(w.angularVelocity(s.leg), -100);
 }
 
 TEST(KickStrength, StrongerKickSwingsFaster) {

@@ -1,17 +1,16 @@
-#include <SDL.h>
-#include <SDL_image.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "platform/headless/headless_app.h"
 #include "platform/objects_json.h"
 #include "platform/sdl/asset_store.h"
 #include "platform/sdl/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -33,8 +32,7 @@ std::ostream& operator<<(std::ostream& os, Pixel p) {
 }
 
 // Writes a PNG whose pixels come from fn(x, y) as 0xAARRGGBB.
-template <class Fn>
-void writePng(const fs::path& file, int w, int h, Fn fn) {
+template <class Fn> void writePng(const fs::path& file, int w, int h, Fn fn) {
     fs::create_directories(file.parent_path());
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(s, nullptr);
@@ -54,8 +52,9 @@ struct RenderTest : ::testing::Test {
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("kelvarro_render_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("kelvarro_render_" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         writePng(dir / "red.png", 200, 20, [](int, int) { return 0xFFFF0000u; });
@@ -137,7 +136,7 @@ TEST_F(RenderTest, LetterBoxingScalesTheCanvasAndKeepsWhatLiesBeyondIt) {
         Pixel expect;
     };
     const Case cases[] = {
-        {1920, 1080, 1919, 1079, kWhite},  // same aspect: no bars
+        {1920, 1080, 1919, 1079, kWhite},        // same aspect: no bars
         {1920, 1080, 60, 540, {128, 128, 128}},  // the band doubled: 0..80 wide
         {1920, 1080, 100, 100, kWhite},
         // 1000 × 1000: scale 1000/960, canvas 562.5 high from y 218.75
@@ -166,7 +165,9 @@ TEST_F(RenderTest, RotationTurnsAboutTheAnchor) {
         bool image;
         bool byGroup;
     };
-    const Case cases[] = {{"rect", false, false}, {"image", true, false}, {"rect in group", false, true},
+    const Case cases[] = {{"rect", false, false},
+                          {"image", true, false},
+                          {"rect in group", false, true},
                           {"image in group", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,8 +294,8 @@ TEST_F(RenderTest, BlendModesCombineWithWhatIsBeneath) {
         Rect& above = rect(150, 150, 100, 100, c.above);
         above.blend = c.mode;
         draw();
-        EXPECT_TRUE(near(at(200, 200), c.expect, 3))
-            << static_cast<int>(c.mode) << " " << c.above << " on " << c.below << ": " << at(200, 200);
+        EXPECT_TRUE(near(at(200, 200), c.expect, 3)) << static_cast<int>(c.mode) << " " << c.above
+                                                     << " on " << c.below << ": " << at(200, 200);
         below.removeSelf();
         above.removeSelf();
         stage->sweep();
@@ -457,7 +458,7 @@ TEST_F(RenderTest, TextIsDrawnInsideTheBoxItWasMeasuredWith) {
         EXPECT_LE(ink.y1, 50 + t.height);
         // ... and sits where the alignment puts the widest line.
         double widest = *std::max_element(layout.lineWidths.begin(), layout.lineWidths.end());
-        double left = 100 + (c.align == Align::Left     ? 0
+        double left = 100 + (c.align == Align::Left    ? 0
                              : c.align == Align::Right ? t.width - widest
                                                        : (t.width - widest) / 2);
         EXPECT_NEAR(ink.x0, left, 4);

@@ -122,7 +122,14 @@ TEST_P(GotoTest, LifecycleRunsInOrderAroundTheTransition) {
 
 INSTANTIATE_TEST_SUITE_P(Transitions, GotoTest,
                          ::testing::Values(Transition::none(), Transition::fade(400),
-                                           Transition::crossFade(400)));
+                                           Transition::crossFade(400)),
+                         [](const ::testing::TestParamInfo<Transition>& info) {
+                             switch (info.param.effect) {
+                             case Transition::Effect::Fade: return "fade";
+                             case Transition::Effect::CrossFade: return "crossFade";
+                             default: return "none";
+                             }
+                         });
 
 TEST_F(SceneTest, FadesDriveTheViewsOpacityOnTheClockOnly) {
     for (auto t : {Transition::crossFade(400), Transition::fade(400)}) {

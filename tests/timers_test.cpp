@@ -221,7 +221,8 @@ TEST_F(TimersTest, AFiringOneShotHasFiredForItsOwnAction) {
 
 TEST_F(TimersTest, RepeatingActionMayPauseOrCancelItself) {
     std::vector<double> leftAtPause;
-    TimerHandle pausing = timers.start({100, 0, [&] { leftAtPause.push_back(timers.pause(pausing)); }});
+    TimerHandle pausing;
+    pausing = timers.start({100, 0, [&] { leftAtPause.push_back(timers.pause(pausing)); }});
     step(100);
     EXPECT_TRUE(timers.isPaused(pausing));
     step(500);

@@ -14,11 +14,16 @@ double tidy(double v) {
 
 const char* kindName(DisplayKind kind) {
     switch (kind) {
-    case DisplayKind::Image: return "image";
-    case DisplayKind::Text: return "text";
-    case DisplayKind::Rect: return "rect";
-    case DisplayKind::Circle: return "circle";
-    case DisplayKind::Group: return "group";
+    case DisplayKind::Image:
+        return "image";
+    case DisplayKind::Text:
+        return "text";
+    case DisplayKind::Rect:
+        return "rect";
+    case DisplayKind::Circle:
+        return "circle";
+    case DisplayKind::Group:
+        return "group";
     }
     return "";
 }

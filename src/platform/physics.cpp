@@ -252,6 +252,8 @@ BodyHandle PhysicsWorld::createBody(const BodyDef& def, const std::vector<ShapeD
     int index = 0;
     for (const ShapeDef& shape : shapes) {
         ++index;
+        if (shape.kind == ShapeDef::Kind::Circle && shape.radius <= 0) continue;
+        if (shape.kind == ShapeDef::Kind::Box && (shape.width <= 0 || shape.height <= 0)) continue;
         b2FixtureDef fd;
         fd.density = static_cast<float>(shape.density);
         fd.friction = static_cast<float>(shape.friction);
@@ -298,8 +300,6 @@ BodyHandle PhysicsWorld::createBody(const BodyDef& def, const std::vector<ShapeD
             break;
         }
         }
-        if (shape.kind == ShapeDef::Kind::Circle && shape.radius <= 0) continue;
-        if (shape.kind == ShapeDef::Kind::Box && (shape.width <= 0 || shape.height <= 0)) continue;
         body->CreateFixture(&fd);
     }
 

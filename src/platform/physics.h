@@ -8,7 +8,9 @@
 // metre of shape area, the area measured in metres at the world's scale (a ball of radius 19 and
 // density 1 weighs 0.14 kg at scale 90). Forces are newtons and impulses newton-seconds, given as
 // plain numbers without scaling: a force of (0, -60) on that ball for one step adds 60 / 60 / 0.14
-// = 7.1 m/s = 640 canvas units per second upwards. The points at which they act are canvas points.
+// = 7.1 m/s = 640 canvas units per second upwards; the kick of (-6500, 120) at the canvas origin
+// turns the 13.7 kg leg about its hip at about 540 degrees per second. The points at which forces
+// and impulses act are canvas points.
 //
 // Threading: everything runs on the event thread; callbacks run inside step().
 #include "ref.h"

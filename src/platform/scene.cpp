@@ -99,7 +99,8 @@ struct SceneManager::Impl {
             next = make(r.name, r.params, nullptr, *sceneLayer);
         }
         if (!next) return;
-        Running run{Running::Kind::Goto, r.transition, now(), std::move(current), std::move(overlay)};
+        Running run{Running::Kind::Goto, r.transition, now(), std::move(current),
+                    std::move(overlay)};
         current = std::move(next);
         Group& view = current->view();
         view.isVisible = true;

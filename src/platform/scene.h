@@ -73,7 +73,13 @@ using SceneFactory = std::function<std::unique_ptr<Scene>()>;
 /// willHide; after the transition the old one gets didHide and is destroyed (a scene that is left
 /// is always removed), the new one didShow. Cross-fade fades the old view out while the new fades
 /// in; fade fades the old out over the first half and the new in over the second half. An overlay
-/// still shown when its scene is left is destroyed with it without callbacks.
+/// still shown when its scene is left fades with it and is destroyed with it: destroy only, no
+/// hide callbacks, no call on the scene. From the start of the transition the new scene is the
+/// current one. Going to the current scene's own name leaves it and builds a new one.
+///
+/// Views: the stage's root holds a layer of scene views and above it a layer of overlay views.
+/// Transitions set the views' opacity on the loop's clock, untouched by the tween service.
+/// Unknown names are reported on stderr ("unknown scene: NAME") and the request is dropped.
 class SceneManager {
 public:
     explicit SceneManager(Runtime& rt);
@@ -83,15 +89,19 @@ public:
     bool isRegistered(const std::string& name) const;
 
     void gotoScene(const std::string& name, Transition t, Params params = {});
-    /// Creates the scene with its parameters, hidden, so that a later gotoScene shows it.
+    /// Creates the scene with its parameters, hidden, so that a later gotoScene shows it (that
+    /// goto's parameters are not used). Ignored when the scene exists already.
     void prepareScene(const std::string& name, Params params = {});
     /// Destroys a prepared or hidden scene, or an overlay of that name. The current scene is
     /// removed when it is left.
     void removeScene(const std::string& name);
-    /// Shows an overlay over the current scene. Its view fades in over the transition.
+    /// Shows an overlay over the current scene: create, willShow, the fade in, didShow. The scene
+    /// beneath stays current and gets no callbacks. An overlay still shown gives way to the new
+    /// one without callbacks (destroy only).
     void showOverlay(const std::string& name, Transition t, Params params = {});
     /// Hides the overlay: willHide, the fade out, didHide (where an overlay calls back on the
-    /// scene beneath), then it is destroyed.
+    /// scene beneath), then it is destroyed. From didHide on it no longer counts as shown, so the
+    /// call may show the next overlay or go to another scene.
     void hideOverlay(Transition t);
 
     Scene* current() const;
@@ -104,7 +114,8 @@ public:
 
     /// Applies queued requests and advances running transitions. Called by the loop once a frame.
     void update();
-    /// Destroys every scene and overlay (at shutdown).
+    /// Destroys every scene and overlay at once, without hide callbacks, and drops queued
+    /// requests (at shutdown).
     void clear();
 
 private:

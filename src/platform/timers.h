@@ -18,7 +18,8 @@ struct TimerHandle {
 
 struct TimerDef {
     double delayMs = 0;
-    /// How often it fires: 1 for a one-shot timer, 0 for a timer that repeats until cancelled.
+    /// How often it fires: 1 for a one-shot timer, n for n times, 0 for a timer that repeats
+    /// until cancelled. Each repeat is due one delay after the previous due time.
     int iterations = 1;
     std::function<void()> action;
 };

@@ -172,8 +172,8 @@ bool TweenService::isPaused(TweenHandle h) const {
 }
 
 std::size_t TweenService::activeCount() const {
-    return static_cast<std::size_t>(std::count_if(
-        m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.active && !e.finished; }));
+    auto live = [](const Entry& e) { return e.active && !e.finished; };
+    return static_cast<std::size_t>(std::count_if(m_entries.begin(), m_entries.end(), live));
 }
 
 bool TweenService::apply(Entry& e, double now) {

@@ -1,19 +1,20 @@
 #include "headless_app.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <cstdio>
-
 #include "platform/objects_json.h"
 #include "platform/sdl/asset_store.h"
 #include "platform/sdl/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cstdio>
 
 namespace platform {
 
 HeadlessApp::HeadlessApp(Stage& stage, AssetStore& assets) : m_stage(stage), m_assets(assets) {}
 
-HeadlessApp::~HeadlessApp() { releaseTarget(); }
+HeadlessApp::~HeadlessApp() {
+    releaseTarget();
+}
 
 void HeadlessApp::releaseTarget() {
     m_tree.reset();  // its textures belong to the renderer
@@ -25,16 +26,18 @@ void HeadlessApp::releaseTarget() {
 
 void HeadlessApp::setScreenSize(int w, int h) {
     m_stage.setScreenSize(w, h);
-    if (m_surface && (m_surface->w != m_stage.screenWidth() || m_surface->h != m_stage.screenHeight()))
+    if (m_surface &&
+        (m_surface->w != m_stage.screenWidth() || m_surface->h != m_stage.screenHeight()))
         releaseTarget();
 }
 
 void HeadlessApp::ensureTarget() {
-    if (m_surface && (m_surface->w != m_stage.screenWidth() || m_surface->h != m_stage.screenHeight()))
+    if (m_surface &&
+        (m_surface->w != m_stage.screenWidth() || m_surface->h != m_stage.screenHeight()))
         releaseTarget();
     if (m_renderer) return;
-    m_surface = SDL_CreateRGBSurfaceWithFormat(0, m_stage.screenWidth(), m_stage.screenHeight(),
-                                               32, SDL_PIXELFORMAT_ARGB8888);
+    m_surface = SDL_CreateRGBSurfaceWithFormat(0, m_stage.screenWidth(), m_stage.screenHeight(), 32,
+                                               SDL_PIXELFORMAT_ARGB8888);
     if (!m_surface) {
         std::fprintf(stderr, "screen surface failed: %s\n", SDL_GetError());
         return;
@@ -66,6 +69,8 @@ bool HeadlessApp::shot(const std::string& file) {
     return true;
 }
 
-Json HeadlessApp::objects() const { return visibleObjects(m_stage); }
+Json HeadlessApp::objects() const {
+    return visibleObjects(m_stage);
+}
 
 }  // namespace platform

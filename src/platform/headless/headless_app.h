@@ -1,10 +1,10 @@
 #pragma once
 // The headless display: no window, frames drawn by the software renderer on request.
-#include <memory>
-#include <string>
-
 #include "platform/display.h"
 #include "platform/json.h"
+
+#include <memory>
+#include <string>
 
 struct SDL_Renderer;
 struct SDL_Surface;

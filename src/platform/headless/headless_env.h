@@ -26,6 +26,9 @@ struct HeadlessOptions {
     std::string model = "desktop";
     std::string environment = "device";
     Date date;  // the local date the game sees
+    /// Requests without a scripted answer go for real to the score service at this URL, in
+    /// place of the build's base URL; empty: only scripted answers.
+    std::string serviceUrl;
 };
 
 class HeadlessEnv {

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,14 +69,19 @@ std::vector<std::string> splitOn(const std::string& text, char sep) {
 
 }  // namespace
 
-void SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+void SurfaceDeleter::operator()(SDL_Surface* s) const {
+    SDL_FreeSurface(s);
+}
 
 double TextLayout::lineX(std::size_t i, Align align) const {
     double w = i < lineWidths.size() ? lineWidths[i] : 0;
     switch (align) {
-    case Align::Left: return 0;
-    case Align::Center: return (width - w) / 2;
-    case Align::Right: return width - w;
+    case Align::Left:
+        return 0;
+    case Align::Center:
+        return (width - w) / 2;
+    case Align::Right:
+        return width - w;
     }
     return 0;
 }
@@ -120,9 +124,15 @@ AssetStore::ImageEntry& AssetStore::imageEntry(const std::string& file) {
     return m_images.emplace(file, entry).first->second;
 }
 
-SDL_Surface* AssetStore::image(const std::string& file) { return imageEntry(file).surface; }
-bool AssetStore::isMissing(const std::string& file) { return imageEntry(file).missing; }
-bool AssetStore::isOpaque(const std::string& file) { return imageEntry(file).opaque; }
+SDL_Surface* AssetStore::image(const std::string& file) {
+    return imageEntry(file).surface;
+}
+bool AssetStore::isMissing(const std::string& file) {
+    return imageEntry(file).missing;
+}
+bool AssetStore::isOpaque(const std::string& file) {
+    return imageEntry(file).opaque;
+}
 
 Size AssetStore::imageSize(const std::string& file) {
     SDL_Surface* s = image(file);
@@ -172,8 +182,8 @@ double AssetStore::lineWidth(TTF_Font* f, double size, const std::string& line) 
     return w;
 }
 
-TextLayout AssetStore::layoutText(const std::string& text, const std::string& fontName,
-                                  double size, double boxWidth) {
+TextLayout AssetStore::layoutText(const std::string& text, const std::string& fontName, double size,
+                                  double boxWidth) {
     TextLayout out;
     int px = static_cast<int>(std::lround(size));
     TTF_Font* f = font(fontName, px);
@@ -245,7 +255,8 @@ TextImage AssetStore::renderText(const TextDef& def, double scale) {
         surfH = std::max(surfH, ys[i] + lines[i]->h);
     }
     if (surfW <= 0 || surfH <= 0) return out;
-    out.surface.reset(SDL_CreateRGBSurfaceWithFormat(0, surfW, surfH, 32, SDL_PIXELFORMAT_ARGB8888));
+    out.surface.reset(
+        SDL_CreateRGBSurfaceWithFormat(0, surfW, surfH, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!out.surface) return out;
     // Transparent white under white glyphs: blending keeps every pixel white, so lines that
     // touch combine their coverage without darkening.

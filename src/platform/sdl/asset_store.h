@@ -1,6 +1,8 @@
 #pragma once
 // Images and fonts from the assets folder, each loaded once, and the one text layout that both
 // measuring and drawing use, so a text's measured box is the box it is drawn in.
+#include "platform/display.h"
+
 #include <map>
 #include <memory>
 #include <set>
@@ -8,8 +10,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include "platform/display.h"
 
 struct SDL_Surface;
 struct _TTF_Font;
@@ -25,7 +25,7 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 struct TextLayout {
     std::vector<std::string> lines;
     std::vector<double> lineWidths;
-    double width = 0;  // the box width when one is given, else the widest line
+    double width = 0;   // the box width when one is given, else the widest line
     double height = 0;  // lines × line skip
     double lineSkip = 0;
     /// Left edge of line i inside the box for an alignment.

@@ -1,12 +1,11 @@
 #include "renderer.h"
 
-#include <SDL.h>
+#include "asset_store.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include "asset_store.h"
 
 namespace platform {
 
@@ -46,10 +45,14 @@ SDL_BlendMode screenBlend() {
 
 SDL_BlendMode sdlBlend(BlendMode blend, bool opaque) {
     switch (blend) {
-    case BlendMode::Normal: return opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    case BlendMode::Add: return SDL_BLENDMODE_ADD;
-    case BlendMode::Multiply: return SDL_BLENDMODE_MUL;
-    case BlendMode::Screen: return screenBlend();
+    case BlendMode::Normal:
+        return opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    case BlendMode::Add:
+        return SDL_BLENDMODE_ADD;
+    case BlendMode::Multiply:
+        return SDL_BLENDMODE_MUL;
+    case BlendMode::Screen:
+        return screenBlend();
     }
     return SDL_BLENDMODE_BLEND;
 }
@@ -60,7 +63,9 @@ void premultiply(std::uint8_t& r, std::uint8_t& g, std::uint8_t& b, std::uint8_t
     b = static_cast<std::uint8_t>(b * a / 255);
 }
 
-bool nearZero(double v) { return std::fabs(v) < 1e-9; }
+bool nearZero(double v) {
+    return std::fabs(v) < 1e-9;
+}
 
 SDL_FRect snappedRect(double x0, double y0, double x1, double y1) {
     double l = std::round(std::min(x0, x1)), r = std::round(std::max(x0, x1));
@@ -72,7 +77,7 @@ SDL_FRect snappedRect(double x0, double y0, double x1, double y1) {
 }  // namespace
 
 TreeRenderer::Affine TreeRenderer::Affine::then(const Affine& in) const {
-    return {a * in.a + c * in.b, b * in.a + d * in.b, a * in.c + c * in.d,
+    return {a * in.a + c * in.b, b * in.a + d * in.b,        a * in.c + c * in.d,
             b * in.c + d * in.d, a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
 }
 
@@ -108,17 +113,32 @@ TreeRenderer::Affine localTransform(const DisplayObject& o) {
 }  // namespace
 
 TreeRenderer::TreeRenderer(SDL_Renderer* renderer, AssetStore& assets)
-    : m_renderer(renderer), m_assets(assets), m_circles(kCircleLevels, nullptr) {}
+    : m_renderer(renderer), m_assets(assets), m_circles(kCircleLevels, nullptr),
+      m_premultipliedCircles(kCircleLevels, nullptr) {}
 
 TreeRenderer::~TreeRenderer() {
-    for (auto& [name, t] : m_images) SDL_DestroyTexture(t.texture);
-    for (auto& [key, t] : m_texts) SDL_DestroyTexture(t.texture);
-    for (SDL_Texture* t : m_circles)
+    auto destroy = [](SDL_Texture* t) {
         if (t) SDL_DestroyTexture(t);
+    };
+    for (auto& [name, t] : m_images) {
+        destroy(t.texture);
+        destroy(t.premultiplied);
+    }
+    for (auto& [key, t] : m_texts) destroy(t.texture);
+    for (SDL_Texture* t : m_circles) destroy(t);
+    for (SDL_Texture* t : m_premultipliedCircles) destroy(t);
 }
 
-SDL_Texture* TreeRenderer::makeTexture(SDL_Surface* surface) {
+SDL_Texture* TreeRenderer::makeTexture(SDL_Surface* surface, bool premultiply) {
     if (!surface) return nullptr;
+    SurfacePtr copy;
+    if (premultiply) {
+        copy.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!copy) return nullptr;
+        SDL_PremultiplyAlpha(copy->w, copy->h, SDL_PIXELFORMAT_ARGB8888, copy->pixels, copy->pitch,
+                             SDL_PIXELFORMAT_ARGB8888, copy->pixels, copy->pitch);
+        surface = copy.get();
+    }
     SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, surface);
     if (!t) {
         std::fprintf(stderr, "texture failed: %s\n", SDL_GetError());
@@ -154,30 +174,45 @@ void TreeRenderer::drawNode(const DisplayObject& obj, const Affine& parent, cons
         for (std::size_t i = 0; i < g.numChildren(); ++i) drawNode(g.child(i), m, p);
         break;
     }
-    case DisplayKind::Image: drawImage(static_cast<const Image&>(obj), m, p); break;
-    case DisplayKind::Rect: drawRect(static_cast<const Rect&>(obj), m, p); break;
-    case DisplayKind::Circle: drawCircle(static_cast<const Circle&>(obj), m, p); break;
-    case DisplayKind::Text: drawText(static_cast<const Text&>(obj), m, p); break;
+    case DisplayKind::Image:
+        drawImage(static_cast<const Image&>(obj), m, p);
+        break;
+    case DisplayKind::Rect:
+        drawRect(static_cast<const Rect&>(obj), m, p);
+        break;
+    case DisplayKind::Circle:
+        drawCircle(static_cast<const Circle&>(obj), m, p);
+        break;
+    case DisplayKind::Text:
+        drawText(static_cast<const Text&>(obj), m, p);
+        break;
     }
 }
 
-bool TreeRenderer::setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod) {
-    SDL_BlendMode mode = sdlBlend(blend, opaque && mod.a == 255);
-    if (SDL_SetTextureBlendMode(tex, mode) == 0) {
-        if (blend == BlendMode::Screen) premultiply(mod.r, mod.g, mod.b, mod.a);
-        return true;
+bool TreeRenderer::screenSupported() {
+    if (m_screenSupport < 0) {
+        SDL_Texture* probe =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        m_screenSupport = probe && SDL_SetTextureBlendMode(probe, screenBlend()) == 0;
+        if (probe) SDL_DestroyTexture(probe);
     }
-    // The software renderer has no custom modes; adding is the nearest to screen.
-    return SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD) == 0;
+    return m_screenSupport == 1;
+}
+
+// Screen blending needs premultiplied pixels; callers pass Add instead where the renderer has
+// no custom modes (the software renderer) or no premultiplied texture exists.
+void TreeRenderer::setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod) {
+    // A renderer without multiplying draws normally rather than not at all.
+    if (SDL_SetTextureBlendMode(tex, sdlBlend(blend, opaque && mod.a == 255)) != 0)
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (blend == BlendMode::Screen) premultiply(mod.r, mod.g, mod.b, mod.a);
 }
 
 void TreeRenderer::setDrawBlend(BlendMode blend, Rgba& color) {
-    SDL_BlendMode mode = sdlBlend(blend, color.a == 255);
-    if (SDL_SetRenderDrawBlendMode(m_renderer, mode) == 0) {
-        if (blend == BlendMode::Screen) premultiply(color.r, color.g, color.b, color.a);
-        return;
-    }
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_ADD);
+    if (blend == BlendMode::Screen && !screenSupported()) blend = BlendMode::Add;
+    if (SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(blend, color.a == 255)) != 0)
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    if (blend == BlendMode::Screen) premultiply(color.r, color.g, color.b, color.a);
 }
 
 void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affine& m, Rgba mod,
@@ -185,7 +220,7 @@ void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affin
     if (!tex || w <= 0 || h <= 0) return;
     double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (sx * w < 1e-3 || sy * h < 1e-3) return;
-    if (!setTextureBlend(tex, blend, opaque, mod)) return;
+    setTextureBlend(tex, blend, opaque, mod);
     SDL_SetTextureColorMod(tex, mod.r, mod.g, mod.b);
     SDL_SetTextureAlphaMod(tex, mod.a);
 
@@ -246,9 +281,19 @@ void TreeRenderer::drawImage(const Image& img, const Affine& m, const Paint& p) 
         t.opaque = m_assets.isOpaque(img.file());
         it = m_images.emplace(img.file(), t).first;
     }
+    ImageTexture& t = it->second;
+    SDL_Texture* tex = t.texture;
+    BlendMode blend = p.blend;
+    if (blend == BlendMode::Screen) {
+        if (screenSupported()) {
+            if (!t.premultiplied) t.premultiplied = makeTexture(m_assets.image(img.file()), true);
+            tex = t.premultiplied;
+        } else {
+            blend = BlendMode::Add;
+        }
+    }
     Rgba mod{toByte(p.tint.r), toByte(p.tint.g), toByte(p.tint.b), toByte(p.alpha)};
-    drawTexture(it->second.texture, img.width, img.height, m, mod, p.blend, it->second.opaque,
-                img.flipX);
+    drawTexture(tex, img.width, img.height, m, mod, blend, t.opaque, img.flipX);
 }
 
 void TreeRenderer::drawRect(const Rect& rect, const Affine& m, const Paint& p) {
@@ -291,23 +336,28 @@ void TreeRenderer::drawRect(const Rect& rect, const Affine& m, const Paint& p) {
     SDL_RenderGeometry(m_renderer, nullptr, verts, 4, indices, 6);
 }
 
-SDL_Texture* TreeRenderer::circleTexture(double diameterPx) {
+SDL_Texture* TreeRenderer::circleTexture(double diameterPx, bool premultiplied) {
     int level = 0;
     while (level < kCircleLevels - 1 && (kCircleSmallest << level) < diameterPx) ++level;
-    SDL_Texture*& t = m_circles[static_cast<std::size_t>(level)];
+    auto& cache = premultiplied ? m_premultipliedCircles : m_circles;
+    SDL_Texture*& t = cache[static_cast<std::size_t>(level)];
     if (!t) {
         SurfacePtr s(makeCircle(kCircleSmallest << level));
-        t = makeTexture(s.get());
+        t = makeTexture(s.get(), premultiplied);
     }
     return t;
 }
 
 void TreeRenderer::drawCircle(const Circle& circle, const Affine& m, const Paint& p) {
-    double drawn = std::max(std::hypot(m.a, m.b) * circle.width, std::hypot(m.c, m.d) * circle.height);
+    double drawn =
+        std::max(std::hypot(m.a, m.b) * circle.width, std::hypot(m.c, m.d) * circle.height);
     Rgba mod{toByte(circle.fill.r * p.tint.r), toByte(circle.fill.g * p.tint.g),
              toByte(circle.fill.b * p.tint.b), toByte(circle.fill.a * p.alpha)};
     if (mod.a == 0) return;
-    drawTexture(circleTexture(drawn), circle.width, circle.height, m, mod, p.blend, false, false);
+    BlendMode blend = p.blend;
+    if (blend == BlendMode::Screen && !screenSupported()) blend = BlendMode::Add;
+    drawTexture(circleTexture(drawn, blend == BlendMode::Screen), circle.width, circle.height, m,
+                mod, blend, false, false);
 }
 
 void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
@@ -332,7 +382,9 @@ void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
     Rgba mod{toByte(def.color.r * p.tint.r), toByte(def.color.g * p.tint.g),
              toByte(def.color.b * p.tint.b), toByte(def.color.a * p.alpha)};
     if (mod.a == 0) return;
-    drawTexture(it->second.texture, it->second.w, it->second.h, m, mod, p.blend, false, false);
+    // Text pixels are not premultiplied: screen blending adds them.
+    BlendMode blend = p.blend == BlendMode::Screen ? BlendMode::Add : p.blend;
+    drawTexture(it->second.texture, it->second.w, it->second.h, m, mod, blend, false, false);
 }
 
 void TreeRenderer::evictTexts() {

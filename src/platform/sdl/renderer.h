@@ -1,11 +1,11 @@
 #pragma once
 // Draws the display tree into an SDL renderer: a window's or a software renderer on a surface.
+#include "platform/display.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "platform/display.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -49,6 +49,7 @@ private:
     };
     struct ImageTexture {
         SDL_Texture* texture = nullptr;
+        SDL_Texture* premultiplied = nullptr;  // for screen blending, made when first needed
         bool opaque = false;
     };
     struct TextTexture {
@@ -64,10 +65,11 @@ private:
     void drawText(const Text& text, const Affine& m, const Paint& p);
     void drawTexture(SDL_Texture* tex, double w, double h, const Affine& m, Rgba mod,
                      BlendMode blend, bool opaque, bool flipX);
-    bool setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod);
+    void setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod);
     void setDrawBlend(BlendMode blend, Rgba& color);
-    SDL_Texture* circleTexture(double diameterPx);
-    SDL_Texture* makeTexture(SDL_Surface* surface);
+    bool screenSupported();
+    SDL_Texture* circleTexture(double diameterPx, bool premultiplied);
+    SDL_Texture* makeTexture(SDL_Surface* surface, bool premultiply = false);
     void evictTexts();
 
     SDL_Renderer* m_renderer;
@@ -75,6 +77,8 @@ private:
     std::unordered_map<std::string, ImageTexture> m_images;
     std::unordered_map<std::string, TextTexture> m_texts;
     std::vector<SDL_Texture*> m_circles;  // by size level, made when first needed
+    std::vector<SDL_Texture*> m_premultipliedCircles;
+    int m_screenSupport = -1;  // unknown until first asked
     std::uint64_t m_frame = 0;
     double m_textScale = 1;
     std::string m_key;  // reused for text cache keys

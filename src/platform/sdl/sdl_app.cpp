@@ -1,13 +1,13 @@
 #include "sdl_app.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <algorithm>
-#include <cstdio>
-
 #include "asset_store.h"
 #include "renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -20,10 +20,14 @@ KeyEvent::Key keyOf(SDL_Keycode sym) {
     switch (sym) {
     case SDLK_ESCAPE:
     case SDLK_BACKSPACE:
-    case SDLK_AC_BACK: return KeyEvent::Key::Back;
-    case SDLK_VOLUMEUP: return KeyEvent::Key::VolumeUp;
-    case SDLK_VOLUMEDOWN: return KeyEvent::Key::VolumeDown;
-    default: return KeyEvent::Key::Other;
+    case SDLK_AC_BACK:
+        return KeyEvent::Key::Back;
+    case SDLK_VOLUMEUP:
+        return KeyEvent::Key::VolumeUp;
+    case SDLK_VOLUMEDOWN:
+        return KeyEvent::Key::VolumeDown;
+    default:
+        return KeyEvent::Key::Other;
     }
 }
 
@@ -35,15 +39,16 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
     if (!m_sdlReady) {
         std::fprintf(stderr, "video unavailable: %s\n", SDL_GetError());
     } else {
-        m_window = SDL_CreateWindow(m_def.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, m_def.width, m_def.height,
-                                    SDL_WINDOW_RESIZABLE);
+        m_window =
+            SDL_CreateWindow(m_def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             m_def.width, m_def.height, SDL_WINDOW_RESIZABLE);
         if (!m_window) std::fprintf(stderr, "no window: %s\n", SDL_GetError());
     }
     if (m_window && !m_def.softwareRenderer)
-        m_renderer = SDL_CreateRenderer(m_window, -1,
-                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (m_window && !m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        m_renderer =
+            SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (m_window && !m_renderer)
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     if (m_window && !m_renderer) std::fprintf(stderr, "no renderer: %s\n", SDL_GetError());
 
     m_assets = std::make_unique<AssetStore>(m_def.assetsDir);
@@ -137,7 +142,9 @@ void SdlApp::handleEvent(const SDL_Event& e) {
     using Phase = TouchEvent::Phase;
 
     switch (e.type) {
-    case SDL_QUIT: m_quit = true; break;
+    case SDL_QUIT:
+        m_quit = true;
+        break;
     // Mouse events that SDL makes from touches are skipped: the fingers come on their own.
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -183,17 +190,23 @@ void SdlApp::handleEvent(const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: updateScreenSize(); break;
-        case SDL_WINDOWEVENT_EXPOSED: m_redraw = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateScreenSize();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            m_redraw = true;
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
             cancelTouches();
             m_runtime->suspend();
             break;
-        default: break;
+        default:
+            break;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -207,8 +220,8 @@ bool SdlApp::saveShot(const std::string& file) {
     m_tree->draw(m_runtime->stage());
     int w = m_runtime->stage().screenWidth(), h = m_runtime->stage().screenHeight();
     SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!shot || SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                      shot->pixels, shot->pitch) != 0) {
+    if (!shot || SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                      shot->pitch) != 0) {
         std::fprintf(stderr, "cannot read the window: %s\n", SDL_GetError());
         return false;
     }
@@ -251,7 +264,10 @@ int SdlApp::run() {
             last = m_def.maxFrames > 0 && m_runtime->frameCount() >= m_def.maxFrames;
         }
         if (now >= nextMs) nextMs = now + kFrameMs;  // too far behind: drop the lost time
-        if (ran > 0 || m_redraw) present(last);
+        if (ran > 0 || m_redraw) {
+            present(last);
+            if (m_def.onFirstPresent) std::exchange(m_def.onFirstPresent, nullptr)();
+        }
         if (last) break;
         double wait = nextMs - elapsedMs();
         if (wait >= 1) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));

@@ -1,16 +1,16 @@
 #pragma once
 // The real backend: a window, its renderer and the loop that paces frames by the wall clock.
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/runtime.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -30,6 +30,8 @@ struct SdlAppDef {
     /// Written as a PNG of the window after the last of `maxFrames`.
     std::string shotFile;
     bool softwareRenderer = false;  // skip the accelerated renderer
+    /// Runs once, right after the first frame has been presented (for start-up timing).
+    std::function<void()> onFirstPresent;
 };
 
 /// The services the app owns for as long as its runtime lives; the app main builds them.

@@ -1,0 +1,98 @@
+// kelvarro-sim: runs the game headless from a script of commands, one a line.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/sim_driver.h"
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: kelvarro-sim [--docs DIR] [--assets DIR] [--seed N] [--model TEXT] "
+                 "[--simulator] [--date YYYY-MM-DD] [--service URL] [SCRIPT]\n");
+}
+
+bool parseDate(const std::string& s, platform::Date& d) {
+    int y, m, dd;
+    char extra;
+    if (std::sscanf(s.c_str(), "%d-%d-%d%c", &y, &m, &dd, &extra) != 3) return false;
+    if (m < 1 || m > 12 || dd < 1 || dd > 31) return false;
+    d = {y, m, dd};
+    return true;
+}
+
+platform::Date today() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::DriverOptions opt;
+    opt.env.date = today();
+    std::string script = "-";
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        std::optional<std::string> v;
+        if (a == "--docs" && (v = value())) {
+            opt.env.docsDir = *v;
+        } else if (a == "--assets" && (v = value())) {
+            opt.env.assetsDir = *v;
+        } else if (a == "--seed" && (v = value())) {
+            char* end = nullptr;
+            unsigned long n = std::strtoul(v->c_str(), &end, 10);
+            if (v->empty() || *end) {
+                std::fprintf(stderr, "kelvarro-sim: bad seed: %s\n", v->c_str());
+                return 2;
+            }
+            opt.env.seed = static_cast<std::uint32_t>(n);
+        } else if (a == "--model" && (v = value())) {
+            opt.env.model = *v;
+        } else if (a == "--simulator") {
+            opt.env.environment = "simulator";
+        } else if (a == "--date" && (v = value())) {
+            if (!parseDate(*v, opt.env.date)) {
+                std::fprintf(stderr, "kelvarro-sim: bad date: %s\n", v->c_str());
+                return 2;
+            }
+        } else if (a == "--service" && (v = value())) {
+            opt.serviceUrl = *v;
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            usage();
+            return 2;
+        } else {
+            script = a;
+        }
+    }
+
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (script != "-") {
+        file.open(script);
+        if (!file) {
+            std::fprintf(stderr, "kelvarro-sim: cannot read %s\n", script.c_str());
+            return 2;
+        }
+        in = &file;
+    }
+    sim::Driver driver(opt);
+    return driver.run(*in, std::cout);
+}

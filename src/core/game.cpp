@@ -1,0 +1,36 @@
+#include "core/game.h"
+
+#include <memory>
+
+#include "core/startup.h"
+#include "core/sounds.h"
+#include "menus/menu_scene.h"
+#include "platform/runtime.h"
+
+namespace core {
+
+using namespace platform;
+
+void registerScenes(Runtime& rt) {
+    SceneManager& sm = rt.scenes();
+    sm.registerScene("startup", [] { return std::make_unique<StartupScene>(); });
+    sm.registerScene("menu", [] { return std::make_unique<menus::MenuScene>(); });
+}
+
+void startGame(Runtime& rt) {
+    registerScenes(rt);
+    rt.scenes().gotoScene("startup", Transition::none());
+}
+
+void gotoDirect(Runtime& rt, const std::string& scene, const Params& params) {
+    SceneManager& sm = rt.scenes();
+    const std::string current = sm.currentName();
+    if (current.empty() || current == "startup") {
+        // Leaving the start-up scene cancels its pending steps.
+        prepareOptions(rt.files());
+        loadSoundCatalogue(rt);
+    }
+    sm.gotoScene(scene, Transition::none(), params);
+}
+
+}  // namespace core

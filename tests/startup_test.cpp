@@ -1,0 +1,135 @@
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "core/game.h"
+#include "core/loadsave.h"
+#include "core/options.h"
+#include "platform/files.h"
+#include "platform/headless/headless_env.h"
+#include "platform/runtime.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr double kGermanFlagX = 400, kGermanFlagY = 335;
+
+struct StartupTest : ::testing::Test {
+    HeadlessEnv env;
+    Runtime& rt = env.runtime();
+
+    void start() {
+        core::startGame(rt);
+        rt.frame();  // the start-up scene is made with the first frame
+    }
+    core::StartupScene* startup() { return dynamic_cast<core::StartupScene*>(rt.scenes().current()); }
+    std::string progress() {
+        const Json s = rt.scenes().current()->state();
+        const Json* p = s.find("progress");
+        return p ? p->asString() : "";
+    }
+    std::optional<core::OptionsRecord> options() { return core::loadData(env.files(), "options.kelvarro"); }
+    void tap(double x, double y) {
+        rt.deliverTouch({TouchEvent::Phase::Began, x, y, 0});
+        rt.frame();
+        rt.deliverTouch({TouchEvent::Phase::Ended, x, y, 0});
+    }
+    // Runs frames until the clock has reached t (ms since the program started).
+    void runUntil(double t) {
+        while (rt.now() < t - 1e-6) rt.frame();
+    }
+    // Runs frames up to the last one before t.
+    void runToJustBefore(double t) {
+        while (rt.now() + kFrameMs < t - 1e-6) rt.frame();
+    }
+};
+
+TEST_F(StartupTest, FirstRunSavesDefaultsThenTheChosenLanguage) {
+    start();
+    ASSERT_TRUE(startup());
+    auto saved = options();
+    ASSERT_TRUE(saved);
+    core::OptionsRecord expected = core::defaultOptions();
+    expected.set("updateChecked", "false");
+    expected.erase("language");  // an empty text does not survive the file
+    EXPECT_EQ(*saved, expected);
+    EXPECT_EQ(rt.scenes().current()->state().find("phase")->asString(), "chooser");
+
+    tap(kGermanFlagX, kGermanFlagY);
+    saved = options();
+    EXPECT_EQ(saved->getString("language"), "de");
+    EXPECT_EQ(saved->getString("updateChecked"), "false");
+}
+
+TEST_F(StartupTest, PreloadReadOutAndHandOverKeepTheirTimes) {
+    start();
+    tap(kGermanFlagX, kGermanFlagY);
+    const double tapped = rt.now();  // the touch began one frame before this
+    runUntil(tapped + 100);
+    const Json* begun = rt.scenes().current()->state().find("preloadStart");
+    ASSERT_TRUE(begun && begun->type() == Json::Type::Number);
+    const double t0 = begun->asNumber();
+    EXPECT_EQ(progress(), "Lade 0%");
+
+    runUntil(t0 + 100);
+    EXPECT_EQ(progress(), "Lade 3%");
+    runUntil(t0 + 3300);
+    EXPECT_EQ(progress(), "Lade 96%");  // step 31 of 32
+    runToJustBefore(t0 + 3400);
+    EXPECT_EQ(progress(), "Lade 96%");
+    runUntil(t0 + 3400);
+    EXPECT_EQ(progress(), "Lade 100%");
+    runToJustBefore(t0 + 4400);
+    EXPECT_EQ(rt.scenes().currentName(), "startup");
+    runUntil(t0 + 4400);
+    EXPECT_EQ(rt.scenes().currentName(), "menu");
+}
+
+TEST_F(StartupTest, ASecondTapOnAFlagChangesNothing) {
+    start();
+    rt.deliverTouch({TouchEvent::Phase::Began, kGermanFlagX, kGermanFlagY, 0});
+    rt.deliverTouch({TouchEvent::Phase::Began, kGermanFlagX, kGermanFlagY - 105, 0});  // English
+    rt.frame();
+    rt.deliverTouch({TouchEvent::Phase::Began, kGermanFlagX, kGermanFlagY + 105, 0});  // dialect
+    EXPECT_EQ(options()->getString("language"), "de");
+}
+
+TEST_F(StartupTest, AChosenLanguageSkipsTheChooser) {
+    core::OptionsRecord rec = core::defaultOptions();
+    rec.set("language", "vie");
+    rec.set("updateChecked", "true");
+    ASSERT_TRUE(core::saveData(env.files(), rec, "options.kelvarro"));
+    start();
+    EXPECT_EQ(progress(), "I lod amoi des Spü 0%");
+    EXPECT_EQ(options()->getString("updateChecked"), "false");
+    EXPECT_EQ(options()->getString("language"), "vie");
+}
+
+TEST_F(StartupTest, DamagedOrEmptyLanguageShowsTheChooser) {
+    const char* files[] = {"language=,", "", ",,,garbage\x01\xff==,"};
+    for (const char* text : files) {
+        HeadlessEnv fresh;
+        ASSERT_TRUE(fresh.files().write("options.kelvarro", text));
+        core::startGame(fresh.runtime());
+        fresh.runtime().frame();
+        EXPECT_EQ(fresh.runtime().scenes().current()->state().find("phase")->asString(), "chooser")
+            << text;
+    }
+}
+
+TEST(PreloadPercent, NeverPassesAHundred) {
+    const std::pair<int, int> cases[] = {{1, 3}, {8, 25}, {16, 50}, {31, 96}, {32, 100}, {40, 100}};
+    for (auto [step, pct] : cases) EXPECT_EQ(core::preloadPercent(step, 32), pct) << step;
+}
+
+TEST_F(StartupTest, DriverGotoCancelsStartUp) {
+    start();
+    core::gotoDirect(rt, "menu", {});
+    rt.frame();
+    EXPECT_EQ(rt.scenes().currentName(), "menu");
+    EXPECT_EQ(options()->getString("updateChecked"), "false");
+    EXPECT_EQ(rt.timers().pendingCount(), 0u);
+}
+
+}  // namespace
