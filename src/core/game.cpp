@@ -4,6 +4,8 @@
 
 #include "core/startup.h"
 #include "core/sounds.h"
+#include "match/match_scene.h"
+#include "match/standin_overlays.h"
 #include "menus/menu_scene.h"
 #include "platform/runtime.h"
 
@@ -15,6 +17,9 @@ void registerScenes(Runtime& rt) {
     SceneManager& sm = rt.scenes();
     sm.registerScene("startup", [] { return std::make_unique<StartupScene>(); });
     sm.registerScene("menu", [] { return std::make_unique<menus::MenuScene>(); });
+    // Stand-ins first: the screens that replace them register later under the same names.
+    match::registerStandIns(sm);
+    match::registerScenes(sm);
 }
 
 void startGame(Runtime& rt) {
