@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "manifest.h"
 #include "paint.h"
 #include "recipes.h"
@@ -97,6 +99,13 @@ void drawRow(const Row& row, PangoContext* text, const fs::path& outDir, unsigne
     release();
 }
 
+/// Worker count: the processors this process may run on (so `taskset` is honoured).
+unsigned defaultJobs() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 int generate(const Options& o) {
     auto start = std::chrono::steady_clock::now();
     std::vector<Row> rows;
@@ -121,7 +130,7 @@ int generate(const Options& o) {
         return 1;
     }
 
-    unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = o.jobs ? o.jobs : defaultJobs();
     std::atomic<size_t> next{0};
     std::mutex errorsMutex;
     std::vector<std::string> errors;

@@ -126,6 +126,18 @@ void drawGrass(Painter& p, const Frame& f, double top, const Rgb& a, const Rgb& 
         double b0 = 480 + i * 118, b1 = 480 + (i + 1) * 118;
         p.fillFlat([&] { p.polygon({{t0, top}, {t1, top}, {b1, bottom}, {b0, bottom}}); }, b);
     }
+    // Tufts: short strokes a shade lighter or darker, denser towards the viewer.
+    Dice dice(0x5eed);
+    for (int i = 0; i < 2600; ++i) {
+        double x = dice.range(f.left, f.right), t = dice.next();
+        double y = top + 6 + (bottom - top - 6) * std::sqrt(t);
+        double len = 2 + 4 * t;
+        Rgb c = dice.next() < 0.5 ? a.lighter(0.14) : a.darker(0.12);
+        p.stroke([&] {
+            cairo_move_to(cr, x, y);
+            cairo_line_to(cr, x + dice.range(-1.5, 1.5), y - len);
+        }, 1 + t, c.withAlpha(0.55));
+    }
     linearFill(p, top, bottom,
                {{0, kInk.withAlpha(0.18)}, {0.25, kInk.withAlpha(0)}, {0.8, kWhite.withAlpha(0.04)},
                 {1, kInk.withAlpha(0.22)}},
@@ -286,7 +298,7 @@ void boards(Painter& p, const Row& row) {
     for (size_t i = 0; i < panels.size(); ++i) {
         const BoardPanel& b = panels[i];
         double x = i * pw + 3, bw = pw - 6, bh = railY - top + 2;
-        Rgb bg = snow ? mix(b.bg, Rgb::hex("#dfe9f7"), 0.25) : b.bg;
+        Rgb bg = snow ? mix(b.bg, Rgb::hex("#dfe9f7"), 0.12) : b.bg;
         p.shape([&] { p.roundRect(x, top, bw, bh, 5); },
                 {.fill = bg, .outline = 3, .shade = 0.28, .gloss = 0.22});
         p.text(b.word, x + bw / 2, top + bh / 2 + 1,
@@ -328,6 +340,7 @@ void goal(Painter& p, const Row& row) {
     cairo_t* cr = p.cr;
     Rgb post = row.color("post", kWhite), net = row.color("net", kWhite);
     double W = p.w, H = p.h;
+    // Front post under the crossbar's round end (x 23..49), back bar on the right edge (156..164).
     double fx = W * 0.22, bx = W - 4, topF = H * 0.022, topB = H * 0.064, foot = H - 4;
     auto netArea = [&] {
         p.polygon({{fx, topF}, {fx + (bx - fx) * 0.32, topF + (topB - topF) * 0.3},
@@ -366,14 +379,14 @@ void goal(Painter& p, const Row& row) {
         }, width * 0.25, post.darker(0.18));
     };
     pole(fx, foot - 1, bx, foot - 1, tube * 0.5);                   // bar on the ground
-    pole(bx - tube * 0.45, topB, bx - tube * 0.45, foot - 2, tube * 0.9);  // back of the net
+    pole(bx, topB, bx, foot - 2, 8);  // back of the net
     p.stroke([&] {
         cairo_move_to(cr, fx, topF + 2);
-        cairo_curve_to(cr, fx + 50, topF + 4, bx - 60, topB - 8, bx - tube * 0.45, topB);
+        cairo_curve_to(cr, fx + 50, topF + 4, bx - 60, topB - 8, bx, topB);
     }, tube + 5, kInk);
     p.stroke([&] {
         cairo_move_to(cr, fx, topF + 2);
-        cairo_curve_to(cr, fx + 50, topF + 4, bx - 60, topB - 8, bx - tube * 0.45, topB);
+        cairo_curve_to(cr, fx + 50, topF + 4, bx - 60, topB - 8, bx, topB);
     }, tube, post);
     pole(fx, topF + 4, fx, foot - 2, tube * 1.3);                    // front post
     p.shape([&] { p.circle(fx, topF + 5, tube * 0.95); }, frame);
