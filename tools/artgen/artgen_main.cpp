@@ -3,6 +3,11 @@
 //
 //   artgen --manifest FILE --out DIR [--font FILE] [--jobs N] [--only NAME]
 //   artgen --sheet OUT.png --assets DIR --scene match|winter|menu|shop [--font FILE]
+#include "manifest.h"
+#include "paint.h"
+#include "recipes.h"
+#include "sheet.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,16 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
-
-#include "manifest.h"
-#include "paint.h"
-#include "recipes.h"
-#include "sheet.h"
 
 namespace fs = std::filesystem;
 using namespace artgen;
@@ -51,15 +50,24 @@ Options parseArgs(int argc, char** argv) {
             if (i + 1 >= argc) usage(("missing value after " + a).c_str());
             return argv[++i];
         };
-        if (a == "--manifest") o.manifest = value();
-        else if (a == "--out") o.outDir = value();
-        else if (a == "--font") o.font = value();
-        else if (a == "--only") o.only = value();
-        else if (a == "--sheet") o.sheet = value();
-        else if (a == "--assets") o.assets = value();
-        else if (a == "--scene") o.scene = value();
-        else if (a == "--jobs") o.jobs = static_cast<unsigned>(std::atoi(value().c_str()));
-        else usage(("unknown argument " + a).c_str());
+        if (a == "--manifest")
+            o.manifest = value();
+        else if (a == "--out")
+            o.outDir = value();
+        else if (a == "--font")
+            o.font = value();
+        else if (a == "--only")
+            o.only = value();
+        else if (a == "--sheet")
+            o.sheet = value();
+        else if (a == "--assets")
+            o.assets = value();
+        else if (a == "--scene")
+            o.scene = value();
+        else if (a == "--jobs")
+            o.jobs = static_cast<unsigned>(std::atoi(value().c_str()));
+        else
+            usage(("unknown argument " + a).c_str());
     }
     return o;
 }
@@ -152,8 +160,7 @@ int generate(const Options& o) {
     for (unsigned t = 0; t < jobs; ++t) pool.emplace_back(work, t);
     for (std::thread& t : pool) t.join();
 
-    double secs =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!errors.empty()) {
         std::sort(errors.begin(), errors.end());
         for (const std::string& e : errors) std::fprintf(stderr, "artgen: %s\n", e.c_str());

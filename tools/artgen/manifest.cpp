@@ -65,7 +65,9 @@ Rgb Rgb::lighter(double f) const {
     return {r + (1 - r) * f, g + (1 - g) * f, b + (1 - b) * f, a};
 }
 
-Rgb Rgb::darker(double f) const { return {r * (1 - f), g * (1 - f), b * (1 - f), a}; }
+Rgb Rgb::darker(double f) const {
+    return {r * (1 - f), g * (1 - f), b * (1 - f), a};
+}
 
 Rgb mix(const Rgb& a, const Rgb& b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
@@ -87,7 +89,9 @@ const std::string* Row::find(const std::string& key) const {
     return nullptr;
 }
 
-bool Row::has(const std::string& key) const { return find(key) != nullptr; }
+bool Row::has(const std::string& key) const {
+    return find(key) != nullptr;
+}
 
 std::string Row::text(const std::string& key) const {
     const std::string* v = find(key);
@@ -112,7 +116,9 @@ double Row::number(const std::string& key, double fallback) const {
     return has(key) ? number(key) : fallback;
 }
 
-Rgb Row::color(const std::string& key) const { return Rgb::hex(text(key)); }
+Rgb Row::color(const std::string& key) const {
+    return Rgb::hex(text(key));
+}
 
 Rgb Row::color(const std::string& key, const Rgb& fallback) const {
     return has(key) ? color(key) : fallback;

@@ -1,10 +1,9 @@
 #include "paint.h"
 
-#include <fontconfig/fontconfig.h>
-#include <pango/pangofc-fontmap.h>
-
 #include <algorithm>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
 #include <stdexcept>
 
 namespace artgen {
@@ -116,7 +115,9 @@ void Painter::star(double cx, double cy, double outer, double inner, int points,
     polygon(pts);
 }
 
-void Painter::setColor(const Rgb& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void Painter::setColor(const Rgb& c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 void Painter::fillVertical(const PathFn& path, const Rgb& top, const Rgb& bottom) {
     cairo_new_path(cr);
@@ -155,7 +156,8 @@ void Painter::shape(const PathFn& path, const ShapeDef& def) {
     }
     if (def.outline > 0) {
         // Half the stroke lies outside the fill, so a wide stroke underneath gives a clean rim.
-        stroke(path, def.outline * 2, def.ink.withAlpha(def.ink.a * std::min(1.0, def.fill.a * 1.2)));
+        stroke(path, def.outline * 2,
+               def.ink.withAlpha(def.ink.a * std::min(1.0, def.fill.a * 1.2)));
     }
     fillVertical(path, def.fill.lighter(def.shade), def.fill.darker(def.shade * 0.8));
     if (def.gloss > 0) {

@@ -1,15 +1,14 @@
 #pragma once
 // Drawing helpers shared by the recipes: the cartoon look (thick dark outline, soft vertical
 // shading, a gloss on top) and text set in the game font.
-#include <cairo.h>
-#include <pango/pangocairo.h>
+#include "manifest.h"
 
+#include <cairo.h>
 #include <cstdint>
 #include <functional>
+#include <pango/pangocairo.h>
 #include <string>
 #include <vector>
-
-#include "manifest.h"
 
 namespace artgen {
 
@@ -26,33 +25,33 @@ using PathFn = std::function<void()>;
 
 struct ShapeDef {
     Rgb fill = kWhite;
-    double outline = 3;      // 0 draws no outline
+    double outline = 3;  // 0 draws no outline
     Rgb ink = kInk;
-    double shade = 0.22;     // strength of the top-light, bottom-dark gradient
-    double gloss = 0;        // opacity of the white gloss over the upper part
-    double dropShadow = 0;   // offset of a soft dark copy drawn below, 0 for none
+    double shade = 0.22;    // strength of the top-light, bottom-dark gradient
+    double gloss = 0;       // opacity of the white gloss over the upper part
+    double dropShadow = 0;  // offset of a soft dark copy drawn below, 0 for none
 };
 
 enum class Align { Left, Center, Right };
 
 struct TextDef {
-    double size = 30;        // pixel size of the font
+    double size = 30;  // pixel size of the font
     Rgb fill = kWhite;
     Rgb fillBottom{0, 0, 0, 0};  // when opaque, the letters shade from fill down to this
-    double outline = -1;     // width of the outline; negative means size / 7
+    double outline = -1;         // width of the outline; negative means size / 7
     Rgb ink = kInk;
-    double maxWidth = 0;     // shrink to fit when above 0
+    double maxWidth = 0;  // shrink to fit when above 0
     double maxHeight = 0;
     Align align = Align::Center;
-    double shadow = -1;      // offset of the drop shadow; negative means size / 14
-    double spacing = 0;      // extra pixels between lines
+    double shadow = -1;  // offset of the drop shadow; negative means size / 14
+    double spacing = 0;  // extra pixels between lines
 };
 
 /// Small deterministic random source, so every build draws the same pixels.
 class Dice {
 public:
     explicit Dice(uint32_t seed) : m_state(seed * 2654435761u + 12345u) {}
-    double next();                            // 0..1
+    double next();  // 0..1
     double range(double lo, double hi) { return lo + (hi - lo) * next(); }
 
 private:

@@ -19,12 +19,6 @@ void pentagon(Painter& p, double cx, double cy, double r, double turnDeg) {
     p.polygon(pts);
 }
 
-/// Strokes a line path twice, ink wide then colour narrow, the outlined-stroke look.
-void inkedStroke(Painter& p, const PathFn& path, double width, double ink, const Rgb& color) {
-    p.stroke(path, width + 2 * ink, kInk);
-    p.stroke(path, width, color);
-}
-
 void heartPath(Painter& p, double cx, double cy, double s) {
     cairo_t* cr = p.cr;
     cairo_move_to(cr, cx, cy + s * 0.9);
@@ -76,10 +70,12 @@ void drawBall(Painter& p, double cx, double cy, double r, BallLook look) {
         for (int k = 0; k < 5; ++k) {
             Pt inner = polar(cx, cy, pr * 0.95, -90 + 72 * k);
             Pt outer = polar(cx, cy, r * 1.1, -90 + 72 * k);
-            p.stroke([&] {
-                cairo_move_to(cr, inner.x, inner.y);
-                cairo_line_to(cr, outer.x, outer.y);
-            }, std::max(0.8, r * 0.06), patch.withAlpha(0.55));
+            p.stroke(
+                [&] {
+                    cairo_move_to(cr, inner.x, inner.y);
+                    cairo_line_to(cr, outer.x, outer.y);
+                },
+                std::max(0.8, r * 0.06), patch.withAlpha(0.55));
         }
         p.fillFlat([&] { pentagon(p, cx, cy, pr, 0); }, patch);
         for (int k = 0; k < 5; ++k) {
@@ -110,201 +106,12 @@ void drawCoin(Painter& p, double cx, double cy, double r) {
     p.shape([&] { p.circle(cx, cy, r); }, {.fill = gold, .outline = ow, .shade = 0.3});
     p.stroke([&] { p.circle(cx, cy, r * 0.74); }, std::max(1.0, r * 0.1), Rgb::hex("#d98f12"));
     p.shape([&] { p.star(cx, cy + r * 0.03, r * 0.5, r * 0.22, 5, 0); },
-            {.fill = Rgb::hex("#fff0a8"), .outline = std::max(0.8, r * 0.06),
-             .ink = Rgb::hex("#b86e08"), .shade = 0.1});
+            {.fill = Rgb::hex("#fff0a8"),
+             .outline = std::max(0.8, r * 0.06),
+             .ink = Rgb::hex("#b86e08"),
+             .shade = 0.1});
     p.fillFlat([&] { p.ellipse(cx - r * 0.42, cy - r * 0.45, r * 0.2, r * 0.12); },
                kWhite.withAlpha(0.7));
-}
-
-void drawIcon(Painter& p, const std::string& name, double cx, double cy, double size,
-              const Rgb& color) {
-    cairo_t* cr = p.cr;
-    double k = size / 2;
-    double ow = std::max(1.5, size * 0.075) / k;  // outline width in icon units
-    ShapeDef def{.fill = color, .outline = ow, .shade = 0.08};
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, k, k);
-    auto line = [&](std::vector<Pt> pts) {
-        return [cr, pts] {
-            cairo_move_to(cr, pts[0].x, pts[0].y);
-            for (size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
-        };
-    };
-    if (name == "play") {
-        p.shape([&] { p.polygon({{-0.48, -0.78}, {0.8, 0}, {-0.48, 0.78}}); }, def);
-    } else if (name == "pause") {
-        p.shape([&] {
-            p.roundRect(-0.62, -0.72, 0.44, 1.44, 0.12);
-            p.roundRect(0.18, -0.72, 0.44, 1.44, 0.12);
-        }, def);
-    } else if (name == "gear") {
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        p.shape([&] {
-            std::vector<Pt> pts;
-            for (int i = 0; i < 8; ++i) {
-                double a = i * 45;
-                pts.push_back(polar(0, 0, 0.66, a - 22.5 + 6));
-                pts.push_back(polar(0, 0, 0.92, a - 12));
-                pts.push_back(polar(0, 0, 0.92, a + 12));
-                pts.push_back(polar(0, 0, 0.66, a + 22.5 - 6));
-            }
-            p.polygon(pts);
-            p.circle(0, 0, 0.3);
-        }, def);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    } else if (name == "trophy") {
-        auto handles = [&] {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, -0.6, -0.4, 0.25, 0.5 * M_PI, 1.5 * M_PI);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, 0.6, -0.4, 0.25, -0.5 * M_PI, 0.5 * M_PI);
-        };
-        inkedStroke(p, handles, 0.14, ow, color.darker(0.1));
-        p.shape([&] {
-            p.roundRect(-0.45, 0.5, 0.9, 0.28, 0.08);
-            p.roundRect(-0.12, 0.12, 0.24, 0.45, 0.04);
-        }, def);
-        p.shape([&] {
-            cairo_move_to(cr, -0.62, -0.74);
-            cairo_line_to(cr, 0.62, -0.74);
-            cairo_curve_to(cr, 0.62, -0.08, 0.36, 0.22, 0, 0.22);
-            cairo_curve_to(cr, -0.36, 0.22, -0.62, -0.08, -0.62, -0.74);
-            cairo_close_path(cr);
-        }, def);
-        p.shape([&] { p.star(0, -0.3, 0.26, 0.11, 5, 0); },
-                {.fill = color.darker(0.25), .outline = 0, .shade = 0});
-    } else if (name == "cart") {
-        inkedStroke(p, line({{-0.95, -0.72}, {-0.72, -0.72}, {-0.5, 0.3}, {0.55, 0.3}}), 0.13,
-                    ow, color);
-        p.shape([&] { p.polygon({{-0.72, -0.5}, {0.85, -0.5}, {0.62, 0.16}, {-0.55, 0.16}}); },
-                def);
-        p.shape([&] {
-            p.circle(-0.35, 0.6, 0.17);
-            p.circle(0.45, 0.6, 0.17);
-        }, def);
-    } else if (name == "person") {
-        p.shape([&] {
-            cairo_move_to(cr, -0.72, 0.84);
-            cairo_curve_to(cr, -0.72, 0.12, -0.36, 0.04, 0, 0.04);
-            cairo_curve_to(cr, 0.36, 0.04, 0.72, 0.12, 0.72, 0.84);
-            cairo_close_path(cr);
-        }, def);
-        p.shape([&] { p.circle(0, -0.42, 0.34); }, def);
-    } else if (name == "speaker" || name == "speaker-off") {
-        p.shape([&] {
-            p.polygon({{-0.78, -0.28}, {-0.4, -0.28}, {0.06, -0.72}, {0.06, 0.72}, {-0.4, 0.28},
-                       {-0.78, 0.28}});
-        }, def);
-        if (name == "speaker") {
-            auto waves = [&] {
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, 0.05, 0, 0.38, -0.28 * M_PI, 0.28 * M_PI);
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, 0.05, 0, 0.7, -0.28 * M_PI, 0.28 * M_PI);
-            };
-            inkedStroke(p, waves, 0.14, ow, color);
-        } else {
-            inkedStroke(p, line({{-0.78, -0.78}, {0.78, 0.78}}), 0.24, ow, Rgb::hex("#ff3b3b"));
-        }
-    } else if (name == "info") {
-        p.shape([&] {
-            p.circle(0, -0.56, 0.18);
-            p.roundRect(-0.17, -0.22, 0.34, 0.98, 0.1);
-        }, def);
-    } else if (name == "cross") {
-        auto xs = [&] {
-            cairo_move_to(cr, -0.55, -0.55);
-            cairo_line_to(cr, 0.55, 0.55);
-            cairo_move_to(cr, 0.55, -0.55);
-            cairo_line_to(cr, -0.55, 0.55);
-        };
-        inkedStroke(p, xs, 0.34, ow, color);
-    } else if (name == "tick") {
-        inkedStroke(p, line({{-0.62, 0.02}, {-0.18, 0.46}, {0.66, -0.5}}), 0.32, ow, color);
-    } else if (name == "retry") {
-        double r = 0.56, a0 = 150, a1 = 430;
-        inkedStroke(p, [&] {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, 0, 0.04, r, a0 * kDeg, (a1 - 10) * kDeg);
-        }, 0.28, ow, color);
-        Pt tip = polar(0, 0.04, r, a1 + 24);
-        Pt b1 = polar(0, 0.04, r - 0.36, a1 - 14);
-        Pt b2 = polar(0, 0.04, r + 0.36, a1 - 14);
-        p.shape([&] { p.polygon({tip, b1, b2}); }, def);
-    } else if (name == "home") {
-        p.shape([&] {
-            p.polygon({{0, -0.82}, {0.88, 0.02}, {0.6, 0.02}, {0.6, 0.78}, {-0.6, 0.78},
-                       {-0.6, 0.02}, {-0.88, 0.02}});
-        }, def);
-        p.fillFlat([&] { p.roundRect(-0.17, 0.28, 0.34, 0.5, 0.06); }, kInk.withAlpha(0.85));
-    } else if (name == "up" || name == "down") {
-        if (name == "down") cairo_scale(cr, 1, -1);
-        p.shape([&] {
-            p.polygon({{0, -0.85}, {0.78, 0.02}, {0.3, 0.02}, {0.3, 0.8}, {-0.3, 0.8},
-                       {-0.3, 0.02}, {-0.78, 0.02}});
-        }, def);
-    } else if (name == "crown") {
-        p.shape([&] {
-            p.polygon({{-0.82, 0.42}, {-0.82, -0.5}, {-0.4, -0.06}, {0, -0.74}, {0.4, -0.06},
-                       {0.82, -0.5}, {0.82, 0.42}});
-        }, def);
-        p.shape([&] { p.roundRect(-0.86, 0.3, 1.72, 0.36, 0.08); }, def);
-    } else if (name == "video") {
-        p.shape([&] { p.roundRect(-0.88, -0.46, 1.16, 0.92, 0.16); }, def);
-        p.shape([&] { p.polygon({{0.34, -0.1}, {0.88, -0.46}, {0.88, 0.46}, {0.34, 0.1}}); }, def);
-        p.fillFlat([&] { p.polygon({{-0.5, -0.22}, {-0.06, 0}, {-0.5, 0.22}}); },
-                   Rgb::hex("#e63946"));
-    } else if (name == "globe") {
-        p.shape([&] { p.circle(0, 0, 0.82); }, def);
-        auto meridians = [&] {
-            p.ellipse(0, 0, 0.36, 0.82);
-            cairo_move_to(cr, 0, -0.82);
-            cairo_line_to(cr, 0, 0.82);
-            cairo_move_to(cr, -0.82, 0);
-            cairo_line_to(cr, 0.82, 0);
-            cairo_move_to(cr, -0.7, -0.42);
-            cairo_line_to(cr, 0.7, -0.42);
-            cairo_move_to(cr, -0.7, 0.42);
-            cairo_line_to(cr, 0.7, 0.42);
-        };
-        p.stroke(meridians, ow * 0.8, kInk.withAlpha(0.7));
-    } else if (name == "fireball") {
-        cairo_restore(cr);
-        drawFlame(p, cx - size * 0.08, cy + size * 0.28, size * 0.7, size * 0.95, 0.5,
-                  ow * k);
-        drawBall(p, cx + size * 0.06, cy + size * 0.1, size * 0.3, BallLook::Fire);
-        return;
-    } else if (name == "star") {
-        p.shape([&] { p.star(0, 0.06, 0.9, 0.4, 5, 0); }, def);
-    } else if (name == "shift") {
-        p.shape([&] {
-            p.polygon({{0, -0.8}, {0.72, 0.02}, {0.32, 0.02}, {0.32, 0.5}, {-0.32, 0.5},
-                       {-0.32, 0.02}, {-0.72, 0.02}});
-        }, def);
-        p.shape([&] { p.roundRect(-0.32, 0.62, 0.64, 0.2, 0.05); }, def);
-    } else if (name == "delete") {
-        p.shape([&] { p.polygon({{-0.9, 0}, {-0.4, -0.55}, {0.85, -0.55}, {0.85, 0.55},
-                                 {-0.4, 0.55}}); }, def);
-        p.stroke([&] {
-            cairo_move_to(cr, -0.1, -0.25);
-            cairo_line_to(cr, 0.4, 0.25);
-            cairo_move_to(cr, 0.4, -0.25);
-            cairo_line_to(cr, -0.1, 0.25);
-        }, 0.16, kInk);
-    } else if (name == "space") {
-        p.shape([&] {
-            p.polygon({{-0.85, -0.3}, {-0.65, -0.3}, {-0.65, 0.1}, {0.65, 0.1}, {0.65, -0.3},
-                       {0.85, -0.3}, {0.85, 0.32}, {-0.85, 0.32}});
-        }, def);
-    } else if (name == "pages") {
-        p.shape([&] { p.roundRect(-0.75, -0.7, 0.95, 1.1, 0.1); }, def);
-        p.shape([&] { p.roundRect(-0.2, -0.4, 0.95, 1.1, 0.1); }, def);
-    } else {
-        cairo_restore(cr);
-        throw RowError("unknown icon \"" + name + "\"");
-    }
-    cairo_restore(cr);
 }
 
 void drawFeatures(Painter& p, const FaceDef& f, const Rgb& eyeWhite) {
@@ -325,11 +132,13 @@ void drawFeatures(Painter& p, const FaceDef& f, const Rgb& eyeWhite) {
     if (f.mood == "shoot") {
         for (int i = 0; i < 2; ++i) {
             double dir = i == 0 ? 1 : -1;  // ">" then "<": eyes squeezed shut
-            p.stroke([&] {
-                cairo_move_to(cr, ex[i] - dir * erx * 0.8, ey - ery * 0.75);
-                cairo_line_to(cr, ex[i] + dir * erx * 0.8, ey);
-                cairo_line_to(cr, ex[i] - dir * erx * 0.8, ey + ery * 0.75);
-            }, ow * 1.1, kInk);
+            p.stroke(
+                [&] {
+                    cairo_move_to(cr, ex[i] - dir * erx * 0.8, ey - ery * 0.75);
+                    cairo_line_to(cr, ex[i] + dir * erx * 0.8, ey);
+                    cairo_line_to(cr, ex[i] - dir * erx * 0.8, ey + ery * 0.75);
+                },
+                ow * 1.1, kInk);
         }
         double mx = (ex[0] + ex[1]) / 2 + F * 0.01, my = cy + F * 0.27;
         if (!f.mouth) return;
@@ -344,12 +153,16 @@ void drawFeatures(Painter& p, const FaceDef& f, const Rgb& eyeWhite) {
                    kWhite);
         cairo_restore(cr);
         // A drop of effort on the brow.
-        p.shape([&] {
-            double sx = cx - F * 0.22, sy = cy - F * 0.18;
-            cairo_move_to(cr, sx, sy - F * 0.1);
-            cairo_curve_to(cr, sx + F * 0.07, sy, sx + F * 0.05, sy + F * 0.06, sx, sy + F * 0.06);
-            cairo_curve_to(cr, sx - F * 0.05, sy + F * 0.06, sx - F * 0.07, sy, sx, sy - F * 0.1);
-        }, {.fill = Rgb::hex("#9fdcff"), .outline = ow * 0.6, .shade = 0.1});
+        p.shape(
+            [&] {
+                double sx = cx - F * 0.22, sy = cy - F * 0.18;
+                cairo_move_to(cr, sx, sy - F * 0.1);
+                cairo_curve_to(cr, sx + F * 0.07, sy, sx + F * 0.05, sy + F * 0.06, sx,
+                               sy + F * 0.06);
+                cairo_curve_to(cr, sx - F * 0.05, sy + F * 0.06, sx - F * 0.07, sy, sx,
+                               sy - F * 0.1);
+            },
+            {.fill = Rgb::hex("#9fdcff"), .outline = ow * 0.6, .shade = 0.1});
         return;
     }
     for (int i = 0; i < 2; ++i) {
@@ -365,61 +178,75 @@ void drawFeatures(Painter& p, const FaceDef& f, const Rgb& eyeWhite) {
     if (f.mood == "angry") {
         for (int i = 0; i < 2; ++i) {
             double inner = i == 0 ? 1 : -1;
-            p.stroke([&] {
-                cairo_move_to(cr, ex[i] - inner * erx * 1.1, ey - ery * 1.45);
-                cairo_line_to(cr, ex[i] + inner * erx * 1.0, ey - ery * 0.8);
-            }, ow * 1.5, kInk);
+            p.stroke(
+                [&] {
+                    cairo_move_to(cr, ex[i] - inner * erx * 1.1, ey - ery * 1.45);
+                    cairo_line_to(cr, ex[i] + inner * erx * 1.0, ey - ery * 0.8);
+                },
+                ow * 1.5, kInk);
         }
         double mx = (ex[0] + ex[1]) / 2, my = cy + F * 0.27;
         if (!f.mouth) return;
         p.shape([&] { p.roundRect(mx - F * 0.17, my - F * 0.06, F * 0.34, F * 0.13, F * 0.04); },
                 {.fill = kWhite, .outline = ow * 0.8, .shade = 0.05});
-        p.stroke([&] {
-            for (int t = 1; t < 4; ++t) {
-                cairo_move_to(cr, mx - F * 0.17 + t * F * 0.085, my - F * 0.06);
-                cairo_line_to(cr, mx - F * 0.17 + t * F * 0.085, my + F * 0.07);
-            }
-            cairo_move_to(cr, mx - F * 0.17, my + F * 0.005);
-            cairo_line_to(cr, mx + F * 0.17, my + F * 0.005);
-        }, ow * 0.5, kInk);
+        p.stroke(
+            [&] {
+                for (int t = 1; t < 4; ++t) {
+                    cairo_move_to(cr, mx - F * 0.17 + t * F * 0.085, my - F * 0.06);
+                    cairo_line_to(cr, mx - F * 0.17 + t * F * 0.085, my + F * 0.07);
+                }
+                cairo_move_to(cr, mx - F * 0.17, my + F * 0.005);
+                cairo_line_to(cr, mx + F * 0.17, my + F * 0.005);
+            },
+            ow * 0.5, kInk);
         return;
     }
     if (f.mood == "grim") {
         for (int i = 0; i < 2; ++i) {
             double inner = i == 0 ? 1 : -1;
-            p.stroke([&] {
-                cairo_move_to(cr, ex[i] - inner * erx * 1.0, ey - ery * 1.5);
-                cairo_line_to(cr, ex[i] + inner * erx * 0.9, ey - ery * 1.05);
-            }, ow * 1.3, kInk);
+            p.stroke(
+                [&] {
+                    cairo_move_to(cr, ex[i] - inner * erx * 1.0, ey - ery * 1.5);
+                    cairo_line_to(cr, ex[i] + inner * erx * 0.9, ey - ery * 1.05);
+                },
+                ow * 1.3, kInk);
         }
     }
     for (int i = 0; i < 2 && f.mood != "grim"; ++i) {
-        p.stroke([&] {
-            cairo_move_to(cr, ex[i] - erx * 0.9, ey - ery * 1.4);
-            cairo_curve_to(cr, ex[i] - erx * 0.3, ey - ery * 1.75, ex[i] + erx * 0.4,
-                           ey - ery * 1.7, ex[i] + erx * 0.95, ey - ery * 1.45);
-        }, ow * 0.95, brow);
+        p.stroke(
+            [&] {
+                cairo_move_to(cr, ex[i] - erx * 0.9, ey - ery * 1.4);
+                cairo_curve_to(cr, ex[i] - erx * 0.3, ey - ery * 1.75, ex[i] + erx * 0.4,
+                               ey - ery * 1.7, ex[i] + erx * 0.95, ey - ery * 1.45);
+            },
+            ow * 0.95, brow);
     }
     double mx = (ex[0] + ex[1]) / 2 + F * 0.01, my = cy + F * 0.2;
     if (!f.mouth) {
     } else if (f.mood == "happy") {
-        p.shape([&] {
-            cairo_move_to(cr, mx - F * 0.17, my);
-            cairo_curve_to(cr, mx - F * 0.12, my + F * 0.2, mx + F * 0.12, my + F * 0.2,
-                           mx + F * 0.17, my);
-            cairo_close_path(cr);
-        }, {.fill = Rgb::hex("#8a1f2e"), .outline = ow * 0.8, .shade = 0});
+        p.shape(
+            [&] {
+                cairo_move_to(cr, mx - F * 0.17, my);
+                cairo_curve_to(cr, mx - F * 0.12, my + F * 0.2, mx + F * 0.12, my + F * 0.2,
+                               mx + F * 0.17, my);
+                cairo_close_path(cr);
+            },
+            {.fill = Rgb::hex("#8a1f2e"), .outline = ow * 0.8, .shade = 0});
     } else if (f.mood == "grim") {
-        p.stroke([&] {
-            cairo_move_to(cr, mx - F * 0.14, my + F * 0.06);
-            cairo_curve_to(cr, mx - F * 0.05, my + F * 0.01, mx + F * 0.06, my + F * 0.01,
-                           mx + F * 0.15, my + F * 0.05);
-        }, ow, kInk);
+        p.stroke(
+            [&] {
+                cairo_move_to(cr, mx - F * 0.14, my + F * 0.06);
+                cairo_curve_to(cr, mx - F * 0.05, my + F * 0.01, mx + F * 0.06, my + F * 0.01,
+                               mx + F * 0.15, my + F * 0.05);
+            },
+            ow, kInk);
     } else {
-        p.stroke([&] {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, mx, my - F * 0.04, F * 0.14, 25 * kDeg, 150 * kDeg);
-        }, ow, kInk);
+        p.stroke(
+            [&] {
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, mx, my - F * 0.04, F * 0.14, 25 * kDeg, 150 * kDeg);
+            },
+            ow, kInk);
     }
     p.fillFlat([&] { p.ellipse(cx + F * 0.4, cy + F * 0.17, F * 0.07, F * 0.045); },
                Rgb::hex("#ff6b6b").withAlpha(0.35));
@@ -442,11 +269,17 @@ void drawFace(Painter& p, const FaceDef& f) {
         head();
         cairo_clip(cr);
         auto hair = [&] {
-            p.polygon({{x0 - 2, y0 - 2}, {x0 + F + 2, y0 - 2}, {x0 + F + 2, y0 + F * 0.16},
-                       {x0 + F * 0.88, y0 + F * 0.27}, {x0 + F * 0.78, y0 + F * 0.18},
-                       {x0 + F * 0.64, y0 + F * 0.3}, {x0 + F * 0.52, y0 + F * 0.19},
-                       {x0 + F * 0.38, y0 + F * 0.3}, {x0 + F * 0.26, y0 + F * 0.22},
-                       {x0 + F * 0.2, y0 + F * 0.5}, {x0 + F * 0.1, y0 + F * 0.42},
+            p.polygon({{x0 - 2, y0 - 2},
+                       {x0 + F + 2, y0 - 2},
+                       {x0 + F + 2, y0 + F * 0.16},
+                       {x0 + F * 0.88, y0 + F * 0.27},
+                       {x0 + F * 0.78, y0 + F * 0.18},
+                       {x0 + F * 0.64, y0 + F * 0.3},
+                       {x0 + F * 0.52, y0 + F * 0.19},
+                       {x0 + F * 0.38, y0 + F * 0.3},
+                       {x0 + F * 0.26, y0 + F * 0.22},
+                       {x0 + F * 0.2, y0 + F * 0.5},
+                       {x0 + F * 0.1, y0 + F * 0.42},
                        {x0 - 2, y0 + F * 0.62}});
         };
         p.shape(hair, {.fill = f.hair, .outline = ow * 0.8, .shade = 0.25});
@@ -460,11 +293,30 @@ void drawFace(Painter& p, const FaceDef& f) {
     // The nose sits near the right edge: the head is turned a little towards the goal.
     double nx = x0 + F * 0.86, ny = f.cy + F * 0.07, nr = F * 0.075;
     p.fillFlat([&] { p.ellipse(nx, ny, nr, nr * 1.1); }, f.skin.darker(0.07));
-    p.stroke([&] {
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, nx, ny, nr, -0.05 * M_PI, 0.7 * M_PI);
-    }, ow * 0.7, kInk);
+    p.stroke(
+        [&] {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, nx, ny, nr, -0.05 * M_PI, 0.7 * M_PI);
+        },
+        ow * 0.7, kInk);
     p.fillFlat([&] { p.circle(nx - nr * 0.3, ny - nr * 0.35, nr * 0.3); }, kWhite.withAlpha(0.5));
+}
+
+void drawAntler(Painter& p, double x, double y, double dir, double s, const Rgb& c) {
+    cairo_t* cr = p.cr;
+    auto path = [&] {
+        cairo_move_to(cr, x, y);
+        cairo_curve_to(cr, x + dir * s * 0.1, y - s * 0.5, x + dir * s * 0.5, y - s * 0.7,
+                       x + dir * s * 0.75, y - s * 0.95);
+        cairo_move_to(cr, x + dir * s * 0.18, y - s * 0.45);
+        cairo_line_to(cr, x + dir * s * 0.05, y - s * 0.8);
+        cairo_move_to(cr, x + dir * s * 0.45, y - s * 0.68);
+        cairo_line_to(cr, x + dir * s * 0.42, y - s * 1.02);
+        cairo_move_to(cr, x + dir * s * 0.35, y - s * 0.6);
+        cairo_line_to(cr, x + dir * s * 0.78, y - s * 0.55);
+    };
+    p.stroke(path, s * 0.2 + 4, kInk);
+    p.stroke(path, s * 0.2, c);
 }
 
 void flamePath(Painter& p, double cx, double base, double width, double height, double lean) {
@@ -487,12 +339,13 @@ void drawFlame(Painter& p, double cx, double base, double width, double height, 
             {.fill = Rgb::hex("#ff5a1f"), .outline = outline, .shade = 0.25});
     p.fillVertical([&] { flamePath(p, cx, base - width * 0.04, width * 0.7, height * 0.72, lean); },
                    Rgb::hex("#ffb22e"), Rgb::hex("#ff8a1f"));
-    p.fillVertical([&] { flamePath(p, cx, base - width * 0.08, width * 0.38, height * 0.42, lean); },
-                   Rgb::hex("#fff7c2"), Rgb::hex("#ffd84a"));
+    p.fillVertical(
+        [&] { flamePath(p, cx, base - width * 0.08, width * 0.38, height * 0.42, lean); },
+        Rgb::hex("#fff7c2"), Rgb::hex("#ffd84a"));
 }
 
-void drawFlagField(Painter& p, double x, double y, double fw, double fh,
-                   const std::string& pattern, const std::vector<Rgb>& colors) {
+void drawFlagField(Painter& p, double x, double y, double fw, double fh, const std::string& pattern,
+                   const std::vector<Rgb>& colors) {
     cairo_t* cr = p.cr;
     auto at = [&](size_t i) { return colors[std::min(i, colors.size() - 1)]; };
     if (pattern == "hstripes" || pattern == "vstripes") {

@@ -7,7 +7,8 @@ namespace artgen {
 Recipe findRecipe(const std::string& name) {
     static const std::map<std::string, Recipe> table = [] {
         std::map<std::string, Recipe> t;
-        for (auto list : {fieldRecipes(), peopleRecipes(), uiRecipes(), effectRecipes()})
+        for (auto list : {stadiumRecipes(), fieldRecipes(), peopleRecipes(), crowdRecipes(),
+                          uiRecipes(), effectRecipes()})
             for (const RecipeEntry& e : list) t[e.name] = e.draw;
         return t;
     }();

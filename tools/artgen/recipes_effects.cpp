@@ -1,9 +1,9 @@
 // Particle images (soft, unoutlined, drawn for additive or screen blending) and the artwork
 // sheets of the widget theme.
-#include <cmath>
-
 #include "parts.h"
 #include "recipes.h"
+
+#include <cmath>
 
 namespace artgen {
 
@@ -55,16 +55,21 @@ void particle(Painter& p, const Row& row) {
             double r = dice.range(W * 0.22, W * 0.33);
             Rgb shade = mix(c, kInk, dice.range(0.2, 0.8));
             radial(p, cx + d * std::cos(a), cy + d * std::sin(a), r,
-                   {{0, shade.withAlpha(0.7)}, {0.55, shade.withAlpha(0.35)}, {1, shade.withAlpha(0)}});
+                   {{0, shade.withAlpha(0.7)},
+                    {0.55, shade.withAlpha(0.35)},
+                    {1, shade.withAlpha(0)}});
         }
     } else if (kind == "fireball") {
         Rgb core = row.color("core", Rgb::hex("#fff4c2"));
         radial(p, cx, cy, W / 2,
-               {{0, core}, {0.3, c.withAlpha(0.95)}, {0.7, c.darker(0.3).withAlpha(0.45)},
+               {{0, core},
+                {0.3, c.withAlpha(0.95)},
+                {0.7, c.darker(0.3).withAlpha(0.45)},
                 {1, c.darker(0.5).withAlpha(0)}});
     } else if (kind == "flare") {
-        radial(p, cx, cy, W / 2, {{0, kWhite}, {0.15, c.withAlpha(0.9)}, {0.5, c.withAlpha(0.25)},
-                                  {1, c.withAlpha(0)}});
+        radial(
+            p, cx, cy, W / 2,
+            {{0, kWhite}, {0.15, c.withAlpha(0.9)}, {0.5, c.withAlpha(0.25)}, {1, c.withAlpha(0)}});
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
         for (int i = 0; i < 4; ++i) {
@@ -85,8 +90,10 @@ void particle(Painter& p, const Row& row) {
     } else if (kind == "sweat") {
         auto drop = [&] {
             cairo_move_to(cr, cx, 0.5);
-            cairo_curve_to(cr, cx + W * 0.45, H * 0.45, cx + W * 0.5, H * 0.7, cx + W * 0.5, H * 0.72);
-            cairo_curve_to(cr, cx + W * 0.5, H + 0.3, cx - W * 0.5, H + 0.3, cx - W * 0.5, H * 0.72);
+            cairo_curve_to(cr, cx + W * 0.45, H * 0.45, cx + W * 0.5, H * 0.7, cx + W * 0.5,
+                           H * 0.72);
+            cairo_curve_to(cr, cx + W * 0.5, H + 0.3, cx - W * 0.5, H + 0.3, cx - W * 0.5,
+                           H * 0.72);
             cairo_curve_to(cr, cx - W * 0.5, H * 0.7, cx - W * 0.45, H * 0.45, cx, 0.5);
         };
         p.fillVertical(drop, c.lighter(0.5), c);
@@ -143,8 +150,9 @@ void widgetSheet(Painter& p, const Row& row) {
         }
         double x, y;
         cellAt(5, x, y);
-        p.fillFlat([&] { cairo_rectangle(cr, x + cell * 0.3, y + cell * 0.72, cell * 0.4, cell * 0.08); },
-                   kInk);
+        p.fillFlat(
+            [&] { cairo_rectangle(cr, x + cell * 0.3, y + cell * 0.72, cell * 0.4, cell * 0.08); },
+            kInk);
     } else if (kind == "mask") {
         p.fillFlat([&] { p.roundRect(m, m, p.w - 2 * m, p.h - 2 * m, r); }, kWhite);
     } else {

@@ -1,45 +1,26 @@
-// The striker's heads and legs, the goalie, the crowd and the striker of the title screen.
-#include <cmath>
-
+// The striker's heads and legs, and the goalie.
 #include "parts.h"
 #include "recipes.h"
+
+#include <cmath>
 
 namespace artgen {
 
 namespace {
 
-const Rgb kSkin{0.96, 0.78, 0.62, 1};
-
-ShapeDef body(const Rgb& c, double ow = 2.6) { return {.fill = c, .outline = ow, .shade = 0.24}; }
-
 // ---- heads ---------------------------------------------------------------------------------
 
-void furTufts(Painter& p, double cx, double cy, double rx, double ry, int n, double r,
-              const Rgb& c, double ow) {
-    p.shape([&] {
-        for (int i = 0; i < n; ++i) {
-            double a = 2 * M_PI * i / n;
-            p.circle(cx + rx * std::cos(a), cy + ry * std::sin(a), r);
-        }
-        p.ellipse(cx, cy, rx, ry);
-    }, {.fill = c, .outline = ow, .shade = 0.18});
-}
-
-void antler(Painter& p, double x, double y, double dir, double s, const Rgb& c) {
-    cairo_t* cr = p.cr;
-    auto path = [&] {
-        cairo_move_to(cr, x, y);
-        cairo_curve_to(cr, x + dir * s * 0.1, y - s * 0.5, x + dir * s * 0.5, y - s * 0.7,
-                       x + dir * s * 0.75, y - s * 0.95);
-        cairo_move_to(cr, x + dir * s * 0.18, y - s * 0.45);
-        cairo_line_to(cr, x + dir * s * 0.05, y - s * 0.8);
-        cairo_move_to(cr, x + dir * s * 0.45, y - s * 0.68);
-        cairo_line_to(cr, x + dir * s * 0.42, y - s * 1.02);
-        cairo_move_to(cr, x + dir * s * 0.35, y - s * 0.6);
-        cairo_line_to(cr, x + dir * s * 0.78, y - s * 0.55);
-    };
-    p.stroke(path, s * 0.2 + 4, kInk);
-    p.stroke(path, s * 0.2, c);
+void furTufts(Painter& p, double cx, double cy, double rx, double ry, int n, double r, const Rgb& c,
+              double ow) {
+    p.shape(
+        [&] {
+            for (int i = 0; i < n; ++i) {
+                double a = 2 * M_PI * i / n;
+                p.circle(cx + rx * std::cos(a), cy + ry * std::sin(a), r);
+            }
+            p.ellipse(cx, cy, rx, ry);
+        },
+        {.fill = c, .outline = ow, .shade = 0.18});
 }
 
 /// The striker's head and its animal and seasonal variants; every face looks to the right.
@@ -61,11 +42,14 @@ void head(Painter& p, const Row& row) {
     } else if (species == "evil") {
         ShapeDef horn{.fill = Rgb::hex("#8e1b2a"), .outline = ow, .shade = 0.3};
         for (double side : {0.2, 0.8})
-            p.shape([&] {
-                double hx = x0 + F * side;
-                p.polygon({{hx - F * 0.12, y0 + F * 0.12}, {hx + F * 0.12, y0 + F * 0.12},
-                           {hx + (side < 0.5 ? -F * 0.12 : F * 0.14), y0 - F * 0.12}});
-            }, horn);
+            p.shape(
+                [&] {
+                    double hx = x0 + F * side;
+                    p.polygon({{hx - F * 0.12, y0 + F * 0.12},
+                               {hx + F * 0.12, y0 + F * 0.12},
+                               {hx + (side < 0.5 ? -F * 0.12 : F * 0.14), y0 - F * 0.12}});
+                },
+                horn);
         drawFace(p, f);
         if (f.mood == "angry") {
             p.fillFlat(square, Rgb::hex("#ff2a2a").withAlpha(0.22));
@@ -74,11 +58,13 @@ void head(Painter& p, const Row& row) {
         }
     } else if (species == "chicken") {
         Rgb red = Rgb::hex("#e5383b");
-        p.shape([&] {
-            p.circle(f.cx - F * 0.12, y0 + F * 0.02, F * 0.13);
-            p.circle(f.cx + F * 0.06, y0 - F * 0.04, F * 0.16);
-            p.circle(f.cx + F * 0.24, y0 + F * 0.03, F * 0.12);
-        }, {.fill = red, .outline = ow, .shade = 0.2});
+        p.shape(
+            [&] {
+                p.circle(f.cx - F * 0.12, y0 + F * 0.02, F * 0.13);
+                p.circle(f.cx + F * 0.06, y0 - F * 0.04, F * 0.16);
+                p.circle(f.cx + F * 0.24, y0 + F * 0.03, F * 0.12);
+            },
+            {.fill = red, .outline = ow, .shade = 0.2});
         f.mouth = false;
         f.nose = false;
         f.hairOn = false;
@@ -89,21 +75,26 @@ void head(Painter& p, const Row& row) {
         Rgb beak = Rgb::hex("#ffa62b");
         p.shape([&] { p.ellipse(bx - F * 0.02, by + F * 0.24, F * 0.07, F * 0.12); },
                 {.fill = red, .outline = ow, .shade = 0.2});
-        p.shape([&] {
-            p.polygon({{bx - F * 0.12, by - F * 0.13}, {bx + F * 0.26, by + (open ? -F * 0.1 : 0)},
-                       {bx - F * 0.12, by + F * 0.02}});
-        }, {.fill = beak, .outline = ow, .shade = 0.2});
-        p.shape([&] {
-            p.polygon({{bx - F * 0.12, by + F * 0.02}, {bx + F * 0.18, by + (open ? F * 0.16 : F * 0.02)},
-                       {bx - F * 0.12, by + F * 0.12}});
-        }, {.fill = beak.darker(0.1), .outline = ow, .shade = 0.2});
+        p.shape(
+            [&] {
+                p.polygon({{bx - F * 0.12, by - F * 0.13},
+                           {bx + F * 0.26, by + (open ? -F * 0.1 : 0)},
+                           {bx - F * 0.12, by + F * 0.02}});
+            },
+            {.fill = beak, .outline = ow, .shade = 0.2});
+        p.shape(
+            [&] {
+                p.polygon({{bx - F * 0.12, by + F * 0.02},
+                           {bx + F * 0.18, by + (open ? F * 0.16 : F * 0.02)},
+                           {bx - F * 0.12, by + F * 0.12}});
+            },
+            {.fill = beak.darker(0.1), .outline = ow, .shade = 0.2});
     } else if (species == "sheep") {
         Rgb wool = row.color("wool", Rgb::hex("#f7f2e4"));
         Rgb face = row.color("skin", Rgb::hex("#3d3a48"));
         for (double side : {-1.0, 1.0})
-            p.shape([&] {
-                p.ellipse(f.cx + side * F * 0.55, f.cy - F * 0.02, F * 0.2, F * 0.1);
-            }, {.fill = face, .outline = ow, .shade = 0.2});
+            p.shape([&] { p.ellipse(f.cx + side * F * 0.55, f.cy - F * 0.02, F * 0.2, F * 0.1); },
+                    {.fill = face, .outline = ow, .shade = 0.2});
         furTufts(p, f.cx, f.cy - F * 0.05, F * 0.48, F * 0.46, 12, F * 0.14, wool, ow);
         p.shape([&] { p.roundRect(f.cx - F * 0.33, f.cy - F * 0.2, F * 0.68, F * 0.66, F * 0.22); },
                 {.fill = face, .outline = ow, .shade = 0.2});
@@ -150,23 +141,37 @@ void head(Painter& p, const Row& row) {
         f.skin = fur;
         drawFace(p, f);
         double nx = x0 + F * 0.86, ny = f.cy + F * 0.1;
-        p.shape([&] { p.polygon({{nx - F * 0.07, ny - F * 0.04}, {nx + F * 0.07, ny - F * 0.04},
-                                 {nx, ny + F * 0.05}}); },
-                {.fill = Rgb::hex("#ff7aa2"), .outline = ow * 0.8, .shade = 0.1});
-        if (f.mood != "shoot")
-            p.shape([&] { p.roundRect(nx - F * 0.25, f.cy + F * 0.27, F * 0.16, F * 0.14, 2); },
+        p.shape(
+            [&] {
+                p.polygon({{nx - F * 0.07, ny - F * 0.04},
+                           {nx + F * 0.07, ny - F * 0.04},
+                           {nx, ny + F * 0.05}});
+            },
+            {.fill = Rgb::hex("#ff7aa2"), .outline = ow * 0.8, .shade = 0.1});
+        if (f.mood != "shoot") {
+            double tx = x0 + F * 0.64;  // under the middle of the smile
+            p.shape([&] { p.roundRect(tx - F * 0.08, f.cy + F * 0.29, F * 0.16, F * 0.12, 2); },
                     {.fill = kWhite, .outline = ow * 0.7, .shade = 0});
-        p.stroke([&] {
-            for (int i = -1; i <= 1; ++i) {
-                cairo_move_to(cr, nx - F * 0.05, ny + F * 0.02);
-                cairo_line_to(cr, nx + F * 0.22, ny + i * F * 0.09);
-            }
-        }, std::max(1.0, ow * 0.45), kInk.withAlpha(0.7));
+            p.stroke(
+                [&] {
+                    cairo_move_to(cr, tx, f.cy + F * 0.29);
+                    cairo_line_to(cr, tx, f.cy + F * 0.41);
+                },
+                ow * 0.5, kInk);
+        }
+        p.stroke(
+            [&] {
+                for (int i = -1; i <= 1; ++i) {
+                    cairo_move_to(cr, nx - F * 0.05, ny + F * 0.02);
+                    cairo_line_to(cr, nx + F * 0.22, ny + i * F * 0.09);
+                }
+            },
+            std::max(1.0, ow * 0.45), kInk.withAlpha(0.7));
     } else if (species == "reindeer") {
         Rgb fur = row.color("skin", Rgb::hex("#a86b3c"));
         Rgb horn = Rgb::hex("#e8d2a6");
-        antler(p, f.cx - F * 0.22, y0 + F * 0.08, -1, F * 0.62, horn);
-        antler(p, f.cx + F * 0.18, y0 + F * 0.06, 1, F * 0.62, horn);
+        drawAntler(p, f.cx - F * 0.22, y0 + F * 0.08, -1, F * 0.62, horn);
+        drawAntler(p, f.cx + F * 0.18, y0 + F * 0.06, 1, F * 0.62, horn);
         for (double side : {-1.0, 1.0})
             p.shape([&] { p.ellipse(f.cx + side * F * 0.56, y0 + F * 0.28, F * 0.16, F * 0.08); },
                     {.fill = fur, .outline = ow, .shade = 0.2});
@@ -201,10 +206,12 @@ void head(Painter& p, const Row& row) {
             p.shape([&] { p.ellipse(x0 + F * 0.62, f.cy + F * 0.33, F * 0.13, F * 0.09); },
                     {.fill = Rgb::hex("#7a1a2a"), .outline = ow * 0.8, .shade = 0});
         }
-        p.shape([&] {
-            p.ellipse(x0 + F * 0.55, f.cy + F * 0.17, F * 0.16, F * 0.07);
-            p.ellipse(x0 + F * 0.84, f.cy + F * 0.17, F * 0.16, F * 0.07);
-        }, {.fill = fur, .outline = ow * 0.8, .shade = 0.1});
+        p.shape(
+            [&] {
+                p.ellipse(x0 + F * 0.55, f.cy + F * 0.17, F * 0.16, F * 0.07);
+                p.ellipse(x0 + F * 0.84, f.cy + F * 0.17, F * 0.16, F * 0.07);
+            },
+            {.fill = fur, .outline = ow * 0.8, .shade = 0.1});
         p.shape([&] { p.ellipse(x0 + F * 0.92, f.cy + F * 0.08, F * 0.08, F * 0.08); },
                 {.fill = Rgb::hex("#ff9b8a"), .outline = ow * 0.8, .shade = 0.12});
         auto hat = [&] {
@@ -255,7 +262,8 @@ void shortsPattern(Painter& p, const PathFn& area, const std::string& pattern, c
     } else if (pattern == "stars") {
         cairo_restore(cr);
         for (int i = 0; i < 3; ++i) {
-            double sx = x0 + (x1 - x0) * (0.3 + 0.35 * (i % 2)), sy = y0 + (y1 - y0) * (0.25 + 0.28 * i);
+            double sx = x0 + (x1 - x0) * (0.3 + 0.35 * (i % 2)),
+                   sy = y0 + (y1 - y0) * (0.25 + 0.28 * i);
             p.fillFlat([&] { p.star(sx, sy, 4.2, 1.8, 5, 0); }, c);
         }
         return;
@@ -280,12 +288,14 @@ void boot(Painter& p, double cx, double top, double bottom, double toe, const Rg
     p.shape(shape, {.fill = c, .outline = 2.4, .shade = 0.3, .gloss = 0.3});
     p.fillFlat([&] { cairo_rectangle(cr, cx - 15, bottom - 5, toe - cx + 12, 3); },
                kInk.withAlpha(0.55));
-    p.stroke([&] {
-        for (int i = 0; i < 3; ++i) {
-            cairo_move_to(cr, cx - 2 + i * 5, top + 2);
-            cairo_line_to(cr, cx + 1 + i * 5, top + 7);
-        }
-    }, 1.6, laces);
+    p.stroke(
+        [&] {
+            for (int i = 0; i < 3; ++i) {
+                cairo_move_to(cr, cx - 2 + i * 5, top + 2);
+                cairo_line_to(cr, cx + 1 + i * 5, top + 7);
+            }
+        },
+        1.6, laces);
 }
 
 /// The striker's leg, hanging from the hip at the middle of the top edge. The upper part is
@@ -315,10 +325,12 @@ void leg(Painter& p, const Row& row) {
         cairo_new_path(cr);
         sockArea();
         cairo_clip(cr);
-        p.fillFlat([&] {
-            cairo_rectangle(cr, cx - 14, 124, 28, 6);
-            cairo_rectangle(cr, cx - 14, 134, 28, 4);
-        }, stripe);
+        p.fillFlat(
+            [&] {
+                cairo_rectangle(cr, cx - 14, 124, 28, 6);
+                cairo_rectangle(cr, cx - 14, 134, 28, 4);
+            },
+            stripe);
         cairo_restore(cr);
         p.stroke(sockArea, 2.6, kInk);
         boot(p, cx, 194, 218, p.w - 2, bootC, kWhite);
@@ -351,19 +363,24 @@ void leg(Painter& p, const Row& row) {
             cairo_close_path(cr);
         };
         p.shape([&] { p.roundRect(cx - 5, 100, 10, 92, 4); }, body(scaly));
-        p.stroke([&] {
-            for (double y = 112; y < 190; y += 9) {
-                cairo_move_to(cr, cx - 4, y);
-                cairo_line_to(cr, cx + 4, y + 3);
-            }
-        }, 1.2, scaly.darker(0.35));
+        p.stroke(
+            [&] {
+                for (double y = 112; y < 190; y += 9) {
+                    cairo_move_to(cr, cx - 4, y);
+                    cairo_line_to(cr, cx + 4, y + 3);
+                }
+            },
+            1.2, scaly.darker(0.35));
         p.shape(pants, body(feather));
-        p.stroke([&] {
-            for (int i = 0; i < 3; ++i) {
-                cairo_move_to(cr, cx - 14 + i * 11, 58);
-                cairo_curve_to(cr, cx - 10 + i * 11, 66, cx - 6 + i * 11, 66, cx - 3 + i * 11, 58);
-            }
-        }, 1.4, feather.darker(0.25));
+        p.stroke(
+            [&] {
+                for (int i = 0; i < 3; ++i) {
+                    cairo_move_to(cr, cx - 14 + i * 11, 58);
+                    cairo_curve_to(cr, cx - 10 + i * 11, 66, cx - 6 + i * 11, 66, cx - 3 + i * 11,
+                                   58);
+                }
+            },
+            1.4, feather.darker(0.25));
         auto toes = [&] {
             cairo_move_to(cr, cx, 196);
             cairo_line_to(cr, p.w - 2, 210);
@@ -382,17 +399,21 @@ void leg(Painter& p, const Row& row) {
         p.shape([&] { p.roundRect(cx - 6, 96, 12, 100, 5); }, body(lower));
         furTufts(p, cx - 3, 50, 16, 52, 14, 9, fur, 2.4);
         furTufts(p, cx, 108, 9, 5, 6, 5, fur, 2.0);
-        p.shape([&] {
-            cairo_move_to(cr, cx - 10, 192);
-            cairo_line_to(cr, cx + 12, 192);
-            cairo_line_to(cr, cx + 16, 217);
-            cairo_line_to(cr, cx - 12, 217);
-            cairo_close_path(cr);
-        }, body(kInk.lighter(0.15)));
-        p.stroke([&] {
-            cairo_move_to(cr, cx + 3, 200);
-            cairo_line_to(cr, cx + 4, 216);
-        }, 1.6, Rgb::hex("#777777"));
+        p.shape(
+            [&] {
+                cairo_move_to(cr, cx - 10, 192);
+                cairo_line_to(cr, cx + 12, 192);
+                cairo_line_to(cr, cx + 16, 217);
+                cairo_line_to(cr, cx - 12, 217);
+                cairo_close_path(cr);
+            },
+            body(kInk.lighter(0.15)));
+        p.stroke(
+            [&] {
+                cairo_move_to(cr, cx + 3, 200);
+                cairo_line_to(cr, cx + 4, 216);
+            },
+            1.6, Rgb::hex("#777777"));
         return;
     }
     // Furry legs: panda, rabbit, reindeer.
@@ -400,28 +421,34 @@ void leg(Painter& p, const Row& row) {
     p.shape([&] { p.roundRect(cx - 19, -12, 33, 64, 10); }, body(belly));
     p.shape([&] { p.roundRect(cx - 20.5, 40, 36, 68, 12); }, body(fur));
     p.shape([&] { p.roundRect(cx - legW / 2, 96, legW, 102, legW * 0.4); }, body(lower));
-    p.stroke([&] {
-        for (double y = 120; y < 190; y += 16) {
-            cairo_move_to(cr, cx - legW / 2 + 3, y);
-            cairo_line_to(cr, cx - legW / 2 + 7, y + 5);
-        }
-    }, 1.3, lower.darker(0.3));
+    p.stroke(
+        [&] {
+            for (double y = 120; y < 190; y += 16) {
+                cairo_move_to(cr, cx - legW / 2 + 3, y);
+                cairo_line_to(cr, cx - legW / 2 + 7, y + 5);
+            }
+        },
+        1.3, lower.darker(0.3));
     if (style == "rabbit") {
         p.shape([&] { p.roundRect(cx - 14, 196, p.w - cx + 12, 21, 10); }, body(lower));
         p.shape([&] { p.ellipse(p.w - 9, 210, 7, 6); }, body(belly));
     } else if (style == "reindeer") {
         furTufts(p, cx, 188, 10, 4, 6, 5, belly, 2.0);
-        p.shape([&] {
-            cairo_move_to(cr, cx - 10, 194);
-            cairo_line_to(cr, cx + 11, 194);
-            cairo_line_to(cr, cx + 15, 217);
-            cairo_line_to(cr, cx - 11, 217);
-            cairo_close_path(cr);
-        }, body(Rgb::hex("#3a2a1f")));
-        p.stroke([&] {
-            cairo_move_to(cr, cx + 3, 200);
-            cairo_line_to(cr, cx + 5, 216);
-        }, 1.6, Rgb::hex("#8a7a6a"));
+        p.shape(
+            [&] {
+                cairo_move_to(cr, cx - 10, 194);
+                cairo_line_to(cr, cx + 11, 194);
+                cairo_line_to(cr, cx + 15, 217);
+                cairo_line_to(cr, cx - 11, 217);
+                cairo_close_path(cr);
+            },
+            body(Rgb::hex("#3a2a1f")));
+        p.stroke(
+            [&] {
+                cairo_move_to(cr, cx + 3, 200);
+                cairo_line_to(cr, cx + 5, 216);
+            },
+            1.6, Rgb::hex("#8a7a6a"));
     } else if (style == "panda") {
         p.shape([&] { p.roundRect(cx - 14, 192, p.w - cx + 8, 25, 11); }, body(lower));
     } else {
@@ -453,10 +480,12 @@ void goalieBody(Painter& p, const Row& row) {
     jerseyArea();
     cairo_clip(cr);
     if (pattern == "bands") {
-        p.fillFlat([&] {
-            cairo_rectangle(cr, cx - 22, 58, 44, 8);
-            cairo_rectangle(cr, cx - 22, 72, 44, 4);
-        }, band);
+        p.fillFlat(
+            [&] {
+                cairo_rectangle(cr, cx - 22, 58, 44, 8);
+                cairo_rectangle(cr, cx - 22, 72, 44, 4);
+            },
+            band);
     } else if (pattern == "flames") {
         for (int i = 0; i < 4; ++i)
             p.fillFlat([&] { flamePath(p, cx - 16 + i * 11, 112, 12, 40 + 8 * (i % 2), 0.3); },
@@ -479,186 +508,29 @@ void goalieArm(Painter& p, const Row& row) {
     p.shape([&] { p.roundRect(cx - 9, H * 0.52, 18, 7, 3); }, body(cuff, 2));
     auto gloveArea = [&] { p.roundRect(2, H * 0.58, p.w - 4, H * 0.42 - 2, 9); };
     p.shape(gloveArea, {.fill = glove, .outline = 2.6, .shade = 0.25, .gloss = 0.35});
-    p.stroke([&] {
-        for (int i = 1; i < 3; ++i) {
-            cairo_move_to(cr, 2 + (p.w - 4) * i / 3, H * 0.8);
-            cairo_line_to(cr, 2 + (p.w - 4) * i / 3, H - 4);
-        }
-    }, 1.5, kInk.withAlpha(0.6));
+    p.stroke(
+        [&] {
+            for (int i = 1; i < 3; ++i) {
+                cairo_move_to(cr, 2 + (p.w - 4) * i / 3, H * 0.8);
+                cairo_line_to(cr, 2 + (p.w - 4) * i / 3, H - 4);
+            }
+        },
+        1.5, kInk.withAlpha(0.6));
     if (row.number("spikes", 0) > 0) {
         for (int i = 0; i < 3; ++i)
-            p.shape([&] {
-                double x = 6 + i * (p.w - 12) / 2;
-                p.polygon({{x - 3, H * 0.6}, {x + 3, H * 0.6}, {x, H * 0.5}});
-            }, body(Rgb::hex("#dddddd"), 1.5));
+            p.shape(
+                [&] {
+                    double x = 6 + i * (p.w - 12) / 2;
+                    p.polygon({{x - 3, H * 0.6}, {x + 3, H * 0.6}, {x, H * 0.5}});
+                },
+                body(Rgb::hex("#dddddd"), 1.5));
     }
-}
-
-// ---- crowd ---------------------------------------------------------------------------------
-
-void limb(Painter& p, Pt a, Pt b, double width, const Rgb& c) {
-    auto path = [&] {
-        cairo_move_to(p.cr, a.x, a.y);
-        cairo_line_to(p.cr, b.x, b.y);
-    };
-    p.stroke(path, width + 4, kInk);
-    p.stroke(path, width, c);
-}
-
-/// A spectator standing behind the boards; only the upper half shows over them.
-void crowdMember(Painter& p, const Row& row) {
-    cairo_t* cr = p.cr;
-    std::string kind = row.text("kind", "fan");
-    int pose = static_cast<int>(row.number("pose", 1));
-    Rgb shirt = row.color("shirt", Rgb::hex("#e63946")), scarf = row.color("scarf", kWhite);
-    Rgb skin = row.color("skin", kSkin), hair = row.color("hair", Rgb::hex("#5a3620"));
-    double W = p.w, H = p.h, cx = W / 2;
-    double F = W * 0.58;
-    // Room above the head for raised hands, antlers or a hat.
-    double headY = kind == "fan" ? F * 0.85 : F * 1.2;
-    if (kind == "deer") {
-        skin = row.color("fur", Rgb::hex("#a86b3c"));
-        shirt = skin;
-    } else if (kind == "santa") {
-        shirt = Rgb::hex("#d62828");
-    }
-    Pt shL{cx - 11, headY + F * 0.62}, shR{cx + 11, headY + F * 0.62};
-    Rgb sleeve = kind == "deer" ? skin : shirt;
-    Rgb hand = kind == "deer" ? Rgb::hex("#3a2a1f") : kind == "santa" ? kInk.lighter(0.2) : skin;
-    std::vector<std::pair<Pt, Pt>> arms;
-    if (pose == 1) {
-        arms = {{shL, {cx - 19, headY - F * 0.55}}, {shR, {cx + 19, headY - F * 0.55}}};
-    } else if (pose == 2) {
-        arms = {{shL, {cx - 16, headY + F * 1.4}}, {shR, {cx + 17, headY - F * 0.7}}};
-    } else {
-        arms = {{shL, {cx - 3, headY + F * 0.9}}, {shR, {cx + 3, headY + F * 0.9}}};
-    }
-    // Arms raised behind the head are drawn first; arms in front come after the body.
-    auto drawArm = [&](const std::pair<Pt, Pt>& a) {
-        limb(p, a.first, a.second, 6, sleeve);
-        p.shape([&] { p.circle(a.second.x, a.second.y, 4); }, body(hand, 1.8));
-    };
-    for (auto& a : arms)
-        if (a.second.y < headY + F * 0.5) drawArm(a);
-    if (pose == 2) {
-        Pt h = arms[1].second;
-        p.shape([&] { cairo_rectangle(cr, h.x - 3, h.y - 18, 22, 8); }, body(scarf, 1.8));
-    }
-    p.shape([&] { p.roundRect(cx - 15, headY + F * 0.4, 30, H - headY, 10); }, body(shirt, 2));
-    if (kind == "santa") {
-        p.fillFlat([&] { cairo_rectangle(cr, cx - 1.5, headY + F * 0.6, 3, H); },
-                   Rgb::hex("#fbfbf7"));
-    }
-    if (kind != "santa") {
-        p.shape([&] { p.roundRect(cx - 14, headY + F * 0.42, 28, 8, 4); }, body(scarf, 1.8));
-        p.shape([&] { cairo_rectangle(cr, cx + 3, headY + F * 0.5, 7, 18); }, body(scarf, 1.8));
-    }
-    for (auto& a : arms)
-        if (a.second.y >= headY + F * 0.5) drawArm(a);
-    FaceDef f{.cx = cx, .cy = headY, .size = F, .skin = skin, .hair = hair, .mood = "happy"};
-    if (kind == "fan") {
-        drawFace(p, f);
-    } else if (kind == "deer") {
-        Rgb horn = Rgb::hex("#e8d2a6");
-        antler(p, cx - F * 0.2, headY - F * 0.42, -1, F * 0.7, horn);
-        antler(p, cx + F * 0.16, headY - F * 0.44, 1, F * 0.7, horn);
-        f.hairOn = false;
-        f.nose = false;
-        f.hair = Rgb::hex("#6b3f1f");
-        p.shape([&] { p.roundRect(cx - F / 2, headY - F / 2, F, F, F * 0.2); },
-                body(skin, std::max(1.3, F * 0.055)));
-        drawFeatures(p, f);
-        Rgb nose = row.color("nose", kInk);
-        p.shape([&] { p.circle(cx + F * 0.48, headY + F * 0.1, F * 0.13); },
-                {.fill = nose, .outline = 1.4, .shade = 0.2, .gloss = 0.4});
-    } else if (kind == "santa") {
-        f.hairOn = false;
-        f.mouth = false;
-        drawFace(p, f);
-        Rgb fur = Rgb::hex("#fbfbf7");
-        p.shape([&] {
-            p.ellipse(cx + F * 0.08, headY + F * 0.38, F * 0.5, F * 0.32);
-        }, body(fur, 1.4));
-        p.shape([&] {
-            cairo_move_to(cr, cx - F * 0.52, headY - F * 0.3);
-            cairo_curve_to(cr, cx - F * 0.3, headY - F * 1.1, cx + F * 0.4, headY - F * 0.9,
-                           cx + F * 0.52, headY - F * 0.3);
-            cairo_close_path(cr);
-        }, body(Rgb::hex("#d62828"), 1.4));
-        p.shape([&] { p.roundRect(cx - F * 0.56, headY - F * 0.42, F * 1.12, F * 0.22, F * 0.1); },
-                body(fur, 1.4));
-        p.shape([&] { p.circle(cx + F * 0.1, headY - F * 0.95, F * 0.14); }, body(fur, 1.4));
-    } else {
-        throw RowError("unknown crowd kind \"" + kind + "\"");
-    }
-}
-
-// ---- title screen --------------------------------------------------------------------------
-
-/// The big striker of the title screen, holding the play button at his chest. His eyes are
-/// white; the menu lays separate pupils over them that follow the player's touches.
-void titleGuy(Painter& p, const Row& row) {
-    cairo_t* cr = p.cr;
-    Rgb shirt = row.color("shirt"), trim = row.color("trim"), shorts = row.color("shorts");
-    Rgb skin = row.color("skin", kSkin), hair = row.color("hair", Rgb::hex("#5a3620"));
-    // Eye centres and head size follow the menu's pupil positions (canvas -> image: x-300, y-90).
-    double ox = row.number("originX", 300), oy = row.number("originY", 90);
-    Pt eyeL{446.5 - ox, 168.5 - oy}, eyeR{518.5 - ox, 168.5 - oy};
-    double F = 184, hcx = 176, hcy = eyeL.y + F * 0.1;
-    // Legs and shorts.
-    p.shape([&] { p.roundRect(110, 470, 60, 120, 20); }, body(skin, 5));
-    p.shape([&] { p.roundRect(200, 470, 60, 120, 20); }, body(skin, 5));
-    p.shape([&] { p.roundRect(88, 400, 194, 110, 26); }, body(shorts, 5));
-    p.fillFlat([&] { cairo_rectangle(cr, 182, 410, 6, 96); }, trim.withAlpha(0.9));
-    // Torso.
-    auto torso = [&] {
-        cairo_move_to(cr, 60, 250);
-        cairo_curve_to(cr, 60, 200, 110, 190, 185, 190);
-        cairo_curve_to(cr, 260, 190, 310, 200, 310, 250);
-        cairo_line_to(cr, 290, 430);
-        cairo_line_to(cr, 80, 430);
-        cairo_close_path(cr);
-    };
-    p.shape(torso, {.fill = shirt, .outline = 5, .shade = 0.25});
-    p.shape([&] { p.roundRect(128, 180, 114, 30, 14); }, body(trim, 4));
-    p.fillFlat([&] { cairo_rectangle(cr, 80, 410, 210, 14); }, trim);
-    p.stroke(torso, 5, kInk);
-    // Arms come round to the button's sides.
-    auto arm = [&](Pt a, Pt b, Pt c) {
-        auto path = [&] {
-            cairo_move_to(cr, a.x, a.y);
-            cairo_curve_to(cr, b.x, b.y, b.x, b.y, c.x, c.y);
-        };
-        p.stroke(path, 46, kInk);
-        p.stroke(path, 36, skin);
-        auto sleeve = [&] {
-            cairo_move_to(cr, a.x, a.y);
-            cairo_line_to(cr, a.x + (b.x - a.x) * 0.3, a.y + (b.y - a.y) * 0.3);
-        };
-        p.stroke(sleeve, 50, kInk);
-        p.stroke(sleeve, 40, shirt);
-        p.shape([&] { p.circle(c.x, c.y, 26); }, body(skin, 5));
-    };
-    arm({74, 236}, {20, 330}, {112, 336});
-    arm({296, 236}, {350, 330}, {258, 336});
-    FaceDef f{.cx = hcx, .cy = hcy, .size = F, .skin = skin, .hair = hair, .pupils = false};
-    f.eyes = {eyeL, eyeR};
-    f.eyeRadius = 19;
-    drawFace(p, f);
-}
-
-void pupil(Painter& p, const Row&) {
-    double r = std::min(p.w, p.h) / 2 - 0.5;
-    p.fillFlat([&] { p.circle(p.w / 2, p.h / 2, r); }, kInk);
-    p.fillFlat([&] { p.circle(p.w / 2 - r * 0.35, p.h / 2 - r * 0.38, r * 0.36); }, kWhite);
 }
 
 }  // namespace
 
 std::vector<RecipeEntry> peopleRecipes() {
-    return {{"head", head},           {"leg", leg},           {"goaliebody", goalieBody},
-            {"goaliearm", goalieArm}, {"crowd", crowdMember}, {"titleguy", titleGuy},
-            {"pupil", pupil}};
+    return {{"head", head}, {"leg", leg}, {"goaliebody", goalieBody}, {"goaliearm", goalieArm}};
 }
 
 }  // namespace artgen

@@ -1,8 +1,8 @@
 // Buttons, panels, titles and the other pieces of the menus, overlays and heads-up display.
-#include <cmath>
-
 #include "parts.h"
 #include "recipes.h"
+
+#include <cmath>
 
 namespace artgen {
 
@@ -29,18 +29,22 @@ ButtonLook buttonLook(Rgb fill, const std::string& state) {
     throw RowError("unknown button state \"" + state + "\"");
 }
 
-void buttonBody(Painter& p, const std::string& shape, const ButtonLook& look, double ow,
-                double& cx, double& cy, double& bw, double& bh) {
+void buttonBody(Painter& p, const std::string& shape, const ButtonLook& look, double ow, double& cx,
+                double& cy, double& bw, double& bh) {
     double margin = ow + 1.5;
     bw = p.w - 2 * margin;
     bh = p.h - 2 * margin - 3;
     cx = p.w / 2;
     cy = margin + bh / 2 + look.dy;
     auto path = [&] {
-        if (shape == "circle") p.ellipse(cx, cy, bw / 2, bh / 2);
-        else if (shape == "pill") p.roundRect(cx - bw / 2, cy - bh / 2, bw, bh, bh / 2);
-        else if (shape == "rect") p.roundRect(cx - bw / 2, cy - bh / 2, bw, bh, std::min(bw, bh) * 0.22);
-        else throw RowError("unknown button shape \"" + shape + "\"");
+        if (shape == "circle")
+            p.ellipse(cx, cy, bw / 2, bh / 2);
+        else if (shape == "pill")
+            p.roundRect(cx - bw / 2, cy - bh / 2, bw, bh, bh / 2);
+        else if (shape == "rect")
+            p.roundRect(cx - bw / 2, cy - bh / 2, bw, bh, std::min(bw, bh) * 0.22);
+        else
+            throw RowError("unknown button shape \"" + shape + "\"");
     };
     if (look.glowRing) {
         cairo_save(p.cr);
@@ -49,7 +53,10 @@ void buttonBody(Painter& p, const std::string& shape, const ButtonLook& look, do
         }
         cairo_restore(p.cr);
     }
-    p.shape(path, {.fill = look.fill, .outline = ow, .shade = 0.28, .gloss = look.gloss,
+    p.shape(path, {.fill = look.fill,
+                   .outline = ow,
+                   .shade = 0.28,
+                   .gloss = look.gloss,
                    .dropShadow = look.drop});
     if (look.glowRing) p.stroke(path, ow * 0.9, Rgb::hex("#fff3a6"));
     // Inner rim: a light line inside the outline gives the button its edge.
@@ -77,13 +84,16 @@ void button(Painter& p, const Row& row) {
         double ix = cx - bw / 2 + bh * 0.5;
         drawIcon(p, icon, ix, cy, iconSize, iconColor);
         double left = ix + iconSize * 0.55, right = cx + bw / 2 - bh * 0.25;
-        p.text(label, (left + right) / 2, cy,
-               {.size = textSize, .fill = textColor, .maxWidth = right - left, .maxHeight = bh * 0.8});
+        p.text(
+            label, (left + right) / 2, cy,
+            {.size = textSize, .fill = textColor, .maxWidth = right - left, .maxHeight = bh * 0.8});
     } else if (!icon.empty()) {
         drawIcon(p, icon, cx + row.number("iconDx", 0), cy, iconSize, iconColor);
     } else if (!label.empty()) {
         p.text(label, cx, cy,
-               {.size = textSize, .fill = textColor, .maxWidth = bw - bh * 0.5,
+               {.size = textSize,
+                .fill = textColor,
+                .maxWidth = bw - bh * 0.5,
                 .maxHeight = bh * 0.8});
     }
 }
@@ -122,7 +132,8 @@ void flagBadge(Painter& p, const Row& row) {
     p.fillFlat([&] { p.ellipse(cx, cy - r * 0.7, r * 0.8, r * 0.4); }, kWhite.withAlpha(0.3));
     cairo_restore(cr);
     p.stroke([&] { p.circle(cx, cy, r); }, 2.5, kInk);
-    p.text(row.text("text"), cx, cy + r * 0.15, {.size = r * 0.75, .outline = 2.5, .maxWidth = 2 * r});
+    p.text(row.text("text"), cx, cy + r * 0.15,
+           {.size = r * 0.75, .outline = 2.5, .maxWidth = 2 * r});
 }
 
 /// A flag waving on its pole, used on the language pickers.
@@ -162,15 +173,25 @@ void flag(Painter& p, const Row& row) {
 /// The game's name, chunky letters with a deep shadow.
 void logo(Painter& p, const Row& row) {
     std::string word = row.text("text");
-    Rgb top = row.color("color", Rgb::hex("#ffe14d")), bottom = row.color("color2", Rgb::hex("#ff8f1f"));
+    Rgb top = row.color("color", Rgb::hex("#ffe14d")),
+        bottom = row.color("color2", Rgb::hex("#ff8f1f"));
     double size = row.number("size", p.h * 0.78);
     double depth = row.number("depth", p.h * 0.07);
-    TextDef def{.size = size, .fill = top, .fillBottom = bottom, .outline = size / 11,
-                .maxWidth = p.w - 10, .maxHeight = p.h - depth - 6, .shadow = 0};
+    TextDef def{.size = size,
+                .fill = top,
+                .fillBottom = bottom,
+                .outline = size / 11,
+                .maxWidth = p.w - 10,
+                .maxHeight = p.h - depth - 6,
+                .shadow = 0};
     for (int i = static_cast<int>(depth); i > 0; --i)
         p.text(word, p.w / 2, p.h / 2 - depth / 2 + i,
-               {.size = size, .fill = Rgb::hex("#b33c00"), .outline = size / 11, .maxWidth = p.w - 10,
-                .maxHeight = p.h - depth - 6, .shadow = 0});
+               {.size = size,
+                .fill = Rgb::hex("#b33c00"),
+                .outline = size / 11,
+                .maxWidth = p.w - 10,
+                .maxHeight = p.h - depth - 6,
+                .shadow = 0});
     p.text(word, p.w / 2, p.h / 2 - depth / 2, def);
 }
 
@@ -184,18 +205,28 @@ void banner(Painter& p, const Row& row) {
         double tail = H * 0.5, fold = H * 0.18;
         for (double side : {-1.0, 1.0}) {
             double ex = side < 0 ? 3 : W - 3, ix = side < 0 ? tail + 6 : W - tail - 6;
-            p.shape([&] {
-                p.polygon({{ex, H * 0.3}, {ix, H * 0.3}, {ix, H - 4}, {ex, H - 4},
-                           {ex + side * -tail * 0.35, H * 0.3 + (H * 0.7 - 4) / 2}});
-            }, {.fill = c.darker(0.25), .outline = ow, .shade = 0.2});
-            p.fillFlat([&] {
-                p.polygon({{ix, H - 4 - fold}, {ix + side * -fold * 1.2, H - 4 - fold}, {ix, H - 4}});
-            }, kInk.withAlpha(0.6));
+            p.shape(
+                [&] {
+                    p.polygon({{ex, H * 0.3},
+                               {ix, H * 0.3},
+                               {ix, H - 4},
+                               {ex, H - 4},
+                               {ex + side * -tail * 0.35, H * 0.3 + (H * 0.7 - 4) / 2}});
+                },
+                {.fill = c.darker(0.25), .outline = ow, .shade = 0.2});
+            p.fillFlat(
+                [&] {
+                    p.polygon(
+                        {{ix, H - 4 - fold}, {ix + side * -fold * 1.2, H - 4 - fold}, {ix, H - 4}});
+                },
+                kInk.withAlpha(0.6));
         }
         p.shape([&] { p.roundRect(tail, 4, W - 2 * tail, H - 4 - fold - 2, 6); },
                 {.fill = c, .outline = ow, .shade = 0.25, .gloss = 0.3});
         p.text(word, W / 2, 4 + (H - fold - 6) / 2,
-               {.size = H * 0.5, .fill = tc, .maxWidth = W - 2 * tail - 16,
+               {.size = H * 0.5,
+                .fill = tc,
+                .maxWidth = W - 2 * tail - 16,
                 .maxHeight = H - fold - 14});
     } else if (style == "tag") {
         p.shape([&] { p.roundRect(4, 4, W - 8, H - 10, (H - 10) / 2); },
@@ -204,7 +235,9 @@ void banner(Painter& p, const Row& row) {
                {.size = H * 0.52, .fill = tc, .maxWidth = W - H * 0.6, .maxHeight = H - 22});
     } else if (style == "plain") {
         p.text(word, W / 2, H / 2,
-               {.size = row.number("size", H * 0.7), .fill = tc, .maxWidth = W - 8,
+               {.size = row.number("size", H * 0.7),
+                .fill = tc,
+                .maxWidth = W - 8,
                 .maxHeight = H - 4});
     } else {
         throw RowError("unknown banner style \"" + style + "\"");
@@ -226,8 +259,11 @@ void burst(Painter& p, const Row& row) {
             {.fill = c, .outline = ow, .shade = 0.3, .gloss = 0.3});
     cairo_restore(p.cr);
     p.text(word, cx, cy,
-           {.size = row.number("size", H * 0.42), .fill = tc, .fillBottom = row.color("textColor2", tc),
-            .maxWidth = W * 0.72, .maxHeight = H * 0.6});
+           {.size = row.number("size", H * 0.42),
+            .fill = tc,
+            .fillBottom = row.color("textColor2", tc),
+            .maxWidth = W * 0.72,
+            .maxHeight = H * 0.6});
 }
 
 /// A speech bubble whose tail points left, towards the speaker.
@@ -249,15 +285,23 @@ void bubble(Painter& p, const Row& row) {
     };
     p.shape(path, {.fill = row.color("color", kWhite), .outline = 3, .shade = 0.1});
     p.text(row.text("text"), tail + (W - tail) / 2, H / 2,
-           {.size = H * 0.36, .fill = row.color("textColor", Rgb::hex("#e63946")),
-            .outline = 2.5, .maxWidth = W - tail - 22, .maxHeight = H - 24, .shadow = 0});
+           {.size = H * 0.36,
+            .fill = row.color("textColor", Rgb::hex("#e63946")),
+            .outline = 2.5,
+            .maxWidth = W - tail - 22,
+            .maxHeight = H - 24,
+            .shadow = 0});
 }
 
 /// Running text in dark letters, for the descriptions inside panels.
 void textBlock(Painter& p, const Row& row) {
     p.text(row.text("text"), p.w / 2, p.h / 2,
-           {.size = row.number("size", 26), .fill = row.color("color", Rgb::hex("#393939")),
-            .outline = 0, .maxWidth = p.w - 4, .maxHeight = p.h - 4, .shadow = 0,
+           {.size = row.number("size", 26),
+            .fill = row.color("color", Rgb::hex("#393939")),
+            .outline = 0,
+            .maxWidth = p.w - 4,
+            .maxHeight = p.h - 4,
+            .shadow = 0,
             .spacing = 2});
 }
 
@@ -266,7 +310,8 @@ void textBlock(Painter& p, const Row& row) {
 void panel(Painter& p, const Row& row) {
     cairo_t* cr = p.cr;
     std::string style = row.text("style", "card");
-    Rgb c = row.color("color", Rgb::hex("#fff6e2")), accent = row.color("accent", Rgb::hex("#2b6cb0"));
+    Rgb c = row.color("color", Rgb::hex("#fff6e2")),
+        accent = row.color("accent", Rgb::hex("#2b6cb0"));
     double W = p.w, H = p.h, ow = row.number("outline", 4);
     double radius = row.number("radius", std::min(24.0, std::min(W, H) * 0.2));
     double m = ow + 1;
@@ -276,16 +321,21 @@ void panel(Painter& p, const Row& row) {
         p.roundRect(m + b, m + b, W - 2 * (m + b), H - 2 * (m + b) - 4, std::max(4.0, radius - b));
     };
     if (style == "card" || style == "dark" || style == "box") {
-        p.shape(outer, {.fill = accent, .outline = ow, .shade = 0.3, .gloss = 0.25, .dropShadow = 4});
+        p.shape(outer,
+                {.fill = accent, .outline = ow, .shade = 0.3, .gloss = 0.25, .dropShadow = 4});
         Rgb in = c;
-        p.shape(inner, {.fill = in, .outline = ow * 0.5, .ink = accent.darker(0.45), .shade = 0.12});
+        p.shape(inner,
+                {.fill = in, .outline = ow * 0.5, .ink = accent.darker(0.45), .shade = 0.12});
         cairo_save(cr);
         cairo_new_path(cr);
         inner();
         cairo_clip(cr);
         for (double x = -H; x < W; x += 26)
-            p.fillFlat([&] { p.polygon({{x, H}, {x + 12, H}, {x + 12 + H, 0}, {x + H, 0}}); },
-                       (style == "dark" ? kWhite : accent).withAlpha(0.04));
+            p.fillFlat(
+                [&] {
+                    p.polygon({{x, H}, {x + 12, H}, {x + 12 + H, 0}, {x + H, 0}});
+                },
+                (style == "dark" ? kWhite : accent).withAlpha(0.04));
         if (style == "box") {
             double head = row.number("header", 56), foot = row.number("footer", 64);
             p.fillFlat([&] { cairo_rectangle(cr, 0, 0, W, head); }, kWhite.withAlpha(0.6));
@@ -309,7 +359,10 @@ void panel(Painter& p, const Row& row) {
             cairo_restore(cr);
         }
         p.shape([&] { p.roundRect(m + 2, m + 2, W - 2 * m - 4, H - 2 * m - 8, radius); },
-                {.fill = c, .outline = ow, .shade = 0.3, .gloss = style == "glow" ? 0.5 : 0.2,
+                {.fill = c,
+                 .outline = ow,
+                 .shade = 0.3,
+                 .gloss = style == "glow" ? 0.5 : 0.2,
                  .dropShadow = 3});
         p.stroke([&] { p.roundRect(m + 8, m + 8, W - 2 * m - 16, H - 2 * m - 20, radius * 0.6); },
                  2, kWhite.withAlpha(0.25));
@@ -333,10 +386,14 @@ void medal(Painter& p, const Row& row) {
     double r = std::min(W * 0.44, H * 0.38);
     double cy = H - r - 5;
     for (double side : {-1.0, 1.0})
-        p.shape([&] {
-            p.polygon({{cx + side * r * 0.15, cy}, {cx + side * r * 0.75, 3},
-                       {cx + side * r * 0.2, 3}, {cx - side * r * 0.3, cy}});
-        }, {.fill = ribbon, .outline = 2.5, .shade = 0.25});
+        p.shape(
+            [&] {
+                p.polygon({{cx + side * r * 0.15, cy},
+                           {cx + side * r * 0.75, 3},
+                           {cx + side * r * 0.2, 3},
+                           {cx - side * r * 0.3, cy}});
+            },
+            {.fill = ribbon, .outline = 2.5, .shade = 0.25});
     p.shape([&] { p.circle(cx, cy, r); }, {.fill = c, .outline = 3, .shade = 0.35, .gloss = 0.4});
     p.stroke([&] { p.circle(cx, cy, r * 0.8); }, 2.2, c.darker(0.3));
     std::string word = row.text("text");
@@ -354,14 +411,22 @@ void medal(Painter& p, const Row& row) {
         word[space] = '\n';
         bh *= 1.45;
     }
-    p.shape([&] {
-        p.polygon({{cx - bw / 2, cy - bh / 2 + 3}, {cx + bw / 2, cy - bh / 2 + 3},
-                   {cx + bw / 2 - 6, cy + 3}, {cx + bw / 2, cy + bh / 2 + 3},
-                   {cx - bw / 2, cy + bh / 2 + 3}, {cx - bw / 2 + 6, cy + 3}});
-    }, {.fill = ribbon, .outline = 2.5, .shade = 0.2, .gloss = 0.25});
+    p.shape(
+        [&] {
+            p.polygon({{cx - bw / 2, cy - bh / 2 + 3},
+                       {cx + bw / 2, cy - bh / 2 + 3},
+                       {cx + bw / 2 - 6, cy + 3},
+                       {cx + bw / 2, cy + bh / 2 + 3},
+                       {cx - bw / 2, cy + bh / 2 + 3},
+                       {cx - bw / 2 + 6, cy + 3}});
+        },
+        {.fill = ribbon, .outline = 2.5, .shade = 0.2, .gloss = 0.25});
     p.text(word, cx, cy + 3,
-           {.size = word.find('\n') == std::string::npos ? bh * 0.62 : bh * 0.4, .outline = 2,
-            .maxWidth = bw - 16, .maxHeight = bh - 4, .shadow = 1});
+           {.size = word.find('\n') == std::string::npos ? bh * 0.62 : bh * 0.4,
+            .outline = 2,
+            .maxWidth = bw - 16,
+            .maxHeight = bh - 4,
+            .shadow = 1});
 }
 
 /// Free-standing symbols: the pause sign, the shop hint arrow, ticks.
@@ -385,10 +450,19 @@ void boostPicture(Painter& p, const Row&) {
 }  // namespace
 
 std::vector<RecipeEntry> uiRecipes() {
-    return {{"button", button}, {"rankbutton", rankButton}, {"flagbadge", flagBadge}, {"flag", flag},
-            {"logo", logo},     {"banner", banner},       {"burst", burst},
-            {"bubble", bubble}, {"textblock", textBlock}, {"panel", panel},
-            {"medal", medal},   {"icon", icon},           {"boostpicture", boostPicture}};
+    return {{"button", button},
+            {"rankbutton", rankButton},
+            {"flagbadge", flagBadge},
+            {"flag", flag},
+            {"logo", logo},
+            {"banner", banner},
+            {"burst", burst},
+            {"bubble", bubble},
+            {"textblock", textBlock},
+            {"panel", panel},
+            {"medal", medal},
+            {"icon", icon},
+            {"boostpicture", boostPicture}};
 }
 
 }  // namespace artgen

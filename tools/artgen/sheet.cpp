@@ -1,14 +1,13 @@
 #include "sheet.h"
 
-#include <cairo.h>
+#include "paint.h"
 
+#include <cairo.h>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "paint.h"
 
 namespace artgen {
 
@@ -16,17 +15,17 @@ namespace {
 
 /// One thing on the sheet: an image placed like the game places it, a rectangle or a text.
 struct Item {
-    std::string image;             // file below the assets directory; empty for rect or text
+    std::string image;  // file below the assets directory; empty for rect or text
     double x = 0, y = 0;
-    double ax = 0.5, ay = 0.5;     // anchor inside the image
+    double ax = 0.5, ay = 0.5;  // anchor inside the image
     double scale = 1;
-    double width = 0;              // stretch to this width when above 0
+    double width = 0;  // stretch to this width when above 0
     double alpha = 1;
-    double rotation = 0;           // degrees, clockwise
+    double rotation = 0;  // degrees, clockwise
     bool mirror = false;
-    std::string text;              // with image empty: a text of `size` in white
+    std::string text;  // with image empty: a text of `size` in white
     double size = 0;
-    double rw = 0, rh = 0;         // with image and text empty: a rectangle
+    double rw = 0, rh = 0;  // with image and text empty: a rectangle
     Rgb color{0, 0, 0, 1};
 };
 
@@ -74,8 +73,8 @@ Item wide(Item i, double width) {
 
 void crowd(std::vector<Item>& out, const std::string& prefix, int count, int kinds, bool winter) {
     // Same columns and rows as the match places its members, the middle filled first.
-    const double cols[] = {488, 440, 392, 344, 296, 248, 200, 536, 584, 632, 680, 728, 149, 101,
-                           783, 831, 53, 879, 5, 927};
+    const double cols[] = {488, 440, 392, 344, 296, 248, 200, 536, 584, 632,
+                           680, 728, 149, 101, 783, 831, 53,  879, 5,   927};
     for (int n = 0; n < count; ++n) {
         int row = n / 20, k = n % kinds + 1;
         double x = cols[n % 20] + (row ? ((n * 7) % 7) - 3 : 0);
@@ -110,28 +109,32 @@ std::vector<Item> matchScene(bool winter) {
     // Later members stand further back, so draw them first.
     for (auto it = people.rbegin(); it != people.rend(); ++it) v.push_back(*it);
     v.push_back(img(winter ? "bande-snow.png" : "bande5.png", 480, 300));
-    for (Item& i : hud("en", winter ? "Punkte 2480" : "Score 1250", winter ? "Level 27" : "Level 4"))
+    for (Item& i :
+         hud("en", winter ? "Punkte 2480" : "Score 1250", winter ? "Level 27" : "Level 4"))
         v.push_back(i);
     // The goalie, mirrored to face the striker.
     double gx = 790;
     v.push_back(wide(anchored("playershadow.png", gx, 455, 0.5, 0.5), 60));
-    v.push_back(with(anchored(winter ? "evilleg.png" : "legonly-goalie-brazilgoalie.png", gx, 235, 0.5, 0),
-                     1, 1, 0, true));
-    v.push_back(with(anchored(winter ? "evilarm.png" : "arm-brazilgoalie.png", gx, 275, 0.5, 0), 1, 1,
-                     winter ? 35 : 10));
+    v.push_back(
+        with(anchored(winter ? "evilleg.png" : "legonly-goalie-brazilgoalie.png", gx, 235, 0.5, 0),
+             1, 1, 0, true));
+    v.push_back(with(anchored(winter ? "evilarm.png" : "arm-brazilgoalie.png", gx, 275, 0.5, 0), 1,
+                     1, winter ? 35 : 10));
     v.push_back(with(img(winter ? "evilhead-norm.png" : "head.png", gx, 235), 1, 1, 0, true));
     if (winter) v.push_back(img("jumpsign1-black.png", gx, 455));
     // Target arrows.
     const char* pattern = winter ? "RRRRRRGGG" : "RRGGGGGRR";
     const double offsets[] = {35, 75, 115, 155, 195, 235, 275, 315, 355};
     for (int i = 0; i < 9; ++i)
-        v.push_back(img(pattern[i] == 'G' ? "arrow-green.png" : "arrow-red.png", 860, 79 + offsets[i]));
+        v.push_back(
+            img(pattern[i] == 'G' ? "arrow-green.png" : "arrow-red.png", 860, 79 + offsets[i]));
     v.push_back(anchored(winter ? "goal.png" : "goal33b.png", 870, 79, 0, 0));
     // The striker.
     std::string skin = winter ? "santa" : "brazil";
     v.push_back(wide(anchored("playershadow.png", 40, 455, 0, 0.5), 70));
     v.push_back(with(anchored("leg-" + skin + ".png", 60, 235, 0.5, 0), 1, 1, winter ? -28 : 0));
-    v.push_back(with(img(winter ? "head_santa-shoot.png" : "head.png", 60, 235), 1, 1, winter ? -28 : 0));
+    v.push_back(
+        with(img(winter ? "head_santa-shoot.png" : "head.png", 60, 235), 1, 1, winter ? -28 : 0));
     if (winter) {
         v.push_back(img("ball-shadow-big.png", 330, 455));
         v.push_back(with(img("ball-bigboost.png", 330, 190), 1, 1, 30));
@@ -190,13 +193,14 @@ std::vector<Item> shopScene() {
     v.push_back(img("pause-tomainmenu.png", 55, 58));
     for (int p = 1; p <= 4; ++p)
         v.push_back(with(img("button-" + std::to_string(p) + (p == 4 ? "h" : "") + "_de.png",
-                             200 + 144 * (p - 1), 58), 0.8));
+                             200 + 144 * (p - 1), 58),
+                         0.8));
     v.push_back(img("no-of-coins.png", 846, 58));
     v.push_back(label("1350", 930, 58, 60));
     const char* skins[] = {"usa", "rabbit", "chicken", "sheep", "panda", "reindeer", "santa"};
-    const char* heads[] = {"head.png",        "head_rabbit.png", "head_chicken.png",
-                           "head_sheep.png",  "head_panda.png",  "head_reindeer.png",
-                           "head_santa-shoot.png"};
+    const char* heads[] = {
+        "head.png",       "head_rabbit.png",   "head_chicken.png",    "head_sheep.png",
+        "head_panda.png", "head_reindeer.png", "head_santa-shoot.png"};
     for (int k = 0; k < 7; ++k) {
         double x = 83 + 132 * k, cy = 270;
         std::string skin = skins[k];
@@ -284,11 +288,15 @@ std::vector<Item> dialogScene() {
 
 }  // namespace
 
-int renderSheet(const std::string& assetsDir, const std::string& scene, const std::string& outFile) {
+int renderSheet(const std::string& assetsDir, const std::string& scene,
+                const std::string& outFile) {
     std::map<std::string, std::vector<Item> (*)()> scenes = {
-        {"match", [] { return matchScene(false); }}, {"winter", [] { return matchScene(true); }},
-        {"menu", menuScene},       {"shop", shopScene},
-        {"gameover", overlayScene}, {"dialogs", dialogScene}};
+        {"match", [] { return matchScene(false); }},
+        {"winter", [] { return matchScene(true); }},
+        {"menu", menuScene},
+        {"shop", shopScene},
+        {"gameover", overlayScene},
+        {"dialogs", dialogScene}};
     auto it = scenes.find(scene);
     if (it == scenes.end()) {
         std::fprintf(stderr, "artgen: unknown sheet scene \"%s\"\n", scene.c_str());

@@ -5,7 +5,6 @@
 namespace artgen {
 
 /// Composes the named scene from the PNGs in assetsDir into outFile; returns the exit code.
-int renderSheet(const std::string& assetsDir, const std::string& scene,
-                const std::string& outFile);
+int renderSheet(const std::string& assetsDir, const std::string& scene, const std::string& outFile);
 
 }  // namespace artgen
