@@ -108,7 +108,7 @@ void StartupScene::showChooser() {
     for (const Flag& f : kFlags) {
         Image& flag = v.newImage(f.image);
         flag.setScale(0.7);
-        flag.setPosition(400, y);
+        flag.setPosition(360, y);
         std::string code = f.code;
         flag.setTouchHandler([this, code](const TouchEvent& e) {
             if (e.phase == TouchEvent::Phase::Began) chooseLanguage(code);
@@ -116,7 +116,7 @@ void StartupScene::showChooser() {
         });
         Text& label = v.newText({.text = f.label, .size = 40, .boxWidth = 300, .align = Align::Left});
         label.setAnchor(0, 0.5);
-        label.setPosition(460, y);
+        label.setPosition(450, y);
         m_chooser.push_back(flag.ref());
         m_chooser.push_back(label.ref());
         y += 105;
