@@ -68,22 +68,21 @@ TEST(MatchKick, TheBarSweepsUpAndDownEverySecondWhileTheFingerIsDown) {
     EXPECT_EQ(bar.alpha, 0);
 }
 
-TEST(MatchKick, AFullKickSwingsTheLegForwardAndItComesBackToHang) {
+TEST(MatchKick, AFullKickSwingsTheLegForwardAndItComesBackToRest) {
     Kicker f;
-    // Hanging, the leg sways within a degree: its upper part is wider behind the hip.
     ASSERT_NEAR(f.legRotation(), 0, 1.5);
     f.kick(500);  // released at the full bar
     EXPECT_LT(f.swing(400), -80) << "the foot swings forward, up to the front stop";
     f.runFor(3000);
-    // Gravity brings the leg back; it rests hanging between the stops, swaying a little.
-    double lo = 0, hi = 0;
+    // Gravity brings the leg back and the hip's friction lets it rest, hanging.
+    double lo = 360, hi = -360;
     for (int i = 0; i < 240; ++i) {
         f.frames(1);
         lo = std::min(lo, f.legRotation());
         hi = std::max(hi, f.legRotation());
     }
-    EXPECT_GT(lo, -10);
-    EXPECT_LT(hi, 10);
+    EXPECT_NEAR(lo, 0, 2);
+    EXPECT_LT(hi - lo, 0.2) << "still swinging";
 }
 
 TEST(MatchKick, AStrongerKickSwingsFaster) {

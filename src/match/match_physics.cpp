@@ -190,6 +190,11 @@ void makeHipAndLegStops(Match& m) {
     hip.bodyB = m.bodies.leg;
     hip.x = m.state.playerX;
     hip.y = m.state.playerY;
+    // A little friction in the hip, so the leg comes to rest instead of swaying for good; it is
+    // far too weak to change a kick.
+    hip.enableMotor = true;
+    hip.motorSpeed = 0;
+    hip.maxMotorTorque = 8;
     m.bodies.myJoint = m.world->createPivotJoint(hip);
 
     for (std::size_t i = 0; i < m.sprites.legStops.size(); ++i) {
