@@ -13,6 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/skins.h"
+#include "match/match_layout.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,15 +27,8 @@ const std::string kManifest =
     (fs::path(KELVARRO_TEST_DATA).parent_path().parent_path() / "tools/artgen/manifest.tsv")
         .string();
 
-// The skins and language-bound base names as the game uses them. They may later come from the
-// game's own tables; until then they are kept here as data.
-const std::vector<std::string> kSkins = {
-    "argentina", "austria", "belgium",    "brazil", "colombia", "croatia",     "england",
-    "france",    "germany", "italy",      "japan",  "mexico",   "netherlands", "poland",
-    "portugal",  "russia",  "southkorea", "spain",  "sweden",   "switzerland", "usa",
-    "rabbit",    "chicken", "sheep",      "panda",  "reindeer", "santa"};
-const std::set<std::string> kHeadSkins = {"chicken", "sheep",    "panda",
-                                          "rabbit",  "reindeer", "santa"};
+// The language-bound base names; the skins and the names the match builds from them come from
+// the game's own code.
 const std::vector<std::string> kLanguages = {"en", "de", "vie"};
 const std::vector<std::string> kLanguageBound = {"splash_company",
                                                  "multiball",
@@ -259,15 +255,12 @@ PngHeader readPngHeader(const fs::path& file) {
 
 std::vector<std::string> composedNames() {
     std::vector<std::string> names;
-    for (const std::string& skin : kSkins) {
-        names.push_back("leg-" + skin + ".png");
-        if (kHeadSkins.count(skin)) {
-            names.push_back("head_" + skin + ".png");
-            names.push_back("head_" + skin + "-shoot.png");
-        }
+    for (std::string_view s : core::kSkinNames) {
+        const std::string skin(s);
+        names.push_back(match::legImage(skin));
+        names.push_back(match::headImage(skin));
+        names.push_back(match::shootHeadImage(skin));
     }
-    names.push_back("head.png");
-    names.push_back("head-shoot.png");
     for (const std::string& base : kLanguageBound)
         for (const std::string& code : kLanguages) names.push_back(base + "_" + code + ".png");
     for (int i = 1; i <= 10; ++i) names.push_back("x" + std::to_string(i) + ".png");

@@ -1,6 +1,7 @@
 #include "match/match_layout.h"
 
 #include "core/languages.h"
+#include "core/skins.h"
 #include "match/match_state.h"
 #include "platform/runtime.h"
 
@@ -42,6 +43,8 @@ bool hasOwnHead(const std::string& skin) {
 }
 
 }  // namespace
+
+std::string legImage(const std::string& skin) { return "leg-" + skin + ".png"; }
 
 std::string headImage(const std::string& skin) {
     return hasOwnHead(skin) ? "head_" + skin + ".png" : "head.png";
@@ -115,7 +118,7 @@ void makeField(Match& m) {
             image(m, "x" + std::to_string(i) + ".png", 910, 500, 0).ref<Image>();
 
     const std::string skin = m.playerSkin();
-    if (m.flags.useSanta && (skin == "santa" || skin == "reindeer")) {
+    if (m.flags.useSanta && core::isWinterSkin(skin)) {
         // The winter crowd walks in during the first seconds.
         for (int i = 1; i <= 60; ++i)
             m.timers.addMatchTimer(500 + 100 * i, [&m] {
@@ -147,7 +150,7 @@ void makeGoalAndGrass(Match& m) {
 void makeStriker(Match& m) {
     const std::string skin = m.playerSkin();
     const double px = m.state.playerX, py = m.state.playerY;
-    const std::string legFile = "leg-" + skin + ".png";
+    const std::string legFile = legImage(skin);
 
     // The walk-in: copies of head, leg and shadow slide in from the left.
     Image& legCopy = image(m, legFile, px, py);

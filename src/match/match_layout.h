@@ -19,6 +19,7 @@ void makeStopsAndOverlays(Match& m);
 void makeControls(Match& m);
 
 /// The visible heads of a skin: normal and shooting.
+std::string legImage(const std::string& skin);
 std::string headImage(const std::string& skin);
 std::string shootHeadImage(const std::string& skin);
 

@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "core/options.h"
+#include "core/skins.h"
 #include "match/kick.h"
 #include "match/match_frame.h"
 #include "match/match_layout.h"
@@ -38,10 +39,6 @@ std::map<const platform::Runtime*, const MatchScene*>& suspendOwners() {
 
 void logAdEvent(const platform::AdEvent& e) {
     if (e.isError) std::cerr << "Message from the ads library: " << e.response << "\n";
-}
-
-bool isWinterSkin(const std::string& skin) {
-    return skin == "santa" || skin == "reindeer";
 }
 
 }  // namespace
@@ -236,7 +233,7 @@ void MatchScene::restartFromGameOver(std::optional<int> restarts, std::optional<
     }
     m.isLeaving = true;
     Params next = {{"mode", "arcade"},
-                   {"santa", isWinterSkin(m.playerSkin())},
+                   {"santa", core::isWinterSkin(m.playerSkin())},
                    {"restarts", count},
                    {"startLevel", start}};
     m.timers.cancelAllTimers();

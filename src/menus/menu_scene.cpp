@@ -1,5 +1,6 @@
 #include "menus/menu_scene.h"
 
+#include "core/skins.h"
 #include "core/startup.h"
 #include "platform/display.h"
 #include "platform/runtime.h"
@@ -23,7 +24,7 @@ void MenuScene::startMatch() {
     m_menuInputEnabled = false;
     const std::string skin = m_options.getString("playerSkin");
     Params params{{"mode", "arcade"},
-                  {"santa", skin == "santa" || skin == "reindeer"},
+                  {"santa", core::isWinterSkin(skin)},
                   {"fadeDuration", 1500},
                   {"lang", m_options.getString("language", "en")}};
     runtime().scenes().gotoScene("level1", Transition::crossFade(500), params);
