@@ -77,6 +77,7 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     if (options.assetsDir.empty()) options.assetsDir = KELVARRO_DEFAULT_ASSETS_DIR;
     m->files = std::make_unique<Files>(m->docs);
     m->assets = std::make_unique<AssetStore>(options.assetsDir);
+    m->assets->setDecodeOnMeasure(false);
     m->http = std::make_unique<ScriptedHttp>(m->docs);
 
     Services s;

@@ -134,7 +134,38 @@ bool AssetStore::isOpaque(const std::string& file) {
     return imageEntry(file).opaque;
 }
 
+namespace {
+
+// The size a PNG declares in its header, without decoding it.
+bool pngHeaderSize(const std::string& path, Size& out) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return false;
+    unsigned char h[24];
+    const bool read = SDL_RWread(rw, h, 1, sizeof h) == sizeof h;
+    SDL_RWclose(rw);
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!read || !std::equal(sig, sig + 8, h) || !std::equal(h + 12, h + 16, "IHDR")) return false;
+    auto be = [&](int at) {
+        return static_cast<double>(static_cast<Uint32>(h[at]) << 24 | static_cast<Uint32>(h[at + 1]) << 16 |
+                                   static_cast<Uint32>(h[at + 2]) << 8 | h[at + 3]);
+    };
+    out = {be(16), be(20)};
+    return out.w > 0 && out.h > 0;
+}
+
+}  // namespace
+
 Size AssetStore::imageSize(const std::string& file) {
+    if (!m_decodeOnMeasure && m_images.find(file) == m_images.end()) {
+        auto it = m_headerSizes.find(file);
+        if (it != m_headerSizes.end()) return it->second;
+        Size sz;
+        if (pngHeaderSize(m_dir.empty() ? file : m_dir + "/" + file, sz)) {
+            m_headerSizes.emplace(file, sz);
+            return sz;
+        }
+        // Missing or not a PNG: decoding reports it and gives the placeholder.
+    }
     SDL_Surface* s = image(file);
     if (!s) return {kPlaceholderSize, kPlaceholderSize};
     return {static_cast<double>(s->w), static_cast<double>(s->h)};

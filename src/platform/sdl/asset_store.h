@@ -64,6 +64,11 @@ public:
     /// True when no pixel of the image is transparent, so it can be copied without blending.
     bool isOpaque(const std::string& file);
 
+    /// Off: sizes come from the PNG header and pixels are decoded when first drawn (the headless
+    /// driver, which mostly never draws). On (the default): measuring decodes, so a preload
+    /// really loads.
+    void setDecodeOnMeasure(bool on) { m_decodeOnMeasure = on; }
+
     /// A font at a whole pixel size, or nullptr when neither it nor a fallback loads. Owned by
     /// the store.
     _TTF_Font* font(const std::string& name, int pixelSize);
@@ -88,6 +93,8 @@ private:
     std::string m_dir;
     SurfacePtr m_placeholder;
     std::unordered_map<std::string, ImageEntry> m_images;
+    std::unordered_map<std::string, Size> m_headerSizes;
+    bool m_decodeOnMeasure = true;
     std::unordered_map<std::string, std::string> m_fontPaths;  // "" when nothing loads
     std::map<std::pair<std::string, int>, _TTF_Font*> m_fonts;
     std::set<std::string> m_reported;
