@@ -618,3 +618,20 @@ TEST(ObjectsJson, ListsVisibleObjectsBackToFrontWithDrawnBounds) {
 }
 
 }  // namespace
+
+TEST_F(RenderTest, MeasuringFromHeadersGivesTheSizesDecodingGives) {
+    AssetStore lazy(dir.string());
+    lazy.setDecodeOnMeasure(false);
+    ::testing::internal::CaptureStderr();
+    for (const char* file : {"red.png", "halves.png", "theme_1/soft.png", "nowhere.png"}) {
+        Size fromHeader = lazy.imageSize(file);
+        Size decoded = store->imageSize(file);
+        EXPECT_EQ(fromHeader.w, decoded.w) << file;
+        EXPECT_EQ(fromHeader.h, decoded.h) << file;
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    // A missing file is still reported while measuring, not only when drawn.
+    EXPECT_NE(err.find("missing asset: nowhere.png"), std::string::npos) << err;
+    EXPECT_TRUE(lazy.isMissing("nowhere.png"));
+    EXPECT_FALSE(lazy.isMissing("red.png"));  // decoded on demand
+}
