@@ -22,9 +22,8 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: kelvarro [--docs DIR] [--assets DIR] [--frames N] [--shot FILE] "
-                 "[--software] [--time-first-frame]\n");
+    std::fprintf(stderr, "usage: kelvarro [--docs DIR] [--assets DIR] [--frames N] [--shot FILE] "
+                         "[--software] [--time-first-frame]\n");
 }
 
 }  // namespace
@@ -48,7 +47,8 @@ int main(int argc, char** argv) {
         } else if (a == "--time-first-frame") {
             def.onFirstPresent = [launched] {
                 auto ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - launched).count();
+                              std::chrono::steady_clock::now() - launched)
+                              .count();
                 std::fprintf(stderr, "first frame after %.1f ms\n", ms);
             };
         } else if (a == "--software") {

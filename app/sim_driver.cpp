@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/game.h"

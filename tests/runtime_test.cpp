@@ -61,9 +61,8 @@ TEST_F(RuntimeTest, FrameRunsItsStepsInOrder) {
     Rect& gone = rt.stage().root().newRect({10, 10});
     rt.addFrameListener([&] {
         // Removed objects are still held until the end of the frame.
-        log.push_back(rt.stage().root().indexOf(gone) < rt.stage().root().numChildren()
-                          ? "held"
-                          : "freed");
+        log.push_back(rt.stage().root().indexOf(gone) < rt.stage().root().numChildren() ? "held"
+                                                                                        : "freed");
     });
     Ref<Rect> goneRef = gone.ref<Rect>();
 

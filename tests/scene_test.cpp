@@ -69,8 +69,8 @@ struct SceneTest : ::testing::Test {
     SceneManager& sm = rt.scenes();
 
     SceneTest() {
-        for (const char* name : {"a", "b", "c", "menu", "match", "pause", "gameover", "worldscore",
-                                 "info", "o"})
+        for (const char* name :
+             {"a", "b", "c", "menu", "match", "pause", "gameover", "worldscore", "info", "o"})
             sm.registerScene(name, [this, n = std::string(name)] {
                 return std::make_unique<LogScene>(rec, n + std::to_string(++made[n]));
             });
@@ -112,8 +112,8 @@ TEST_P(GotoTest, LifecycleRunsInOrderAroundTheTransition) {
         EXPECT_TRUE(rec.views.at("a1"));
     }
     settle();
-    EXPECT_EQ(rec.log, (Log{"b1:create", "b1:willShow", "a1:willHide", "a1:didHide",
-                            "a1:destroy", "b1:didShow"}));
+    EXPECT_EQ(rec.log, (Log{"b1:create", "b1:willShow", "a1:willHide", "a1:didHide", "a1:destroy",
+                            "b1:didShow"}));
     EXPECT_EQ(get(rec.params.at("b1"), "n").number(), 7);
     EXPECT_FALSE(rec.views.at("a1"));  // the left scene is gone with its view
     EXPECT_EQ(view("b1").alpha, 1);
@@ -125,9 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Transitions, GotoTest,
                                            Transition::crossFade(400)),
                          [](const ::testing::TestParamInfo<Transition>& info) {
                              switch (info.param.effect) {
-                             case Transition::Effect::Fade: return "fade";
-                             case Transition::Effect::CrossFade: return "crossFade";
-                             default: return "none";
+                             case Transition::Effect::Fade:
+                                 return "fade";
+                             case Transition::Effect::CrossFade:
+                                 return "crossFade";
+                             default:
+                                 return "none";
                              }
                          });
 
@@ -221,9 +224,8 @@ TEST_F(SceneTest, CallFromAHiddenOverlayMayGoToAnotherScene) {
     rt.frame();
     settle();
     EXPECT_EQ(rec.log, (Log{"pause1:willHide", "pause1:didHide", "match1:call:backToMainMenu",
-                            "pause1:destroy", "menu1:create", "menu1:willShow",
-                            "match1:willHide", "match1:didHide", "match1:destroy",
-                            "menu1:didShow"}));
+                            "pause1:destroy", "menu1:create", "menu1:willShow", "match1:willHide",
+                            "match1:didHide", "match1:destroy", "menu1:didShow"}));
     EXPECT_EQ(sm.currentName(), "menu");
     EXPECT_FALSE(sm.isOverlayShown());
 }
@@ -240,9 +242,9 @@ TEST_F(SceneTest, CallFromAHiddenOverlayMayShowTheNextOverlay) {
     sm.hideOverlay(Transition::fade(400));
     rt.frame();
     settle();
-    EXPECT_EQ(rec.log, (Log{"gameover1:willHide", "gameover1:didHide",
-                            "match1:call:goToWorldScore", "gameover1:destroy",
-                            "worldscore1:create", "worldscore1:willShow", "worldscore1:didShow"}));
+    EXPECT_EQ(rec.log, (Log{"gameover1:willHide", "gameover1:didHide", "match1:call:goToWorldScore",
+                            "gameover1:destroy", "worldscore1:create", "worldscore1:willShow",
+                            "worldscore1:didShow"}));
     EXPECT_EQ(sm.overlayName(), "worldscore");
     EXPECT_EQ(sm.overlay()->parentScene(), sm.current());
     EXPECT_EQ(view("worldscore1").alpha, 1);
@@ -260,10 +262,9 @@ TEST_F(SceneTest, RequestsMadeDuringATransitionWaitUntilItHasEnded) {
         EXPECT_EQ(sm.currentName(), "b");
         rt.frame();
     }
-    EXPECT_EQ(rec.log, (Log{"b1:create", "b1:willShow", "a1:willHide", "a1:didHide",
-                            "a1:destroy", "b1:didShow", "c1:create", "c1:willShow",
-                            "b1:willHide", "b1:didHide", "b1:destroy", "c1:didShow",
-                            "o1:create", "o1:willShow", "o1:didShow"}));
+    EXPECT_EQ(rec.log, (Log{"b1:create", "b1:willShow", "a1:willHide", "a1:didHide", "a1:destroy",
+                            "b1:didShow", "c1:create", "c1:willShow", "b1:willHide", "b1:didHide",
+                            "b1:destroy", "c1:didShow", "o1:create", "o1:willShow", "o1:didShow"}));
     EXPECT_EQ(tagOf(sm.overlay()->parentScene()), "c1");
 }
 
@@ -307,8 +308,8 @@ TEST_F(SceneTest, RemoveDestroysPreparedScenesAndOverlaysButTheCurrentOnlyWhenLe
     rec.log.clear();
     sm.gotoScene("c", Transition::none());
     rt.frame();
-    EXPECT_EQ(rec.log, (Log{"c2:create", "c2:willShow", "a1:willHide", "a1:didHide",
-                            "a1:destroy", "c2:didShow"}));
+    EXPECT_EQ(rec.log, (Log{"c2:create", "c2:willShow", "a1:willHide", "a1:didHide", "a1:destroy",
+                            "c2:didShow"}));
 }
 
 TEST_F(SceneTest, GoingToTheCurrentSceneBuildsItAfresh) {
@@ -317,8 +318,8 @@ TEST_F(SceneTest, GoingToTheCurrentSceneBuildsItAfresh) {
     sm.gotoScene("a", Transition::crossFade(200));
     rt.frame();
     settle();
-    EXPECT_EQ(rec.log, (Log{"a2:create", "a2:willShow", "a1:willHide", "a1:didHide",
-                            "a1:destroy", "a2:didShow"}));
+    EXPECT_EQ(rec.log, (Log{"a2:create", "a2:willShow", "a1:willHide", "a1:didHide", "a1:destroy",
+                            "a2:didShow"}));
     EXPECT_NE(sm.current(), before);
     EXPECT_EQ(tagOf(sm.current()), "a2");
 }
@@ -333,8 +334,8 @@ TEST_F(SceneTest, LeavingASceneDestroysItsOverlayWithoutCallbacks) {
     rt.frame();
     EXPECT_FALSE(sm.isOverlayShown());  // the new scene has none
     settle();
-    EXPECT_EQ(rec.log, (Log{"b1:create", "b1:willShow", "a1:willHide", "a1:didHide",
-                            "o1:destroy", "a1:destroy", "b1:didShow"}));
+    EXPECT_EQ(rec.log, (Log{"b1:create", "b1:willShow", "a1:willHide", "a1:didHide", "o1:destroy",
+                            "a1:destroy", "b1:didShow"}));
     EXPECT_FALSE(rec.views.at("o1"));
 }
 

@@ -23,13 +23,17 @@ struct StartupTest : ::testing::Test {
         core::startGame(rt);
         rt.frame();  // the start-up scene is made with the first frame
     }
-    core::StartupScene* startup() { return dynamic_cast<core::StartupScene*>(rt.scenes().current()); }
+    core::StartupScene* startup() {
+        return dynamic_cast<core::StartupScene*>(rt.scenes().current());
+    }
     std::string progress() {
         const Json s = rt.scenes().current()->state();
         const Json* p = s.find("progress");
         return p ? p->asString() : "";
     }
-    std::optional<core::OptionsRecord> options() { return core::loadData(env.files(), "options.kelvarro"); }
+    std::optional<core::OptionsRecord> options() {
+        return core::loadData(env.files(), "options.kelvarro");
+    }
     void tap(double x, double y) {
         rt.deliverTouch({TouchEvent::Phase::Began, x, y, 0});
         rt.frame();

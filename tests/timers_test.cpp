@@ -234,9 +234,9 @@ TEST_F(TimersTest, RepeatingActionMayPauseOrCancelItself) {
     int cancelledTicks = 0;
     TimerHandle cancelling;
     cancelling = timers.start({10, 0, [&] {
-        ++cancelledTicks;
-        timers.cancel(cancelling);
-    }});
+                                   ++cancelledTicks;
+                                   timers.cancel(cancelling);
+                               }});
     step(100);  // ten ticks were due, the first cancelled the rest
     EXPECT_EQ(cancelledTicks, 1);
 }
@@ -245,10 +245,10 @@ TEST_F(TimersTest, RepeatingActionThatCancelsItselfLeavesANewTimerInItsSlotAlone
     TimerHandle rep;
     TimerHandle next;
     rep = timers.start({10, 0, [&] {
-        log.push_back("rep");
-        timers.cancel(rep);
-        next = timers.after(10, logs("next"));
-    }});
+                            log.push_back("rep");
+                            timers.cancel(rep);
+                            next = timers.after(10, logs("next"));
+                        }});
     step(10);
     ASSERT_EQ(next.slot, rep.slot);
     step(10);

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/startup.h"
 #include "core/sounds.h"
+#include "core/startup.h"
 #include "match/match_scene.h"
 #include "match/standin_overlays.h"
 #include "menus/menu_scene.h"

@@ -13,6 +13,8 @@ inline constexpr std::array<std::string_view, 27> kSkinNames = {
     "rabbit",    "chicken", "sheep",      "panda",  "reindeer", "santa"};
 
 /// The skins that switch a match to the winter look.
-inline bool isWinterSkin(std::string_view skin) { return skin == "santa" || skin == "reindeer"; }
+inline bool isWinterSkin(std::string_view skin) {
+    return skin == "santa" || skin == "reindeer";
+}
 
 }  // namespace core

@@ -11,17 +11,38 @@ namespace core {
 using namespace platform;
 
 const std::array<const char*, 32> kPreloadList = {
-    "title.png",          "title-ball.png",        "title-guy.png",
-    "title-guy-austria.png", "title-name.png",     "button-play.png",
-    "button-play-over.png", "button-info.png",     "button-info-over.png",
-    "button-sound.png",   "button-sound.png",      "button-nosound.png",
-    "button-buy.png",     "button-buy-highlited.png", "title-name_vie.png",
-    "bande-snow.png",     "bande5.png",            "gameplayscreen6.png",
-    "snowfield.png",      "fireball_medium.png",   "fireball_bright.png",
-    "smoke3.png",         "flame5.png",            "flame7.png",
-    "bande-snow.png",     "bande5.png",            "goal.png",
-    "buy-background.png", "ball.png",              "goal33b.png",
-    "arrow-red.png",      "arrow-green.png",
+    "title.png",
+    "title-ball.png",
+    "title-guy.png",
+    "title-guy-austria.png",
+    "title-name.png",
+    "button-play.png",
+    "button-play-over.png",
+    "button-info.png",
+    "button-info-over.png",
+    "button-sound.png",
+    "button-sound.png",
+    "button-nosound.png",
+    "button-buy.png",
+    "button-buy-highlited.png",
+    "title-name_vie.png",
+    "bande-snow.png",
+    "bande5.png",
+    "gameplayscreen6.png",
+    "snowfield.png",
+    "fireball_medium.png",
+    "fireball_bright.png",
+    "smoke3.png",
+    "flame5.png",
+    "flame7.png",
+    "bande-snow.png",
+    "bande5.png",
+    "goal.png",
+    "buy-background.png",
+    "ball.png",
+    "goal33b.png",
+    "arrow-red.png",
+    "arrow-green.png",
 };
 
 namespace {
@@ -77,7 +98,9 @@ OptionsRecord prepareOptions(Files& files) {
     return options;
 }
 
-void loadSoundCatalogue(Runtime& rt) { loadSounds(rt); }
+void loadSoundCatalogue(Runtime& rt) {
+    loadSounds(rt);
+}
 
 TimerHandle StartupScene::after(double ms, std::function<void()> fn) {
     TimerHandle h = runtime().timers().after(ms, std::move(fn));
@@ -114,7 +137,8 @@ void StartupScene::showChooser() {
             if (e.phase == TouchEvent::Phase::Began) chooseLanguage(code);
             return true;
         });
-        Text& label = v.newText({.text = f.label, .size = 40, .boxWidth = 300, .align = Align::Left});
+        Text& label =
+            v.newText({.text = f.label, .size = 40, .boxWidth = 300, .align = Align::Left});
         label.setAnchor(0, 0.5);
         label.setPosition(450, y);
         m_chooser.push_back(flag.ref());

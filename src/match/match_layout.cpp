@@ -44,7 +44,9 @@ bool hasOwnHead(const std::string& skin) {
 
 }  // namespace
 
-std::string legImage(const std::string& skin) { return "leg-" + skin + ".png"; }
+std::string legImage(const std::string& skin) {
+    return "leg-" + skin + ".png";
+}
 
 std::string headImage(const std::string& skin) {
     return hasOwnHead(skin) ? "head_" + skin + ".png" : "head.png";

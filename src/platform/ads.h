@@ -7,7 +7,8 @@ namespace platform {
 
 struct AdEvent {
     std::string provider;  // "admob", "vungle"
-    std::string phase;     // such as "init", "loaded", "shown", "adStart", "adEnd", "cachedAdAvailable"
+    std::string
+        phase;  // such as "init", "loaded", "shown", "adStart", "adEnd", "cachedAdAvailable"
     bool isError = false;
     std::string response;  // the service's message
 };

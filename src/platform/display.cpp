@@ -15,8 +15,8 @@ struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // x' = a x + c y + tx; y' = b x + d y + ty
 
     Affine then(const Affine& inner) const {  // this * inner
-        return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,
-                a * inner.c + c * inner.d, b * inner.c + d * inner.d,
+        return {a * inner.a + c * inner.b,        b * inner.a + d * inner.b,
+                a * inner.c + c * inner.d,        b * inner.c + d * inner.d,
                 a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
     }
     void apply(double x, double y, double& ox, double& oy) const {
@@ -75,7 +75,9 @@ void extend(Bounds& b, double x, double y) {
     b.yMax = std::max(b.yMax, y);
 }
 
-bool isEmpty(const Bounds& b) { return !(b.xMin <= b.xMax && b.yMin <= b.yMax); }
+bool isEmpty(const Bounds& b) {
+    return !(b.xMin <= b.xMax && b.yMin <= b.yMax);
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -120,7 +122,9 @@ void DisplayObject::removeSelf() {
     m_life.kill();
 }
 
-Bounds DisplayObject::localBounds() const { return {0, 0, width, height}; }
+Bounds DisplayObject::localBounds() const {
+    return {0, 0, width, height};
+}
 
 Bounds DisplayObject::contentBounds() const {
     if (m_kind == DisplayKind::Group) {
@@ -175,8 +179,7 @@ void Text::setText(std::string text) {
 
 Group::~Group() = default;
 
-template <class T>
-T& Group::adopt(std::unique_ptr<T> obj) {
+template <class T> T& Group::adopt(std::unique_ptr<T> obj) {
     T& ref = *obj;
     ref.m_parent = this;
     ref.m_stage = stage();
@@ -184,7 +187,9 @@ T& Group::adopt(std::unique_ptr<T> obj) {
     return ref;
 }
 
-Group& Group::newGroup() { return adopt(std::make_unique<Group>()); }
+Group& Group::newGroup() {
+    return adopt(std::make_unique<Group>());
+}
 
 Image& Group::newImage(const std::string& file) {
     Image& img = adopt(std::make_unique<Image>(file));
@@ -226,7 +231,9 @@ std::unique_ptr<DisplayObject> Group::detach(DisplayObject& obj) {
     return owned;
 }
 
-void Group::insert(DisplayObject& obj) { insertAt(obj, m_children.size()); }
+void Group::insert(DisplayObject& obj) {
+    insertAt(obj, m_children.size());
+}
 
 void Group::insertAt(DisplayObject& obj, std::size_t index) {
     for (const DisplayObject* p = this; p; p = p->parent())
@@ -330,8 +337,12 @@ bool Stage::dispatch(DisplayObject& obj, const TouchEvent& e) {
     return h(e);
 }
 
-bool Stage::dispatchTouch(const TouchEvent& e) { return dispatch(m_root, e); }
+bool Stage::dispatchTouch(const TouchEvent& e) {
+    return dispatch(m_root, e);
+}
 
-void Stage::sweep() { m_root.sweep(); }
+void Stage::sweep() {
+    m_root.sweep();
+}
 
 }  // namespace platform

@@ -83,8 +83,14 @@ public:
     Group* parent() const { return m_parent; }
     Stage* stage() const { return m_stage; }
 
-    void setPosition(double nx, double ny) { x = nx; y = ny; }
-    void setAnchor(double ax, double ay) { anchorX = ax; anchorY = ay; }
+    void setPosition(double nx, double ny) {
+        x = nx;
+        y = ny;
+    }
+    void setAnchor(double ax, double ay) {
+        anchorX = ax;
+        anchorY = ay;
+    }
     void setScale(double s) { xScale = yScale = s; }
 
     void toFront();
@@ -106,8 +112,7 @@ public:
     /// True when the object and all its ancestors are visible with opacity above 0.
     bool isEffectivelyVisible() const;
 
-    template <class T = DisplayObject>
-    Ref<T> ref() {
+    template <class T = DisplayObject> Ref<T> ref() {
         return Ref<T>(static_cast<T*>(this), m_life.token());
     }
 
@@ -209,8 +214,7 @@ protected:
 
 private:
     friend class DisplayObject;
-    template <class T>
-    T& adopt(std::unique_ptr<T> obj);
+    template <class T> T& adopt(std::unique_ptr<T> obj);
     std::unique_ptr<DisplayObject> detach(DisplayObject& obj);
     std::vector<std::unique_ptr<DisplayObject>> m_children;
 };

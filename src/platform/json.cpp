@@ -47,11 +47,21 @@ static void writeString(std::string& out, const std::string& s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -80,10 +90,18 @@ static void writeNumber(std::string& out, double n) {
 
 static void write(std::string& out, const Json& j) {
     switch (j.type()) {
-    case Json::Type::Null: out += "null"; break;
-    case Json::Type::Bool: out += j.asBool() ? "true" : "false"; break;
-    case Json::Type::Number: writeNumber(out, j.asNumber()); break;
-    case Json::Type::String: writeString(out, j.asString()); break;
+    case Json::Type::Null:
+        out += "null";
+        break;
+    case Json::Type::Bool:
+        out += j.asBool() ? "true" : "false";
+        break;
+    case Json::Type::Number:
+        writeNumber(out, j.asNumber());
+        break;
+    case Json::Type::String:
+        writeString(out, j.asString());
+        break;
     case Json::Type::Array: {
         out += '[';
         bool first = true;

@@ -28,8 +28,16 @@ public:
     static Json from(const Value& v);
     static Json from(const Params& p);
 
-    static Json array() { Json j; j.m_type = Type::Array; return j; }
-    static Json object() { Json j; j.m_type = Type::Object; return j; }
+    static Json array() {
+        Json j;
+        j.m_type = Type::Array;
+        return j;
+    }
+    static Json object() {
+        Json j;
+        j.m_type = Type::Object;
+        return j;
+    }
 
     Type type() const { return m_type; }
 

@@ -21,8 +21,7 @@ private:
 };
 
 /// A handle that fails its check once the object is removed, instead of dangling.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(T* obj, std::weak_ptr<bool> token) : m_ptr(obj), m_token(std::move(token)) {}

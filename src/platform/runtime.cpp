@@ -24,8 +24,7 @@ int Runtime::random(int lo, int hi) {
     return std::uniform_int_distribution<int>(lo, hi)(m_rng);
 }
 
-template <class Call>
-bool Runtime::walk(std::vector<Listener>& list, bool newestFirst, Call call) {
+template <class Call> bool Runtime::walk(std::vector<Listener>& list, bool newestFirst, Call call) {
     const std::size_t n = list.size();  // listeners added during the walk wait for the next
     bool consumed = false;
     ++m_walkDepth;
@@ -64,21 +63,27 @@ ListenerId Runtime::addFrameListener(std::function<void()> fn) {
     return m_nextId++;
 }
 
-void Runtime::removeFrameListener(ListenerId id) { removeListener(m_frameListeners, id); }
+void Runtime::removeFrameListener(ListenerId id) {
+    removeListener(m_frameListeners, id);
+}
 
 ListenerId Runtime::addKeyListener(KeyHandler fn) {
     m_keyListeners.push_back({m_nextId, nullptr, std::move(fn), nullptr});
     return m_nextId++;
 }
 
-void Runtime::removeKeyListener(ListenerId id) { removeListener(m_keyListeners, id); }
+void Runtime::removeKeyListener(ListenerId id) {
+    removeListener(m_keyListeners, id);
+}
 
 ListenerId Runtime::addTouchListener(TouchHandler fn) {
     m_touchListeners.push_back({m_nextId, nullptr, nullptr, std::move(fn)});
     return m_nextId++;
 }
 
-void Runtime::removeTouchListener(ListenerId id) { removeListener(m_touchListeners, id); }
+void Runtime::removeTouchListener(ListenerId id) {
+    removeListener(m_touchListeners, id);
+}
 
 std::size_t Runtime::listenerCount() const {
     std::size_t n = 0;
@@ -92,9 +97,13 @@ void Runtime::suspend() {
     if (m_suspend) m_suspend();
 }
 
-void Runtime::queueTouch(const TouchEvent& e) { m_input.emplace_back(e); }
+void Runtime::queueTouch(const TouchEvent& e) {
+    m_input.emplace_back(e);
+}
 
-void Runtime::queueKey(const KeyEvent& e) { m_input.emplace_back(e); }
+void Runtime::queueKey(const KeyEvent& e) {
+    m_input.emplace_back(e);
+}
 
 void Runtime::post(std::function<void()> task) {
     std::lock_guard lock(m_postMutex);

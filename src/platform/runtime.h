@@ -95,7 +95,9 @@ public:
     void removeTouchListener(ListenerId id);
     /// Runs when the platform's default handling of an unconsumed key happens (the back key
     /// going up leaves the app on a phone).
-    void setDefaultKeyAction(std::function<void(const KeyEvent&)> fn) { m_defaultKey = std::move(fn); }
+    void setDefaultKeyAction(std::function<void(const KeyEvent&)> fn) {
+        m_defaultKey = std::move(fn);
+    }
     /// Asked by the backend when the window loses focus or is minimised.
     void setSuspendAction(std::function<void()> fn) { m_suspend = std::move(fn); }
     void suspend();
@@ -133,8 +135,7 @@ private:
     std::mt19937 m_rng;
     /// Calls the listeners present when the walk begins, skipping those removed on the way,
     /// until `call` returns true; returns whether one did.
-    template <class Call>
-    bool walk(std::vector<Listener>& list, bool newestFirst, Call call);
+    template <class Call> bool walk(std::vector<Listener>& list, bool newestFirst, Call call);
     void removeListener(std::vector<Listener>& list, ListenerId id);
     void compactListeners();
 

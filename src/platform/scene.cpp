@@ -14,7 +14,9 @@ namespace platform {
 
 namespace {
 
-bool isAnimated(const Transition& t) { return t.effect != Transition::Effect::None && t.ms > 0; }
+bool isAnimated(const Transition& t) {
+    return t.effect != Transition::Effect::None && t.ms > 0;
+}
 
 }  // namespace
 
@@ -82,11 +84,16 @@ struct SceneManager::Impl {
 
     void apply(Request& r) {
         switch (r.kind) {
-        case Request::Kind::Goto: return applyGoto(r);
-        case Request::Kind::Prepare: return applyPrepare(r);
-        case Request::Kind::Remove: return applyRemove(r);
-        case Request::Kind::ShowOverlay: return applyShowOverlay(r);
-        case Request::Kind::HideOverlay: return applyHideOverlay(r);
+        case Request::Kind::Goto:
+            return applyGoto(r);
+        case Request::Kind::Prepare:
+            return applyPrepare(r);
+        case Request::Kind::Remove:
+            return applyRemove(r);
+        case Request::Kind::ShowOverlay:
+            return applyShowOverlay(r);
+        case Request::Kind::HideOverlay:
+            return applyHideOverlay(r);
         }
     }
 
@@ -229,7 +236,9 @@ struct SceneManager::Impl {
 
 SceneManager::SceneManager(Runtime& rt) : m(std::make_unique<Impl>(rt)) {}
 
-SceneManager::~SceneManager() { clear(); }
+SceneManager::~SceneManager() {
+    clear();
+}
 
 void SceneManager::registerScene(const std::string& name, SceneFactory factory) {
     m->factories[name] = std::move(factory);
@@ -272,12 +281,24 @@ void SceneManager::hideOverlay(Transition t) {
     m->queue.push_back({Impl::Request::Kind::HideOverlay, {}, t, {}});
 }
 
-Scene* SceneManager::current() const { return m->current.get(); }
-Scene* SceneManager::overlay() const { return m->overlay.get(); }
-bool SceneManager::isOverlayShown() const { return m->overlay != nullptr; }
-std::string SceneManager::currentName() const { return m->current ? m->current->name() : ""; }
-std::string SceneManager::overlayName() const { return m->overlay ? m->overlay->name() : ""; }
-bool SceneManager::isTransitioning() const { return m->running.has_value(); }
+Scene* SceneManager::current() const {
+    return m->current.get();
+}
+Scene* SceneManager::overlay() const {
+    return m->overlay.get();
+}
+bool SceneManager::isOverlayShown() const {
+    return m->overlay != nullptr;
+}
+std::string SceneManager::currentName() const {
+    return m->current ? m->current->name() : "";
+}
+std::string SceneManager::overlayName() const {
+    return m->overlay ? m->overlay->name() : "";
+}
+bool SceneManager::isTransitioning() const {
+    return m->running.has_value();
+}
 
 void SceneManager::update() {
     if (m->running) m->step();
@@ -288,6 +309,8 @@ void SceneManager::update() {
     }
 }
 
-void SceneManager::clear() { m->clear(); }
+void SceneManager::clear() {
+    m->clear();
+}
 
 }  // namespace platform

@@ -76,7 +76,9 @@ void TimerService::cancel(TimerHandle h) {
     if (find(h)) release(h.slot);
 }
 
-bool TimerService::isPending(TimerHandle h) const { return find(h) != nullptr; }
+bool TimerService::isPending(TimerHandle h) const {
+    return find(h) != nullptr;
+}
 
 bool TimerService::isPaused(TimerHandle h) const {
     const Entry* e = find(h);

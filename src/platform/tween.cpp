@@ -12,14 +12,13 @@ namespace platform {
 namespace {
 
 // The animatable properties, in one order for the definition and the object.
-constexpr std::optional<double> TweenDef::* kDefFields[] = {
+constexpr std::optional<double> TweenDef::*kDefFields[] = {
     &TweenDef::x,        &TweenDef::y,     &TweenDef::xScale, &TweenDef::yScale,
     &TweenDef::rotation, &TweenDef::alpha, &TweenDef::width,  &TweenDef::height,
 };
-constexpr double DisplayObject::* kObjectFields[] = {
-    &DisplayObject::x,        &DisplayObject::y,     &DisplayObject::xScale,
-    &DisplayObject::yScale,   &DisplayObject::rotation, &DisplayObject::alpha,
-    &DisplayObject::width,    &DisplayObject::height,
+constexpr double DisplayObject::*kObjectFields[] = {
+    &DisplayObject::x,        &DisplayObject::y,     &DisplayObject::xScale, &DisplayObject::yScale,
+    &DisplayObject::rotation, &DisplayObject::alpha, &DisplayObject::width,  &DisplayObject::height,
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kDefFields));
 
@@ -124,8 +123,7 @@ void TweenService::cancel(TweenHandle h) {
     if (find(h)) release(h.slot);
 }
 
-template <class Fn>
-void TweenService::forObject(const DisplayObject& obj, Fn fn) {
+template <class Fn> void TweenService::forObject(const DisplayObject& obj, Fn fn) {
     for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
         // A freed object's address may be reused: the live reference decides.

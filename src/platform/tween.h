@@ -92,8 +92,7 @@ private:
     void release(std::uint32_t slot);
     /// Applies one tween at `now`; true when it has reached its end.
     bool apply(Entry& e, double now);
-    template <class Fn>
-    void forObject(const DisplayObject& obj, Fn fn);
+    template <class Fn> void forObject(const DisplayObject& obj, Fn fn);
 
     const Clock& m_clock;
     std::vector<Entry> m_entries;

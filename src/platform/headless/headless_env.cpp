@@ -6,13 +6,13 @@
 #include <random>
 #include <system_error>
 
+#include "build_settings.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/recording_audio.h"
 #include "platform/headless/scripted_ads.h"
 #include "platform/headless/scripted_http.h"
 #include "platform/http_curl.h"
-#include "build_settings.h"
 #include "platform/sdl/asset_store.h"
 
 #ifndef KELVARRO_DEFAULT_ASSETS_DIR
@@ -109,12 +109,24 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
 
 HeadlessEnv::~HeadlessEnv() = default;
 
-Runtime& HeadlessEnv::runtime() { return *m->runtime; }
-RecordingAudio& HeadlessEnv::audio() { return m->audio; }
-ScriptedHttp& HeadlessEnv::http() { return *m->http; }
-ScriptedAds& HeadlessEnv::ads() { return m->ads; }
-Files& HeadlessEnv::files() { return *m->files; }
-HeadlessApp& HeadlessEnv::app() { return *m->app; }
+Runtime& HeadlessEnv::runtime() {
+    return *m->runtime;
+}
+RecordingAudio& HeadlessEnv::audio() {
+    return m->audio;
+}
+ScriptedHttp& HeadlessEnv::http() {
+    return *m->http;
+}
+ScriptedAds& HeadlessEnv::ads() {
+    return m->ads;
+}
+Files& HeadlessEnv::files() {
+    return *m->files;
+}
+HeadlessApp& HeadlessEnv::app() {
+    return *m->app;
+}
 
 std::vector<std::string> HeadlessEnv::takeOpened() {
     std::vector<std::string> out;

@@ -146,7 +146,8 @@ bool pngHeaderSize(const std::string& path, Size& out) {
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!read || !std::equal(sig, sig + 8, h) || !std::equal(h + 12, h + 16, "IHDR")) return false;
     auto be = [&](int at) {
-        return static_cast<double>(static_cast<Uint32>(h[at]) << 24 | static_cast<Uint32>(h[at + 1]) << 16 |
+        return static_cast<double>(static_cast<Uint32>(h[at]) << 24 |
+                                   static_cast<Uint32>(h[at + 1]) << 16 |
                                    static_cast<Uint32>(h[at + 2]) << 8 | h[at + 3]);
     };
     out = {be(16), be(20)};
