@@ -71,7 +71,8 @@ TEST_F(StartupTest, PreloadReadOutAndHandOverKeepTheirTimes) {
     tap(kGermanFlagX, kGermanFlagY);
     const double tapped = rt.now();  // the touch began one frame before this
     runUntil(tapped + 100);
-    const Json* begun = rt.scenes().current()->state().find("preloadStart");
+    const Json state = rt.scenes().current()->state();
+    const Json* begun = state.find("preloadStart");
     ASSERT_TRUE(begun && begun->type() == Json::Type::Number);
     const double t0 = begun->asNumber();
     EXPECT_EQ(progress(), "Lade 0%");
