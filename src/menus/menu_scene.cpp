@@ -18,6 +18,9 @@ void MenuScene::create(const Params&) {
         if (e.phase == TouchEvent::Phase::Began) startMatch();
         return true;
     });
+    // Until the full menu stands: the name, and the play button as the hint to touch.
+    view().newImage("title-name.png").setPosition(480, 130);
+    view().newImage("button-play.png").setPosition(480, 330);
 }
 
 void MenuScene::startMatch() {
