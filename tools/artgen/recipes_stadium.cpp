@@ -327,9 +327,9 @@ struct BoardPanel {
     Rgb bg, fg;
 };
 
-std::vector<BoardPanel> parsePanels(const std::string& spec) {
+std::vector<BoardPanel> parsePanels(const std::string& text) {
     std::vector<BoardPanel> out;
-    std::stringstream in(spec);
+    std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, '|')) {
         size_t a = item.find('/'), b = item.rfind('/');

@@ -15,9 +15,9 @@ namespace {
 
 const std::set<std::string> kPatternNames = {"bass", "arp", "stab", "kick", "snare", "hat", "tom"};
 
-std::vector<int> barsIn(const std::string& spec) {
+std::vector<int> barsIn(const std::string& text) {
     std::vector<int> bars;
-    std::istringstream in(spec);
+    std::istringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
         const auto dash = item.find('-');
