@@ -9,7 +9,7 @@ packages=(
   libbox2d-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
   libcairo2-dev libpango1.0-dev fonts-play
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth python3
 )
 
 missing=()
