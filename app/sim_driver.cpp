@@ -34,7 +34,8 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 bool parseNumber(const std::string& s, double& v) {
-    if (s.empty()) return false;
+    // Plain decimal only: no hex, inf or nan that strtod would also take.
+    if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     return *end == '\0' && std::isfinite(v);
@@ -109,8 +110,6 @@ Driver::Driver(DriverOptions options) : m_options(std::move(options)) {
     m_options.env.serviceUrl = m_options.serviceUrl;
     m_env = std::make_unique<HeadlessEnv>(m_options.env);
     core::startGame(m_env->runtime());
-    // The first frame shows the start-up screen, as the real loop's first frame does.
-    m_env->runtime().frame();
 }
 
 Driver::~Driver() = default;
@@ -225,9 +224,11 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
             }
             params[w[i].substr(0, eq)] = parseParamValue(w[i].substr(eq + 1));
         }
+        // Straight there: whatever transition runs ends first, then the scene stands before the
+        // next command.
+        rt.scenes().settle();
         core::gotoDirect(rt, w[1], params);
-        // Applied between frames, so the scene stands before the next command.
-        rt.scenes().update();
+        rt.scenes().settle();
     } else if (cmd == "answer") {
         if (w.size() < 2) {
             error = "answer needs a path and a body";

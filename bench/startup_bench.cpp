@@ -55,7 +55,7 @@ void BM_SimStartupRun(benchmark::State& state) {
         HeadlessEnv env;
         core::startGame(env.runtime());
         env.runtime().frame();
-        env.runtime().deliverTouch({TouchEvent::Phase::Began, 360, 335, 0});
+        env.runtime().deliverTouch({TouchEvent::Phase::Began, 480, 335, 0});
         env.runFor(4600);
         benchmark::DoNotOptimize(env.runtime().scenes().currentName());
     }

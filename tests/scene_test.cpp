@@ -373,3 +373,20 @@ TEST_F(SceneTest, ClearDestroysEverySceneEvenMidTransition) {
 }
 
 }  // namespace
+
+TEST_F(SceneTest, SettleEndsTheRunningTransitionAndAppliesWhatWaits) {
+    start("a");
+    sm.gotoScene("b", Transition::crossFade(500));
+    rt.frame();
+    sm.gotoScene("c", Transition::none());  // waits for the cross-fade
+    ASSERT_TRUE(sm.isTransitioning());
+    const double before = rt.now();
+    sm.settle();
+    EXPECT_EQ(rt.now(), before) << "no time passes";
+    EXPECT_FALSE(sm.isTransitioning());
+    EXPECT_EQ(tagOf(sm.current()), "c1");
+    // The cross-fade was closed properly before the next change, never cut half-way.
+    EXPECT_EQ(rec.log, (Log{"b1:create", "b1:willShow", "a1:willHide", "a1:didHide", "a1:destroy",
+                            "b1:didShow", "c1:create", "c1:willShow", "b1:willHide", "b1:didHide",
+                            "b1:destroy", "c1:didShow"}));
+}

@@ -32,7 +32,7 @@ SCRIPT
 }
 
 # A first run, with the chooser.
-printf 'wait 100\ntap 360 335\nwait 200\nquit\n' | "$build/kelvarro-sim" > /dev/null 2>> "$out/err"
+printf 'wait 100\ntap 480 335\nwait 200\nquit\n' | "$build/kelvarro-sim" > /dev/null 2>> "$out/err"
 for lang in en de vie; do tour "$lang" brazil; done
 for skin in $skins; do tour en "$skin"; done
 

@@ -8,7 +8,7 @@ trap 'rm -rf "$out"' EXIT
 
 "$build/kelvarro-sim" --docs "$out/docs" > "$out/dump.jsonl" <<'SCRIPT'
 dump
-tap 360 335
+tap 480 335
 # the preload starts 100 ms after the flag was touched
 wait 100
 dump

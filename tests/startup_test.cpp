@@ -13,7 +13,7 @@ using namespace platform;
 
 namespace {
 
-constexpr double kGermanFlagX = 360, kGermanFlagY = 335;
+constexpr double kGermanFlagX = 480, kGermanFlagY = 335;
 
 struct StartupTest : ::testing::Test {
     HeadlessEnv env;

@@ -24,16 +24,20 @@ void registerScenes(Runtime& rt) {
 
 void startGame(Runtime& rt) {
     registerScenes(rt);
+    // Start-up stands at once, at time 0, before the first frame.
     rt.scenes().gotoScene("startup", Transition::none());
+    rt.scenes().update();
 }
 
 void gotoDirect(Runtime& rt, const std::string& scene, const Params& params) {
     SceneManager& sm = rt.scenes();
     const std::string current = sm.currentName();
     if (current.empty() || current == "startup") {
-        // Leaving the start-up scene cancels its pending steps.
+        // Leaving the start-up scene cancels its pending steps; what they leave behind is done
+        // here, and the sounds are loaded only once a run.
+        auto* startup = dynamic_cast<StartupScene*>(sm.current());
         prepareOptions(rt.files());
-        loadSoundCatalogue(rt);
+        if (!startup || !startup->soundsLoaded()) loadSoundCatalogue(rt);
     }
     sm.gotoScene(scene, Transition::none(), params);
 }

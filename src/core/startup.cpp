@@ -131,7 +131,7 @@ void StartupScene::showChooser() {
     for (const Flag& f : kFlags) {
         Image& flag = v.newImage(f.image);
         flag.setScale(0.7);
-        flag.setPosition(360, y);
+        flag.setPosition(480, y);
         std::string code = f.code;
         flag.setTouchHandler([this, code](const TouchEvent& e) {
             if (e.phase == TouchEvent::Phase::Began) chooseLanguage(code);
@@ -140,7 +140,7 @@ void StartupScene::showChooser() {
         Text& label =
             v.newText({.text = f.label, .size = 40, .boxWidth = 300, .align = Align::Left});
         label.setAnchor(0, 0.5);
-        label.setPosition(450, y);
+        label.setPosition(565, y);
         m_chooser.push_back(flag.ref());
         m_chooser.push_back(label.ref());
         y += 105;
@@ -186,6 +186,7 @@ void StartupScene::preloadStep(int step) {
     img.alpha = 0;
     if (step == kSteps) {
         loadSoundCatalogue(runtime());
+        m_soundsLoaded = true;
         after(kHandOverMs, [this] { handOver(); });
     }
     m_stepsDone = step;
@@ -197,6 +198,8 @@ void StartupScene::preloadStep(int step) {
 
 void StartupScene::handOver() {
     m_phase = Phase::HandOver;
+    // The splash goes first; the cross-fade then brings the menu in over an empty screen.
+    for (auto* obj : view().liveChildren()) obj->removeSelf();
     runtime().scenes().gotoScene("menu", Transition::crossFade(kMenuFadeMs));
 }
 

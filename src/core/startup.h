@@ -41,6 +41,8 @@ public:
     void didShow() override;
     void destroy() override;
     platform::Json state() const override;
+    /// True once the last preload step has loaded the sound catalogue.
+    bool soundsLoaded() const { return m_soundsLoaded; }
 
 private:
     enum class Phase { Chooser, Preload, HandOver };
@@ -56,6 +58,7 @@ private:
     bool m_flagTouched = false;  // the chooser's one-touch guard
     Phase m_phase = Phase::Preload;
     int m_stepsDone = 0;
+    bool m_soundsLoaded = false;
     double m_preloadStart = -1;
     std::string m_lang;
     std::vector<platform::Ref<platform::DisplayObject>> m_chooser;

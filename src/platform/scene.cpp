@@ -183,6 +183,13 @@ struct SceneManager::Impl {
         if (p >= 1) finish();
     }
 
+    /// Jumps the running transition to its end.
+    void complete() {
+        Running& r = *running;
+        r.startedAt = now() - r.transition.ms;
+        step();
+    }
+
     /// Ends the running transition with its closing callbacks. Requests these make are queued
     /// and applied once it has ended.
     void finish() {
@@ -306,6 +313,14 @@ void SceneManager::update() {
         Impl::Request r = std::move(m->queue.front());
         m->queue.pop_front();
         m->apply(r);
+    }
+}
+
+void SceneManager::settle() {
+    // Bounded, in case scenes keep asking for transitions from their callbacks.
+    for (int i = 0; i < 100 && (m->running || !m->queue.empty()); ++i) {
+        if (m->running) m->complete();
+        update();
     }
 }
 

@@ -114,6 +114,9 @@ public:
 
     /// Applies queued requests and advances running transitions. Called by the loop once a frame.
     void update();
+    /// Ends running transitions at once and applies queued requests until none is left, so a
+    /// change asked for next takes effect at once (the driver's `goto`).
+    void settle();
     /// Destroys every scene and overlay at once, without hide callbacks, and drops queued
     /// requests (at shutdown).
     void clear();

@@ -56,6 +56,7 @@ struct HeadlessEnv::Impl {
     ~Impl() {
         if (runtime) runtime->scenes().clear();
         app.reset();
+        http.reset();     // cancels what it forwarded while the real client still stands
         service.reset();  // joins its worker before the loop it posts to goes
         runtime.reset();
         if (ownDocs) {
@@ -102,7 +103,11 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     if (!options.serviceUrl.empty()) {
         m->service = std::make_unique<CurlHttp>(m->docs);
         m->service->attach(*m->runtime);
-        m->http->forwardTo(*m->service, settings::scoreServiceBase, options.serviceUrl);
+        const std::string from = settings::scoreServiceBase;
+        std::string base = options.serviceUrl;
+        // Paths are appended to the base, so both end alike.
+        if (!from.empty() && from.back() == '/' && base.back() != '/') base += '/';
+        m->http->forwardTo(*m->service, from, base);
     }
     m->app = std::make_unique<HeadlessApp>(m->runtime->stage(), *m->assets);
 }
