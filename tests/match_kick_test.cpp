@@ -256,13 +256,22 @@ TEST(MatchBooster, PressedBetweenLevelsTheGreyButtonWaitsForTheBurningBall) {
     EXPECT_EQ(m.sprites.boosterGrey->alpha, 0);
 }
 
-TEST(MatchBooster, ASecondPressDuringThePressSpendsNothing) {
+TEST(MatchBooster, ASecondPressDuringThePressSpendsNothingAndKicksNothing) {
     Kicker f([](core::OptionsRecord& r) { withBoosts(r, 3); });
     f.tap(kBoosterX, kBoosterY);
     f.runFor(50);
     f.touch(Phase::Began, kBoosterX, kBoosterY);
     EXPECT_EQ(f.m().options.getNumber("boosts"), 2);
     EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 2);
+    EXPECT_EQ(f.m().kick->touchStartTime(), 0);
+}
+
+TEST(MatchBooster, APressWhileTheMatchIsLeftSpendsNothing) {
+    Kicker f([](core::OptionsRecord& r) { withBoosts(r, 3); });
+    f.m().isLeaving = true;  // as after a restart chosen in the pause overlay
+    f.tap(kBoosterX, kBoosterY);
+    EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 3);
+    EXPECT_FALSE(f.m().flags.flagNextBallBoosts);
 }
 
 TEST(MatchBooster, WithoutBoostersTheButtonIsHiddenAndTouchesReachThePitch) {

@@ -78,8 +78,10 @@ void KickControl::touchEnded() {
 }
 
 bool KickControl::onBoosterTouch(const TouchEvent& e) {
-    if (e.phase != TouchEvent::Phase::Began || m_boosterBusy) return false;
-    pressBooster();
+    if (e.phase != TouchEvent::Phase::Began) return false;
+    // A booster spent while the match is being left would be lost with it. A press during the
+    // press animation is swallowed too, so it does not start a kick.
+    if (!m_boosterBusy && !m.isLeaving) pressBooster();
     return true;
 }
 

@@ -86,7 +86,10 @@ void shakeGoal(Match& m) {
     if (!goal) return;
     if (shake > 1) {
         const int r = m.runtime.random(1, shake);
-        goal->setPosition(870 + m.runtime.random(-r, r), 79 + m.runtime.random(-r, r));
+        // One draw a statement: argument order is the compiler's, and runs must replay.
+        const int dx = m.runtime.random(-r, r);
+        const int dy = m.runtime.random(-r, r);
+        goal->setPosition(870 + dx, 79 + dy);
         --shake;
     } else if (shake == 1) {
         goal->setPosition(870, 79);

@@ -155,9 +155,9 @@ void makeStriker(Match& m) {
     const std::string legFile = legImage(skin);
 
     // The walk-in: copies of head, leg and shadow slide in from the left.
+    Image& headCopy = image(m, headImage(skin), px, py);
     Image& legCopy = image(m, legFile, px, py);
     legCopy.setAnchor(0.5, 0);
-    Image& headCopy = image(m, headImage(skin), px, py);
     Image& shadowCopy = image(m, "playershadow.png", px, 455);
     shadowCopy.width = 50;
 

@@ -171,6 +171,7 @@ void MatchScene::destroy() {
     m_keyListener = 0;
     releaseSuspendAction();
     if (m.hooks.cleanupEffects) m.hooks.cleanupEffects();
+    m.timers.cancelTweens();  // also any the clean-up started
 }
 
 bool MatchScene::onKey(const KeyEvent& e) {

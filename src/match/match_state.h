@@ -69,8 +69,13 @@ struct MatchFlags {
     bool useEvilGoalie = false, goalieStaysAtHitMiss = false, enableResponseAction = false;
     bool goalie1Exists = false;
     bool legAnimActive = true;
+    /// For store pictures: the score starts at screenShotModeScore and, outside the winter
+    /// look, screenShotModeGuys crowd members come in as the winter crowd does. Off in play.
     bool screenShotMode = false;
 };
+
+inline constexpr int screenShotModeScore = 22120;
+inline constexpr int screenShotModeGuys = 52;
 
 /// A ball on the field: its image, body and bookkeeping. Made by the ball module; owned by
 /// Match::balls from its throw until its removal.
@@ -175,8 +180,8 @@ struct MatchHooks {
     std::function<void()> setFullGoalTarget;
     std::function<void()> knockArrowsAway;
 
-    /// Particle effects. fireRunning tells whether "Fire" runs; placeFire puts the "Fire"
-    /// emitter and the flame group at a point each frame.
+    /// Particle effects. fireRunning tells whether "Fire" runs; placeFire gets the point the
+    /// fire follows each frame: the "Fire" emitter goes 20 above it, the flame group on it.
     std::function<void()> setupEffects, advanceEffects, freezeEffects, wakeEffects, cleanupEffects;
     std::function<void()> startFire, startSnow;
     std::function<bool()> fireRunning;

@@ -58,6 +58,8 @@ public:
     void pauseGoalieTimers();
     void resumeGoalieTimers();
     void cancelGoalieTimers();
+    /// Cancels the tweens in reach (see tweenScope) and nothing else.
+    void cancelTweens();
 
     const std::vector<platform::TimerHandle>& matchTimers() const { return m_matchTimers; }
     const std::vector<platform::TimerHandle>& levelTimers() const { return m_levelTimers; }
@@ -86,7 +88,6 @@ private:
     void forEachBallTimer(const std::function<void(ForceTimer&)>& fn);
     void pauseTweens();
     void resumeTweens();
-    void cancelTweens();
 
     platform::TimerService& m_timers;
     platform::TweenService& m_tweens;
