@@ -91,6 +91,7 @@ void MatchScene::create(const Params& params) {
         m.timers.addMatchTimer(std::max(m.params.fadeDuration, 1000.0),
                                [this] { beginLevel(0, m_match->state.firstLevel); });
     }
+    if (m.flags.screenShotMode) m.score = screenShotModeScore;
     makeObjects();
     registerHandlers();
 }
