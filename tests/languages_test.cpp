@@ -151,6 +151,8 @@ TEST(Languages, LanguageBoundImageNames) {
     EXPECT_EQ(core::langImage("gameoverscreen-title", "de"), "gameoverscreen-title_de.png");
     EXPECT_EQ(core::langImage("flag", "vie"), "flag_vie.png");
     EXPECT_EQ(core::langImage("button-worldrank-3u", "en"), "button-worldrank-3u_en.png");
+    EXPECT_EQ(core::langImage("sorry", ""), "sorry_en.png") << "no language chosen yet";
+    EXPECT_EQ(core::langImage("sorry", "fr"), "sorry_en.png");
 }
 
 }  // namespace

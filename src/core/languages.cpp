@@ -206,7 +206,8 @@ std::optional<int> number(std::string_view key, std::string_view lang) {
 std::string langImage(std::string_view base, std::string_view lang) {
     std::string name(base);
     name += '_';
-    name += lang;
+    // As with the texts, a code that is none of ours (no language chosen yet) reads as English.
+    name += languages::codes[languages::codeIndex(lang)];
     name += ".png";
     return name;
 }

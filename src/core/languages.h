@@ -36,7 +36,8 @@ std::optional<int> number(std::string_view key, std::string_view lang);
 
 }  // namespace languages
 
-/// The file name of the artwork base that carries words in lang: base + "_" + lang + ".png".
+/// The file name of the artwork base that carries words in lang: base + "_" + lang + ".png",
+/// with "en" for a code that is not one of `codes`.
 std::string langImage(std::string_view base, std::string_view lang);
 
 }  // namespace core

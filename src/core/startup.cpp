@@ -170,7 +170,7 @@ void StartupScene::startPreload() {
     progress.setPosition(480, 270);
     m_progressText = progress.ref<Text>();
     v.newImage("splash_title.png").setPosition(480, 170);
-    v.newImage("splash_company_" + m_lang + ".png").setPosition(480, 370);
+    v.newImage(langImage("splash_company", m_lang)).setPosition(480, 370);
     Image& ball = v.newImage("ball-small-splash.png");
     ball.setPosition(480, 220);
     m_ball = ball.ref<Image>();
