@@ -1,4 +1,5 @@
 #include "core/sounds.h"
+#include "platform/headless/headless_env.h"
 #include "media_loop.h"
 #include "platform/headless/recording_audio.h"
 
@@ -208,3 +209,18 @@ TEST_F(SoundsTest, LoadingAgainStartsWithClearFlags) {
 }
 
 }  // namespace
+
+TEST(SoundsAfterTheirRuntime, PlayNothingOnceTheRuntimeIsGone) {
+    {
+        platform::HeadlessEnv env;
+        core::loadSounds(env.runtime());
+        core::playSound(core::Sound::ballHitsGrass, "true");  // leaves a throttle timer behind
+    }
+    // The module still holds what it loaded; nothing of it may reach the runtime now.
+    core::playSound(core::Sound::tipped1, "true");
+    core::playSound(core::Sound::ballHitsStone, "true");
+    core::playTitleMusic("true");
+    core::fadeOutMusic();
+    core::stopMusic();
+    SUCCEED();
+}

@@ -79,7 +79,8 @@ const std::vector<SoundEntry> kCatalogue = {
 constexpr std::size_t kSoundCount = static_cast<std::size_t>(Sound::musicTitle3) + 1;
 
 struct Module {
-    platform::Runtime* runtime = nullptr;
+    // The runtime of the last load; tests and the driver build and drop runtimes.
+    platform::Ref<platform::Runtime> runtime;
     std::array<SoundId, kSoundCount> handles{};
     std::array<bool, kSoundCount> throttleFlags{};
     // Throttle resets from an earlier load must not clear this load's flags.
@@ -101,7 +102,8 @@ const SoundEntry& entryOf(Sound sound) {
 
 platform::Audio* audio() {
     auto& m = module();
-    return m.runtime ? &m.runtime->audio() : nullptr;
+    platform::Runtime* rt = m.runtime.get();
+    return rt ? &rt->audio() : nullptr;
 }
 
 }  // namespace
@@ -112,7 +114,7 @@ const std::vector<SoundEntry>& soundCatalogue() {
 
 void loadSounds(platform::Runtime& runtime) {
     auto& m = module();
-    m.runtime = &runtime;
+    m.runtime = runtime.ref();
     m.throttleFlags.fill(false);
     ++m.generation;
     std::string dir = runtime.assetsDir();
@@ -127,7 +129,8 @@ void loadSounds(platform::Runtime& runtime) {
 
 void playSound(Sound sound, const std::string& fxOn) {
     auto& m = module();
-    if (fxOn != "true" || !m.runtime) return;
+    platform::Runtime* rt = m.runtime.get();
+    if (fxOn != "true" || !rt) return;
     std::size_t i = indexOf(sound);
     SoundId handle = m.handles[i];
     if (handle == 0 || entryOf(sound).kind != SoundKind::Effect) return;
@@ -135,12 +138,12 @@ void playSound(Sound sound, const std::string& fxOn) {
         if (m.throttleFlags[i]) return;
         m.throttleFlags[i] = true;
         unsigned generation = m.generation;
-        m.runtime->timers().after(kThrottleMs, [i, generation] {
+        rt->timers().after(kThrottleMs, [i, generation] {
             auto& mod = module();
             if (mod.generation == generation) mod.throttleFlags[i] = false;
         });
     }
-    m.runtime->audio().playEffect(handle);
+    rt->audio().playEffect(handle);
 }
 
 void playTitleMusic(const std::string& fxOn) {

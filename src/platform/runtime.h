@@ -12,6 +12,7 @@
 #include "clock.h"
 #include "device.h"
 #include "display.h"
+#include "ref.h"
 #include "scene.h"
 #include "timers.h"
 #include "tween.h"
@@ -63,6 +64,9 @@ public:
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
+
+    /// Fails once the runtime is gone, for modules that outlive the runtime they were given.
+    Ref<Runtime> ref() { return Ref<Runtime>(this, m_life.token()); }
 
     double now() const { return m_clock.now(); }
     const Clock& clock() const { return m_clock; }
@@ -126,6 +130,7 @@ private:
         KeyHandler key;
         TouchHandler touch;
     };
+    Lifetime m_life;
     Services m_services;
     Clock m_clock;
     TimerService m_timers;
