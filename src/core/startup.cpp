@@ -162,7 +162,7 @@ void StartupScene::chooseLanguage(const std::string& code) {
 void StartupScene::startPreload() {
     m_phase = Phase::Preload;
     m_preloadStart = runtime().now();
-    preImgs(runtime());
+    m_preImgs = preImgs(runtime()).ref<Group>();
     Group& v = view();
     Text& progress = v.newText({.text = languages::text("textProgress", m_lang) + " 0%",
                                 .size = 40,
@@ -182,8 +182,7 @@ void StartupScene::startPreload() {
 }
 
 void StartupScene::preloadStep(int step) {
-    Image& img = preImgs(runtime()).newImage(kPreloadList[step - 1]);
-    img.alpha = 0;
+    if (Group* g = m_preImgs.get()) g->newImage(kPreloadList[step - 1]).alpha = 0;
     if (step == kSteps) {
         loadSoundCatalogue(runtime());
         m_soundsLoaded = true;

@@ -64,6 +64,7 @@ private:
     std::vector<platform::Ref<platform::DisplayObject>> m_chooser;
     platform::Ref<platform::Text> m_progressText;
     platform::Ref<platform::Image> m_ball;
+    platform::Ref<platform::Group> m_preImgs;
     std::vector<platform::TimerHandle> m_timers;
 };
 
