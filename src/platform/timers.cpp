@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "clock.h"
+#include "slots.h"
 
 namespace platform {
 
@@ -16,17 +17,8 @@ constexpr double kDueRemainder = 2 * kTimeSlackMs;
 TimerService::TimerService(const Clock& clock) : m_clock(clock) {}
 
 TimerHandle TimerService::start(TimerDef def) {
-    std::uint32_t slot;
-    if (!m_free.empty()) {
-        slot = m_free.back();
-        m_free.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.emplace_back();
-    }
+    const std::uint32_t slot = acquireSlot(m_entries, m_free);
     Entry& e = m_entries[slot];
-    e.generation = e.generation + 1 == 0 ? 1 : e.generation + 1;
-    e.active = true;
     e.paused = false;
     e.interval = std::max(def.delayMs, 0.0);
     e.due = m_clock.now() + e.interval;
@@ -38,9 +30,7 @@ TimerHandle TimerService::start(TimerDef def) {
 }
 
 TimerService::Entry* TimerService::find(TimerHandle h) {
-    if (!h || h.slot >= m_entries.size()) return nullptr;
-    Entry& e = m_entries[h.slot];
-    return (e.active && e.generation == h.generation) ? &e : nullptr;
+    return findSlot(m_entries, h);
 }
 
 const TimerService::Entry* TimerService::find(TimerHandle h) const {

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "display.h"
+#include "slots.h"
 
 namespace platform {
 
@@ -35,17 +36,8 @@ TweenHandle TweenService::from(DisplayObject& obj, TweenDef def) {
 }
 
 TweenHandle TweenService::add(DisplayObject& obj, TweenDef def, bool isFrom) {
-    std::uint32_t slot;
-    if (!m_free.empty()) {
-        slot = m_free.back();
-        m_free.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.emplace_back();
-    }
+    const std::uint32_t slot = acquireSlot(m_entries, m_free);
     Entry& e = m_entries[slot];
-    e.generation = e.generation + 1 == 0 ? 1 : e.generation + 1;
-    e.active = true;
     e.started = false;
     e.paused = false;
     e.finished = false;
@@ -84,9 +76,7 @@ void TweenService::begin(Entry& e) {
 }
 
 TweenService::Entry* TweenService::find(TweenHandle h) {
-    if (!h || h.slot >= m_entries.size()) return nullptr;
-    Entry& e = m_entries[h.slot];
-    return (e.active && e.generation == h.generation) ? &e : nullptr;
+    return findSlot(m_entries, h);
 }
 
 const TweenService::Entry* TweenService::find(TweenHandle h) const {
