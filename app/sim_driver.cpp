@@ -115,8 +115,7 @@ Driver::Driver(DriverOptions options) : m_options(std::move(options)) {
 Driver::~Driver() = default;
 
 void Driver::runFrames(double ms) {
-    // Whole frames, rounded up; the small slack keeps 100 ms at 6 frames, not 7.
-    long frames = static_cast<long>(std::ceil(ms / kFrameMs - 1e-9));
+    const long frames = framesFor(ms);
     auto frameStart = std::chrono::steady_clock::now();
     for (long i = 0; i < frames; ++i) {
         // While a real request is out, virtual time runs no faster than real time, so the

@@ -1,5 +1,6 @@
 #pragma once
 // The loop's clock: milliseconds since start, advanced only by the loop.
+#include <cmath>
 
 namespace platform {
 
@@ -15,6 +16,9 @@ private:
 
 /// The length of one frame at 60 frames per second.
 inline constexpr double kFrameMs = 1000.0 / 60.0;
+
+/// Whole frames that cover ms, rounded up; the slack keeps 100 ms at 6 frames, not 7.
+inline long framesFor(double ms) { return static_cast<long>(std::ceil(ms / kFrameMs - 1e-9)); }
 
 /// Times this close count as equal: summed frame lengths round (60 frames come to 999.99…), and
 /// an event due at a frame's time must not slip to the next frame.

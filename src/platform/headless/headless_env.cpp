@@ -140,7 +140,7 @@ std::vector<std::string> HeadlessEnv::takeOpened() {
 }
 
 void HeadlessEnv::runFor(double ms) {
-    long frames = static_cast<long>(std::ceil(ms / kFrameMs - 1e-9));
+    const long frames = framesFor(ms);
     for (long i = 0; i < frames; ++i) m->runtime->frame();
 }
 
