@@ -55,7 +55,7 @@ std::string restAfter(const std::string& line, int skip) {
 }
 
 Json optionsJson(const Files& files) {
-    auto rec = core::loadData(files, core::kOptionsFile);
+    auto rec = core::loadData(files, core::optionsFileName);
     if (!rec) return Json();
     Json o = Json::object();
     for (const auto& [k, v] : rec->values()) {

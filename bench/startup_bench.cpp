@@ -21,7 +21,7 @@ std::unique_ptr<HeadlessEnv> startedEnv() {
     auto env = std::make_unique<HeadlessEnv>();
     core::OptionsRecord rec = core::defaultOptions();
     rec.set("language", "de");
-    core::saveData(env->files(), rec, core::kOptionsFile);
+    core::saveData(env->files(), rec, core::optionsFileName);
     core::startGame(env->runtime());
     env->runtime().frame();
     return env;

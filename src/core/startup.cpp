@@ -83,18 +83,18 @@ int preloadPercent(int step, int steps) {
 }
 
 OptionsRecord prepareOptions(Files& files) {
-    auto loaded = loadData(files, kOptionsFile);
+    auto loaded = loadData(files, optionsFileName);
     OptionsRecord options;
     // A file from which nothing survives is as good as none.
     if (loaded && !loaded->empty()) {
         options = *loaded;
     } else {
         options = defaultOptions();
-        saveData(files, options, kOptionsFile);
+        saveData(files, options, optionsFileName);
     }
     // Every start, so the title menu asks for a newer version once per run.
     options.set("updateChecked", "false");
-    saveData(files, options, kOptionsFile);
+    saveData(files, options, optionsFileName);
     return options;
 }
 
@@ -152,7 +152,7 @@ void StartupScene::chooseLanguage(const std::string& code) {
     m_flagTouched = true;
     m_lang = code;
     m_options.set("language", code);
-    saveData(runtime().files(), m_options, kOptionsFile);
+    saveData(runtime().files(), m_options, optionsFileName);
     for (auto& r : m_chooser)
         if (auto* o = r.get()) o->removeSelf();
     m_chooser.clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/loadsave.h"
+#include "core/options.h"
 #include "platform/ref.h"
 #include "platform/scene.h"
 #include "platform/timers.h"
@@ -19,8 +20,6 @@ class Runtime;
 }  // namespace platform
 
 namespace core {
-
-inline constexpr const char* kOptionsFile = "options.kelvarro";
 
 /// The images preloaded at start-up, one per progress step (three appear twice).
 extern const std::array<const char*, 32> kPreloadList;

@@ -11,7 +11,7 @@ using namespace platform;
 
 void MenuScene::create(const Params&) {
     m_options =
-        core::loadData(runtime().files(), core::kOptionsFile).value_or(core::OptionsRecord{});
+        core::loadData(runtime().files(), core::optionsFileName).value_or(core::OptionsRecord{});
     Image& title = view().newImage("title.png");
     title.setPosition(480, 270);
     title.setTouchHandler([this](const TouchEvent& e) {
