@@ -54,7 +54,7 @@ struct ScoringTest : ::testing::Test, MatchFixture {
     match::Ball& lyingStill() {
         match::Ball& b = addBall(400, 445);
         b.wasHitByLeg = true;
-        b.crateText = m().group.newText({.text = " ", .size = 20}).ref<platform::Text>();
+        b.crateText = b.own(m().group.newText({.text = " ", .size = 20}));
         return b;
     }
 };

@@ -79,15 +79,8 @@ void removePieces(Match& m, Ball& b) {
     if (b.forceTimer.timerExists && b.forceTimer.cancelTimer) b.forceTimer.cancelTimer();
 }
 
-void destroyBall(Match& m, Ball& b) {
-    removePieces(m, b);
-    if (auto* t = b.crateText.get()) {
-        m.runtime.tweens().cancelObject(*t);
-        t->removeSelf();
-    }
-    if (m.world && b.body) m.world->destroyBody(b.body);
-    b.body = {};
-    if (auto* img = b.image.get()) img->removeSelf();
+void destroyBall(Match&, Ball& b) {
+    b.remove();
 }
 
 // The hit and miss images: shown, after 500 ms faded out while turning, gone after 1000 ms.
@@ -95,10 +88,10 @@ void flashJudgement(Scoring& s, const std::string& file, double x, double y) {
     Match& m = s.m;
     Image& img = m.group.newImage(file);
     img.setPosition(x, y);
-    m.runtime.tweens().to(img, {.rotation = static_cast<double>(m.runtime.random(0, 30)),
-                                .alpha = 0,
-                                .timeMs = 500,
-                                .delayMs = 500});
+    m.scope.to(img, {.rotation = static_cast<double>(m.runtime.random(0, 30)),
+                     .alpha = 0,
+                     .timeMs = 500,
+                     .delayMs = 500});
     m.timers.addMatchTimer(1000, [ref = img.ref<Image>()] {
         if (auto* i = ref.get()) i->removeSelf();
     });
@@ -129,10 +122,10 @@ void wobble(std::weak_ptr<Scoring> weak, platform::Ref<Image> ref, double to, do
     auto s = weak.lock();
     Image* img = ref.get();
     if (!s || !img) return;
-    s->m.runtime.tweens().to(
-        *img, {.rotation = to, .timeMs = ms, .delayMs = delay, .onComplete = [weak, ref, to] {
-                   wobble(weak, ref, -to, 1000, 0);
-               }});
+    s->m.scope.to(*img,
+                  {.rotation = to, .timeMs = ms, .delayMs = delay, .onComplete = [weak, ref, to] {
+                       wobble(weak, ref, -to, 1000, 0);
+                   }});
 }
 
 void showMultiplier(Scoring& s, int previous) {
@@ -157,10 +150,10 @@ void showMultiplier(Scoring& s, int previous) {
     img->rotation = 0;
     std::weak_ptr<Scoring> weak = s.weak();
     // Fade in with one full turn, then rest 1000 ms and swing ±10° until stopped.
-    tweens.to(*img, {.rotation = 360, .alpha = 1, .timeMs = 300, .onComplete = [weak, ref] {
-                         if (auto* i = ref.get()) i->rotation = 0;
-                         wobble(weak, ref, 10, 500, 1000);
-                     }});
+    m.scope.to(*img, {.rotation = 360, .alpha = 1, .timeMs = 300, .onComplete = [weak, ref] {
+                          if (auto* i = ref.get()) i->rotation = 0;
+                          wobble(weak, ref, 10, 500, 1000);
+                      }});
 }
 
 void coinBonus(Scoring& s) {
@@ -171,15 +164,14 @@ void coinBonus(Scoring& s) {
         Image& coin = m.group.newImage("coin.png");
         coin.setPosition(660 + 5 * i, top);
         auto ref = coin.ref<Image>();
-        auto& tweens = m.runtime.tweens();
-        tweens.to(coin, {.y = place, .rotation = 720, .timeMs = 500, .delayMs = 50.0 * i});
-        tweens.to(coin, {.y = top,
-                         .rotation = 0,
-                         .timeMs = 500,
-                         .delayMs = 50.0 * i + 1500,
-                         .onComplete = [ref] {
-                             if (auto* c = ref.get()) c->removeSelf();
-                         }});
+        m.scope.to(coin, {.y = place, .rotation = 720, .timeMs = 500, .delayMs = 50.0 * i});
+        m.scope.to(coin, {.y = top,
+                          .rotation = 0,
+                          .timeMs = 500,
+                          .delayMs = 50.0 * i + 1500,
+                          .onComplete = [ref] {
+                              if (auto* c = ref.get()) c->removeSelf();
+                          }});
     }
 }
 
@@ -187,9 +179,9 @@ void floatingPoints(Match& m, int points) {
     platform::Text& t = m.group.newText({.text = "+" + std::to_string(points), .size = 40});
     t.setPosition(430, m.hudRow());
     auto ref = t.ref<platform::Text>();
-    m.runtime.tweens().to(t, {.x = 420, .alpha = 0, .timeMs = 2000, .onComplete = [ref] {
-                                  if (auto* x = ref.get()) x->removeSelf();
-                              }});
+    m.scope.to(t, {.x = 420, .alpha = 0, .timeMs = 2000, .onComplete = [ref] {
+                       if (auto* x = ref.get()) x->removeSelf();
+                   }});
 }
 
 void blackVeil(Match& m) {
@@ -199,9 +191,9 @@ void blackVeil(Match& m) {
     veil.setPosition(platform::Stage::kWidth / 2, platform::Stage::kHeight / 2);
     veil.alpha = 0.8;
     auto ref = veil.ref<platform::Rect>();
-    m.runtime.tweens().to(veil, {.alpha = 0, .timeMs = 1000, .onComplete = [ref] {
-                                     if (auto* v = ref.get()) v->removeSelf();
-                                 }});
+    m.scope.to(veil, {.alpha = 0, .timeMs = 1000, .onComplete = [ref] {
+                          if (auto* v = ref.get()) v->removeSelf();
+                      }});
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void legOnBall(Scoring& s, const platform::ContactSide& legSide, Ball& b) {
         // The frame applies the push and lets go of the pin; the fade takes it away for good.
         Image& pin = *b.referenceToPin.get();
         auto world = m.world.get();
-        m.runtime.tweens().to(
+        m.scope.to(
             pin, {.alpha = 0,
                   .timeMs = 700,
                   .onComplete = [weak = s.weak(), ref = pin.ref<Image>(), body = b.pinBody, world] {
@@ -80,7 +80,7 @@ void sorryShrink(Match& m) {
     Image* sorry = m.sprites.sorryImg.get();
     if (!sorry || sorry->alpha <= 0) return;
     m.runtime.tweens().cancelObject(*sorry);
-    m.runtime.tweens().to(*sorry, {.xScale = 0.01, .yScale = 0.01, .alpha = 0, .timeMs = 200});
+    m.scope.to(*sorry, {.xScale = 0.01, .yScale = 0.01, .alpha = 0, .timeMs = 200});
 }
 
 void ballOnGoalieHead(Scoring& s, const platform::PostSolveContact& c, Ball& b) {
@@ -107,21 +107,21 @@ void ballOnGoalieHead(Scoring& s, const platform::PostSolveContact& c, Ball& b) 
             m.runtime.tweens().cancelObject(*sorry);
             sorry->setScale(0.01);
             sorry->alpha = 0;
-            m.runtime.tweens().to(*sorry, {.xScale = 1,
-                                           .yScale = 1,
-                                           .alpha = 1,
-                                           .timeMs = 500,
-                                           .easing = platform::Easing::OutBack});
+            m.scope.to(*sorry, {.xScale = 1,
+                                .yScale = 1,
+                                .alpha = 1,
+                                .timeMs = 500,
+                                .easing = platform::Easing::OutBack});
             m.timers.addMatchTimer(1500, [&m] { sorryShrink(m); });
         }
     }
     if (head) {
-        m.runtime.tweens().to(*head, {.alpha = 1, .timeMs = 500, .onComplete = [weak = s.weak()] {
-                                          auto s2 = weak.lock();
-                                          if (!s2 || !s2->m.flags.goalie1Exists) return;
-                                          if (!s2->m.goalie) return;
-                                          if (auto* h = s2->m.goalie->head.get()) h->tint = {};
-                                      }});
+        m.scope.to(*head, {.alpha = 1, .timeMs = 500, .onComplete = [weak = s.weak()] {
+                               auto s2 = weak.lock();
+                               if (!s2 || !s2->m.flags.goalie1Exists) return;
+                               if (!s2->m.goalie) return;
+                               if (auto* h = s2->m.goalie->head.get()) h->tint = {};
+                           }});
     }
 }
 

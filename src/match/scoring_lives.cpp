@@ -44,9 +44,9 @@ void countdownStep(std::weak_ptr<Scoring> weak, platform::Ref<Image> ballRef, in
     if (!text) return;
     text->setText(std::to_string(digit));
     text->alpha = 1;
-    m.runtime.tweens().to(*text, {.alpha = 0, .timeMs = 1000, .onComplete = [weak, ballRef, digit] {
-                                      countdownStep(weak, ballRef, digit - 1);
-                                  }});
+    m.scope.to(*text, {.alpha = 0, .timeMs = 1000, .onComplete = [weak, ballRef, digit] {
+                           countdownStep(weak, ballRef, digit - 1);
+                       }});
 }
 
 // A judged ball's fade has ended: it counts, and may settle the level.
@@ -100,7 +100,7 @@ void endMatch(Scoring& s) {
     // Outside the match's lists, since the match can no longer be paused; held by the scoring's
     // token so that none acts on a match that has gone.
     auto later = [&m, weak = s.weak()](double ms, std::function<void(Match&)> step) {
-        m.runtime.timers().after(ms, [weak, step = std::move(step)] {
+        m.scope.after(ms, [weak, step = std::move(step)] {
             if (auto s2 = weak.lock()) step(s2->m);
         });
     };
@@ -109,13 +109,13 @@ void endMatch(Scoring& s) {
             inter->toFront();
             inter->alpha = 1;
             inter->y = 170;
-            mm.runtime.tweens().to(*inter, {.y = 180, .timeMs = 1300});
+            mm.scope.to(*inter, {.y = 180, .timeMs = 1300});
         }
     });
     later(1000, [](Match& mm) {
         mm.showInterstitial();
         if (auto* veil = mm.sprites.overlayImg.get())
-            mm.runtime.tweens().to(*veil, {.alpha = 0.6, .timeMs = 500});
+            mm.scope.to(*veil, {.alpha = 0.6, .timeMs = 500});
     });
     later(1450, [](Match& mm) {
         if (auto* inter = mm.sprites.gameoverInter.get()) {
@@ -164,10 +164,9 @@ void removeJudgedBalls(Scoring& s) {
         s.fading.push_back(std::move(m.balls[i]));
         m.balls.erase(m.balls.begin() + static_cast<std::ptrdiff_t>(i));
         if (Image* img = key->image.get()) {
-            m.runtime.tweens().to(
-                *img, {.alpha = 0, .timeMs = 500 + extra, .onComplete = [weak = s.weak(), key] {
-                           settle(weak, key);
-                       }});
+            m.scope.to(*img, {.alpha = 0,
+                              .timeMs = 500 + extra,
+                              .onComplete = [weak = s.weak(), key] { settle(weak, key); }});
         } else {
             settle(s.weak(), key);
         }
