@@ -10,6 +10,7 @@
 #include "match/match_physics.h"
 #include "match/match_state.h"
 #include "platform/ads.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 #include <iostream>
@@ -266,10 +267,10 @@ Params MatchScene::gameOverParams(bool final) const {
 }
 
 Value MatchScene::call(const std::string& method, const Params& args) {
-    auto number = [&](const char* key) -> std::optional<int> {
+    auto number = [&](const char* key, int lo, int hi) -> std::optional<int> {
         const Value& v = platform::get(args, key);
         if (!v.isNumber()) return std::nullopt;
-        return static_cast<int>(v.number());
+        return platform::clampedInt(v.number(), lo, hi, lo);
     };
     if (method == "resumeGame") return resumeGame(platform::get(args, "fxOn").string());
     if (method == "backToMainMenu") {
@@ -277,7 +278,8 @@ Value MatchScene::call(const std::string& method, const Params& args) {
         return {};
     }
     if (method == "restartFromGameOver") {
-        restartFromGameOver(number("restarts"), number("startLevel"));
+        restartFromGameOver(number("restarts", 0, INT_MAX),
+                            number("startLevel", kFirstLevel, kLastLevel));
         return {};
     }
     if (method == "goToWorldScore") {

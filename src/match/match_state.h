@@ -27,6 +27,9 @@ namespace match {
 
 inline constexpr const char* kAdProvider = "admob";
 inline constexpr const char* kAdType = "interstitial";
+/// The levels a match can start at: the scripted ones, and 66 for the endless random levels.
+inline constexpr int kFirstLevel = 1;
+inline constexpr int kLastLevel = 66;
 
 class KickControl;
 
