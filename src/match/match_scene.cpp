@@ -64,6 +64,9 @@ void MatchScene::create(const Params& params) {
     m_kick = std::make_unique<KickControl>(*m_match);
     Match& m = *m_match;
     m.kick = m_kick.get();
+    // Owned by the match, which the scene owns: these never outlive the scene.
+    m.hooks.startLevel = [this](int previous, int next) { beginLevel(previous, next); };
+    m.hooks.gameOverParams = [this](bool final) { return gameOverParams(final); };
     installParts(m);
     load();
 
@@ -145,6 +148,7 @@ void MatchScene::destroy() {
     for (platform::Registration* r :
          {&m_effectsFrame, &m_mainFrame, &m_contactHandler, &m_keyHandler})
         r->cancel();
+    if (m.hooks.cleanupScoring) m.hooks.cleanupScoring();
     if (m.hooks.cleanupEffects) m.hooks.cleanupEffects();
     m.timers.cancelTweens();  // also any the clean-up started
 }
