@@ -6,6 +6,7 @@
 #include "core/startup.h"
 #include "match/match_scene.h"
 #include "match/standin_overlays.h"
+#include "match/transit_scenes.h"
 #include "menus/menu_scene.h"
 #include "platform/runtime.h"
 
@@ -20,6 +21,7 @@ void registerScenes(Runtime& rt) {
     // Stand-ins first: the screens that replace them register later under the same names.
     match::registerStandIns(sm);
     match::registerScenes(sm);
+    match::registerTransitScenes(sm);
 }
 
 void startGame(Runtime& rt) {
