@@ -8,6 +8,7 @@
 #include "match/standin_overlays.h"
 #include "match/transit_scenes.h"
 #include "menus/menu_scene.h"
+#include "menus/side_overlays.h"
 #include "platform/runtime.h"
 
 namespace core {
@@ -18,6 +19,7 @@ void registerScenes(Runtime& rt) {
     SceneManager& sm = rt.scenes();
     sm.registerScene("startup", [] { return std::make_unique<StartupScene>(); });
     sm.registerScene("menu", [] { return std::make_unique<menus::MenuScene>(); });
+    menus::registerSideOverlays(sm);
     // Stand-ins first: the screens that replace them register later under the same names.
     match::registerStandIns(sm);
     match::registerScenes(sm);

@@ -1,0 +1,137 @@
+#include "menus/menu_decor.h"
+
+#include "menus/menu_layout.h"
+#include "platform/runtime.h"
+#include "platform/tween.h"
+
+namespace menus {
+
+using namespace platform;
+
+bool shopHintDue(bool shopVisited, double totalNoOfGames, double coins) {
+    return !shopVisited && totalNoOfGames > 0 && coins >= 20;
+}
+
+namespace {
+constexpr double kBlinkMs = 700, kStepMs = 1000, kStep = 35;
+
+struct ArrowStep {
+    double rotation, dx, dy;
+};
+// Four steps of a loop, each from where the last ended.
+constexpr ArrowStep kArrowLoop[] = {
+    {-45, kStep, 0}, {-90, 0, -kStep}, {-45, 0, kStep}, {0, -kStep, 0}};
+}  // namespace
+
+ShopHint::ShopHint(Group& parent, TweenService& tweens, double x, double y) : m_tweens(tweens) {
+    Image& hl = parent.newImage("button-buy-highlited.png");
+    hl.width = hl.height = 62;
+    hl.setPosition(x, y);  // no handler: touches pass to the shop button beneath
+    m_highlight = hl.ref<Image>();
+    blink(true);
+
+    Image& arrow = parent.newImage("arrow-buy.png");
+    arrow.setAnchor(0.5, 0);
+    arrow.setPosition(x, y + 31);
+    m_arrow = arrow.ref<Image>();
+    std::weak_ptr<bool> alive = m_alive;
+    tweens.from(arrow, {.y = arrow.y + 300,
+                        .alpha = 0.0,
+                        .timeMs = kStepMs,
+                        .easing = Easing::OutExpo,
+                        .onComplete = [this, alive] {
+                            if (auto a = alive.lock(); a && *a) loopArrow(0);
+                        }});
+}
+
+void ShopHint::blink(bool toClear) {
+    Image* hl = m_highlight.get();
+    if (!hl) return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_tweens.to(
+        *hl,
+        {.alpha = toClear ? 0.0 : 1.0, .timeMs = kBlinkMs, .onComplete = [this, alive, toClear] {
+             if (auto a = alive.lock(); a && *a) blink(!toClear);
+         }});
+}
+
+void ShopHint::loopArrow(int step) {
+    Image* arrow = m_arrow.get();
+    if (!arrow) return;
+    const ArrowStep& s = kArrowLoop[step];
+    std::weak_ptr<bool> alive = m_alive;
+    m_tweens.to(*arrow, {.x = arrow->x + s.dx,
+                         .y = arrow->y + s.dy,
+                         .rotation = s.rotation,
+                         .alpha = 1.0,
+                         .timeMs = kStepMs,
+                         .easing = Easing::OutExpo,
+                         .onComplete = [this, alive, step] {
+                             if (auto a = alive.lock(); a && *a) loopArrow((step + 1) % 4);
+                         }});
+}
+
+void ShopHint::leave(const TweenDef& like) {
+    if (Image* hl = m_highlight.get()) {
+        m_tweens.cancelObject(*hl);
+        TweenDef d = like;
+        d.x = -300.0;
+        m_tweens.to(*hl, d);
+    }
+    if (Image* arrow = m_arrow.get()) {
+        m_tweens.cancelObject(*arrow);
+        TweenDef d = like;
+        d.x = -300.0;
+        d.alpha = 0.0;
+        m_tweens.to(*arrow, d);
+    }
+}
+
+MenuSnow::MenuSnow(Runtime& rt) : m_rt(rt) {
+    Group& layer = rt.stage().root().newGroup();
+    layer.name = "snow";
+    m_layer = layer.ref<Group>();
+    m_kit =
+        std::make_unique<ParticleKit>(layer, [&rt](int lo, int hi) { return rt.random(lo, hi); });
+    m_kit->newEmitter({.name = "snow", .x = kCx, .y = 0, .direction = 180, .loop = true});
+    m_kit->attach("snow",
+                  {.image = "stars3x.png",
+                   .width = 4,
+                   .height = 4,
+                   .speed = 75,
+                   .speedVariation = 100,
+                   .directionVariation = 45,
+                   .alpha = 0,
+                   .fadeInSpeed = 0.5,
+                   .fadeOutDelayMs = 2000,
+                   .fadeOutSpeed = 1.5,
+                   .scale = 1,
+                   .scaleVariation = 0.5,
+                   .scaleSpeed = 0.25,
+                   .weight = 0.02,
+                   .turnSpeed = 20,
+                   .lineSpread = 400,
+                   .removeOutsideScreen = false,
+                   .lifeMs = 4000,
+                   .blend = BlendMode::Add},
+                  6, 99999, 0);
+    ParticleKit* kit = m_kit.get();
+    // Removed in the destructor, before the kit goes.
+    m_listener = rt.addFrameListener([kit] { kit->advance(kFrameMs); });
+}
+
+MenuSnow::~MenuSnow() {
+    m_rt.removeFrameListener(m_listener);
+    m_kit.reset();
+    if (Group* g = m_layer.get()) g->removeSelf();
+}
+
+void MenuSnow::start() {
+    m_kit->start("snow");
+}
+
+bool MenuSnow::isRunning() const {
+    return m_kit->isRunning("snow");
+}
+
+}  // namespace menus
