@@ -183,9 +183,15 @@ struct MatchHooks {
     /// Particle effects. fireRunning tells whether "Fire" runs; placeFire gets the point the
     /// fire follows each frame: the "Fire" emitter goes 20 above it, the flame group on it.
     std::function<void()> setupEffects, advanceEffects, freezeEffects, wakeEffects, cleanupEffects;
-    std::function<void()> startFire, startSnow;
+    std::function<void()> startFire, stopFire, startSnow;
     std::function<bool()> fireRunning;
     std::function<void(double x, double y)> placeFire;
+    /// Moves "Explosion", "Sparks" or "Sweat" to a point and starts it; whether one emits.
+    std::function<void(const std::string& name, double x, double y)> startEffect;
+    std::function<bool(const std::string& name)> effectRunning;
+
+    /// The crowd's four reactions to a goal.
+    std::function<void()> crowdHop, crowdWiggle, crowdMixed, crowdWave;
 };
 
 /// One match. The scene owns it; modules get a reference for the match's lifetime.

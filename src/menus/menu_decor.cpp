@@ -91,33 +91,38 @@ MenuSnow::MenuSnow(Runtime& rt) : m_rt(rt) {
     Group& layer = rt.stage().root().newGroup();
     layer.name = "snow";
     m_layer = layer.ref<Group>();
-    m_kit =
-        std::make_unique<ParticleKit>(layer, [&rt](int lo, int hi) { return rt.random(lo, hi); });
-    m_kit->newEmitter({.name = "snow", .x = kCx, .y = 0, .direction = 180, .loop = true});
-    m_kit->attach("snow",
-                  {.image = "stars3x.png",
-                   .width = 4,
-                   .height = 4,
-                   .speed = 75,
-                   .speedVariation = 100,
-                   .directionVariation = 45,
-                   .alpha = 0,
-                   .fadeInSpeed = 0.5,
-                   .fadeOutDelayMs = 2000,
-                   .fadeOutSpeed = 1.5,
-                   .scale = 1,
-                   .scaleVariation = 0.5,
-                   .scaleSpeed = 0.25,
-                   .weight = 0.02,
-                   .turnSpeed = 20,
-                   .lineSpread = 400,
-                   .removeOutsideScreen = false,
-                   .lifeMs = 4000,
-                   .blend = BlendMode::Add},
-                  6, 99999, 0);
+    m_kit = std::make_unique<ParticleKit>(layer, static_cast<std::uint32_t>(rt.random(1, 1 << 30)));
+    m_kit->defineType("snowflake", {.images = {"stars3x.png"},
+                                    .width = 4,
+                                    .height = 4,
+                                    .startSpeed = 75,
+                                    .speedVariation = 100,
+                                    .directionSpread = 45,
+                                    .ignoreEmitterRotation = true,
+                                    .weight = 0.02,
+                                    .spin = 20,
+                                    .alphaStart = 0,
+                                    .fadeIn = 0.5,
+                                    .fadeOut = -1.5,
+                                    .fadeOutDelay = 2000,
+                                    .scale = 1,
+                                    .scaleVariation = 0.5,
+                                    .growth = 0.25,
+                                    .shape = EmissionShape::Line,
+                                    .radius = 400,
+                                    .lifeMs = 4000,
+                                    .blend = BlendMode::Add,
+                                    .removeOutsideScreen = false});
+    m_emitter = &m_kit->newEmitter(
+        {.name = "snow",
+         .x = kCx,
+         .y = 0,
+         .rotation = 180,
+         .untilStopped = true,
+         .emissions = {{.type = "snowflake", .rate = 6, .durationMs = 99999, .delayMs = 0}}});
     ParticleKit* kit = m_kit.get();
     // Removed in the destructor, before the kit goes.
-    m_listener = rt.addFrameListener([kit] { kit->advance(kFrameMs); });
+    m_listener = rt.addFrameListener([kit] { kit->update(kFrameMs); });
 }
 
 MenuSnow::~MenuSnow() {
@@ -127,11 +132,15 @@ MenuSnow::~MenuSnow() {
 }
 
 void MenuSnow::start() {
-    m_kit->start("snow");
+    m_emitter->start();
 }
 
 bool MenuSnow::isRunning() const {
-    return m_kit->isRunning("snow");
+    return m_emitter->isEmitting();
+}
+
+std::size_t MenuSnow::particleCount() const {
+    return m_kit->liveParticles();
 }
 
 }  // namespace menus

@@ -55,12 +55,13 @@ public:
 
     void start();
     bool isRunning() const;
-    std::size_t particleCount() const { return m_kit ? m_kit->particleCount() : 0; }
+    std::size_t particleCount() const;
 
 private:
     platform::Runtime& m_rt;
     platform::Ref<platform::Group> m_layer;
     std::unique_ptr<platform::ParticleKit> m_kit;
+    platform::Emitter* m_emitter = nullptr;  // owned by the kit
     std::uint64_t m_listener = 0;
 };
 

@@ -324,7 +324,11 @@ void MenuScene::gearPressed() {
         m_menuInputEnabled = true;
         if (!unfold)
             for (auto& c : m_column)
-                if (Group* g = c.get()) g->y = -3000;
+                if (Group* g = c.get()) {
+                    // The fold's last step would land after this in the same frame.
+                    runtime().tweens().cancelObject(*g);
+                    g->y = -3000;
+                }
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The particle-effects kit: named emitters that give off particle types as images in a group.
-#include <functional>
+// A small particle kit on the display tree: named particle types, named emitters that emit them
+// at a rate for a time, advanced by their owner once a frame.
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,82 +11,146 @@
 
 namespace platform {
 
-/// How one kind of particle looks and moves. Speeds are per second; directions in degrees,
-/// 0 pointing up and turning clockwise.
+enum class EmissionShape {
+    Point,   // all from the emitter's position
+    Line,    // along a horizontal line of 2 × radius through it
+    Circle,  // anywhere inside a circle of the radius
+};
+
+/// How one kind of particle looks and moves. Speeds are canvas units per second, times ms, angles
+/// degrees clockwise with 0 pointing up. Every "variation" adds a random amount between 0 and
+/// itself to the start value, except rotation's, which spreads evenly to both sides.
 struct ParticleTypeDef {
-    std::string image;
-    double width = 4, height = 4;
-    double speed = 0, speedVariation = 0;  // start speed, plus up to the variation either way
-    double directionVariation = 0;         // either side of the emitter's direction
-    double alpha = 1;                      // at birth
-    double fadeInSpeed = 0;                // opacity gained per second, up to 1
-    double fadeOutDelayMs = 0;             // then, from this age on,
-    double fadeOutSpeed = 0;               // opacity lost per second
-    double scale = 1, scaleVariation = 0, scaleSpeed = 0;
-    double weight = 0;      // share of gravity (kGravity units per second squared)
-    double turnSpeed = 0;   // degrees the particle turns per second
-    double lineSpread = 0;  // emitted along a line reaching this far to each side
-    bool removeOutsideScreen = true;
+    std::vector<std::string> images;  // one drawn at random per particle
+    double width = 64, height = 64;
+    /// Where the particle is held, in image units from its centre downwards (-height/2: top).
+    double verticalReference = 0;
+    /// The group drawn into instead of the emitter's, when `hasTarget`; nothing is emitted once
+    /// it is gone.
+    Ref<Group> target;
+    bool hasTarget = false;
+
+    double startSpeed = 0, speedVariation = 0;
+    /// Exponential change of the speed per second (-2: it falls to e^-2 in a second).
+    double speedChange = 0;
+    double directionSpread = 0;  // the directions fan out over this angle around the emitter's
+    /// The image keeps its own rotation instead of turning with the emitter; the direction of
+    /// flight always follows the emitter.
+    bool ignoreEmitterRotation = false;
+    double weight = 0;  // times the match world's gravity (9.8 m/s² at 90 units per metre)
+
+    double startRotation = 0, rotationVariation = 0;
+    double spin = 0;  // degrees per second
+    bool alignToMotion = false;
+
+    double alphaStart = 1, alphaVariation = 0;
+    double fadeIn = 0;   // opacity per second, up to 1
+    double fadeOut = 0;  // opacity per second (negative), from fadeOutDelay on
+    double fadeOutDelay = 0;
+
+    double scale = 1, scaleVariation = 0;
+    double growth = 0;  // scale per second ...
+    double shrink = 0;  // ... replaced by -|shrink| per second from shrinkDelay on, when set
+    double shrinkDelay = 0;
+    double scaleChange = 0;  // exponential change of the scale per second
+
+    EmissionShape shape = EmissionShape::Point;
+    double radius = 0;
     double lifeMs = 1000;
     BlendMode blend = BlendMode::Normal;
+    Color startColor;
+    Color colorChange{0, 0, 0, 0};  // added to the tint per second
+    bool removeOutsideScreen = false;
+};
+
+/// One particle type in an emitter: `rate` particles per second for `durationMs`, after `delayMs`.
+struct EmissionDef {
+    std::string type;
+    double rate = 10;
+    double durationMs = 1000;
+    double delayMs = 0;
 };
 
 struct EmitterDef {
     std::string name;
     double x = 0, y = 0;
-    double direction = 0;
-    bool loop = true;  // the attached types start over when their duration has run out
+    double rotation = 0;
+    /// Emissions start over when their time is up, until `stop`.
+    bool untilStopped = false;
+    std::vector<EmissionDef> emissions;
 };
 
-/// Owned by the screen that made it; the images live in `layer`, which the kit does not own
-/// but clears on cleanup. Advanced by the owner once a frame.
+class ParticleKit;
+
+/// Owned by its kit; references to it stay valid as long as the kit.
+class Emitter {
+public:
+    const std::string& name() const { return m_def.name; }
+    /// Starts every emission from the beginning; particles already flying go on.
+    void start();
+    /// Ends emitting; particles already flying live out their lives.
+    void stop();
+    /// True from `start` until every emission has ended (never, for one that runs until stopped).
+    bool isEmitting() const { return m_emitting; }
+    void moveTo(double x, double y);
+    double x() const { return m_def.x; }
+    double y() const { return m_def.y; }
+    void setRotation(double degrees) { m_def.rotation = degrees; }
+    std::size_t liveParticles() const;
+
+private:
+    friend class ParticleKit;
+    struct Particle;
+    Emitter(ParticleKit& kit, Ref<Group> group, EmitterDef def);
+    void update(double dtMs);
+    void emit(const ParticleTypeDef& type);
+    void advance(Particle& p, const ParticleTypeDef& type, double dt);
+
+    ParticleKit& m_kit;
+    Ref<Group> m_group;
+    EmitterDef m_def;
+    bool m_emitting = false;
+    double m_elapsedMs = 0;
+    std::vector<double> m_owed;  // fractional particles due per emission
+    std::vector<std::unique_ptr<Particle>> m_particles;
+};
+
+/// Owns its emitters and every image they draw. The owner calls `update` once a frame with the
+/// frame's time; nothing here reads a clock or registers with the runtime.
 class ParticleKit {
 public:
-    static constexpr double kGravity = 980;
-
-    /// `random(lo, hi)` draws a whole number from the inclusive range (the run's generator, so
-    /// a run replays).
-    ParticleKit(Group& layer, std::function<int(int, int)> random);
+    /// Emitters draw into `layer` unless a type names its own target; `seed` makes runs replay.
+    ParticleKit(Group& layer, std::uint32_t seed);
     ~ParticleKit();
     ParticleKit(const ParticleKit&) = delete;
     ParticleKit& operator=(const ParticleKit&) = delete;
 
-    void newEmitter(EmitterDef def);
-    /// Gives the emitter `perSecond` particles of the type for `durationMs` after `delayMs`.
-    void attach(const std::string& emitter, ParticleTypeDef type, double perSecond,
-                double durationMs, double delayMs = 0);
-    void start(const std::string& emitter);
-    void stop(const std::string& emitter);
-    void move(const std::string& emitter, double x, double y);
-    bool isRunning(const std::string& emitter) const;
-    /// Freezing stops every emitter and particle where it is; waking lets them go on.
+    void defineType(const std::string& name, ParticleTypeDef def);
+    /// `group`: where its particles go (the kit's layer when null). Every emission must name a
+    /// type defined before; an unknown one throws std::invalid_argument.
+    Emitter& newEmitter(EmitterDef def, Group* group = nullptr);
+    /// Null for an unknown name.
+    Emitter* emitter(const std::string& name);
+
+    void update(double dtMs);
+    /// A frozen kit neither emits nor moves its particles.
     void freeze() { m_frozen = true; }
     void wake() { m_frozen = false; }
-
-    /// Moves the kit on by ms: emits, moves, fades and ends particles.
-    void advance(double ms);
-    /// Removes every emitter and particle.
-    void cleanup();
-    std::size_t particleCount() const { return m_particles.size(); }
+    bool isFrozen() const { return m_frozen; }
+    std::size_t liveParticles() const;
+    /// Removes every particle image at once; the emitters stay, stopped.
+    void clear();
 
 private:
-    struct Attached;
-    struct Emitter;
-    struct Particle {
-        Ref<Image> image;
-        const ParticleTypeDef* type;  // owned by its emitter, which lives until cleanup
-        double vx, vy, age, scaleRate;
-    };
-    Emitter* find(const std::string& name);
-    const Emitter* find(const std::string& name) const;
-    void emit(const Emitter& e, const Attached& a);
-    double vary(double base, double variation);
+    friend class Emitter;
+    double uniform(double lo, double hi);
+    const ParticleTypeDef* type(const std::string& name) const;
 
-    Group& m_layer;
-    std::function<int(int, int)> m_random;
-    std::vector<std::unique_ptr<Emitter>> m_emitters;
-    std::vector<Particle> m_particles;
+    Ref<Group> m_layer;
+    std::uint64_t m_rng;
     bool m_frozen = false;
+    std::map<std::string, ParticleTypeDef> m_types;
+    std::vector<std::unique_ptr<Emitter>> m_emitters;
 };
 
 }  // namespace platform
