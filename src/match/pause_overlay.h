@@ -4,8 +4,9 @@
 #include <string>
 
 #include "core/loadsave.h"
-#include "core/screen.h"
 #include "platform/display.h"
+#include "platform/scene.h"
+#include "platform/scope.h"
 
 namespace match {
 
@@ -27,7 +28,7 @@ private:
     Button m_armed = Button::None;
 };
 
-class PauseOverlay : public core::Screen {
+class PauseOverlay : public platform::Scene {
 public:
     void create(const platform::Params& params) override;
     void didHide() override;

@@ -6,6 +6,7 @@
 #include "core/sounds.h"
 #include "platform/display.h"
 #include "platform/runtime.h"
+#include "platform/scope.h"
 
 #include <functional>
 #include <string>

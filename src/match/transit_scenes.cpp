@@ -30,8 +30,8 @@ void StartLevel1Scene::willShow() {
 
 void StartLevel1Scene::didShow() {
     m_shown = true;
-    after(kLoadingMs,
-          [this] { runtime().scenes().gotoScene("level1", Transition::none(), m_params); });
+    scope().after(kLoadingMs,
+                  [this] { runtime().scenes().gotoScene("level1", Transition::none(), m_params); });
 }
 
 Json StartLevel1Scene::state() const {
@@ -54,7 +54,7 @@ Params RestartScene::nextParams(const Params& received) {
 
 void RestartScene::create(const Params& params) {
     m_next = nextParams(params);
-    after(kRestartMs, [this] {
+    scope().after(kRestartMs, [this] {
         runtime().scenes().gotoScene("level1", Transition::crossFade(kRestartFadeMs), m_next);
     });
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The two scenes a match is entered through: `start_level1`, the loading screen that builds the
 // match in the background, and `restart`, the empty pass-through of a match started anew.
-#include "core/screen.h"
+#include "platform/scene.h"
+#include "platform/scope.h"
 
 namespace match {
 
-class StartLevel1Scene : public core::Screen {
+class StartLevel1Scene : public platform::Scene {
 public:
     void create(const platform::Params& params) override;
     void willShow() override;
@@ -17,7 +18,7 @@ private:
     bool m_shown = false;
 };
 
-class RestartScene : public core::Screen {
+class RestartScene : public platform::Scene {
 public:
     void create(const platform::Params& params) override;
     platform::Json state() const override;

@@ -2,7 +2,7 @@
 
 #include "core/languages.h"
 #include "menus/menu_layout.h"
-#include "platform/tween.h"
+#include "platform/runtime.h"
 
 namespace menus {
 
@@ -13,7 +13,7 @@ constexpr double kPanelW = 920, kPanelH = 520, kOutline = 2;
 constexpr double kLeaveMs = 500;
 }  // namespace
 
-LevelGrid::LevelGrid(Group& parent, TweenService& tweens, LevelGridDef def) : m_tweens(tweens) {
+LevelGrid::LevelGrid(Group& parent, Scope& scope, LevelGridDef def) : m_scope(scope) {
     Group& g = parent.newGroup();
     m_group = g.ref<Group>();
     Rect& outline =
@@ -58,12 +58,12 @@ LevelGrid::LevelGrid(Group& parent, TweenService& tweens, LevelGridDef def) : m_
         if (endless) number.rotation = 90;
         for (DisplayObject* o :
              {static_cast<DisplayObject*>(&button), static_cast<DisplayObject*>(&number)})
-            m_tweens.from(*o, {.xScale = 1.5,
-                               .yScale = 1.5,
-                               .alpha = 0.0,
-                               .timeMs = 500,
-                               .delayMs = 10.0 * n,
-                               .easing = Easing::OutQuad});
+            m_scope.from(*o, {.xScale = 1.5,
+                              .yScale = 1.5,
+                              .alpha = 0.0,
+                              .timeMs = 500,
+                              .delayMs = 10.0 * n,
+                              .easing = Easing::OutQuad});
         m_cells.push_back({button.ref<Image>(), number.ref<Text>(), active});
     }
 }
@@ -76,7 +76,7 @@ void LevelGrid::fadeOut(DisplayObject* obj, TweenDef def) {
     if (!obj) return;
     def.alpha = 0.0;
     def.timeMs = kLeaveMs;
-    m_tweens.to(*obj, std::move(def));
+    m_scope.to(*obj, std::move(def));
 }
 
 void LevelGrid::leaveFor(int level) {
@@ -88,7 +88,7 @@ void LevelGrid::leaveFor(int level) {
         for (DisplayObject* o : {static_cast<DisplayObject*>(m_cells[n - 1].button.get()),
                                  static_cast<DisplayObject*>(m_cells[n - 1].number.get())}) {
             if (!o) continue;
-            m_tweens.cancelObject(*o);
+            m_scope.runtime().tweens().cancelObject(*o);
             if (n == level) {
                 o->toFront();
                 fadeOut(o, {.xScale = 1.2, .yScale = 1.2});

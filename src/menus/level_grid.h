@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/scope.h"
 #include "platform/tween.h"
 
 namespace menus {
@@ -18,11 +19,11 @@ struct LevelGridDef {
     std::function<void()> onClose;
 };
 
-/// Lives in a group of the menu's view until the menu removes it; its tween completions touch
-/// nothing but its own objects.
+/// Lives in a group of the menu's view until the menu removes it.
 class LevelGrid {
 public:
-    LevelGrid(platform::Group& parent, platform::TweenService& tweens, LevelGridDef def);
+    /// Its tweens go through the menu's scope.
+    LevelGrid(platform::Group& parent, platform::Scope& scope, LevelGridDef def);
     ~LevelGrid();
     LevelGrid(const LevelGrid&) = delete;
     LevelGrid& operator=(const LevelGrid&) = delete;
@@ -42,7 +43,7 @@ private:
     };
     void fadeOut(platform::DisplayObject* obj, platform::TweenDef def = {});
 
-    platform::TweenService& m_tweens;
+    platform::Scope& m_scope;
     platform::Ref<platform::Group> m_group;
     platform::Ref<platform::DisplayObject> m_panel, m_outline, m_title, m_close;
     std::vector<Cell> m_cells;

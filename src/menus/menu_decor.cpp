@@ -23,7 +23,7 @@ constexpr ArrowStep kArrowLoop[] = {
     {-45, kStep, 0}, {-90, 0, -kStep}, {-45, 0, kStep}, {0, -kStep, 0}};
 }  // namespace
 
-ShopHint::ShopHint(Group& parent, TweenService& tweens, double x, double y) : m_tweens(tweens) {
+ShopHint::ShopHint(Group& parent, Scope& scope, double x, double y) : m_scope(scope) {
     Image& hl = parent.newImage("button-buy-highlited.png");
     hl.width = hl.height = 62;
     hl.setPosition(x, y);  // no handler: touches pass to the shop button beneath
@@ -34,61 +34,54 @@ ShopHint::ShopHint(Group& parent, TweenService& tweens, double x, double y) : m_
     arrow.setAnchor(0.5, 0);
     arrow.setPosition(x, y + 31);
     m_arrow = arrow.ref<Image>();
-    std::weak_ptr<bool> alive = m_alive;
-    tweens.from(arrow, {.y = arrow.y + 300,
-                        .alpha = 0.0,
-                        .timeMs = kStepMs,
-                        .easing = Easing::OutExpo,
-                        .onComplete = [this, alive] {
-                            if (auto a = alive.lock(); a && *a) loopArrow(0);
-                        }});
+    scope.from(arrow, {.y = arrow.y + 300,
+                       .alpha = 0.0,
+                       .timeMs = kStepMs,
+                       .easing = Easing::OutExpo,
+                       .onComplete = [this] { loopArrow(0); }});
 }
 
 void ShopHint::blink(bool toClear) {
     Image* hl = m_highlight.get();
     if (!hl) return;
-    std::weak_ptr<bool> alive = m_alive;
-    m_tweens.to(
-        *hl,
-        {.alpha = toClear ? 0.0 : 1.0, .timeMs = kBlinkMs, .onComplete = [this, alive, toClear] {
-             if (auto a = alive.lock(); a && *a) blink(!toClear);
-         }});
+    m_scope.to(*hl, {.alpha = toClear ? 0.0 : 1.0,
+                     .timeMs = kBlinkMs,
+                     .onComplete = [this, toClear] { blink(!toClear); }});
 }
 
 void ShopHint::loopArrow(int step) {
     Image* arrow = m_arrow.get();
     if (!arrow) return;
     const ArrowStep& s = kArrowLoop[step];
-    std::weak_ptr<bool> alive = m_alive;
-    m_tweens.to(*arrow, {.x = arrow->x + s.dx,
-                         .y = arrow->y + s.dy,
-                         .rotation = s.rotation,
-                         .alpha = 1.0,
-                         .timeMs = kStepMs,
-                         .easing = Easing::OutExpo,
-                         .onComplete = [this, alive, step] {
-                             if (auto a = alive.lock(); a && *a) loopArrow((step + 1) % 4);
-                         }});
+    m_scope.to(*arrow, {.x = arrow->x + s.dx,
+                        .y = arrow->y + s.dy,
+                        .rotation = s.rotation,
+                        .alpha = 1.0,
+                        .timeMs = kStepMs,
+                        .easing = Easing::OutExpo,
+                        .onComplete = [this, step] { loopArrow((step + 1) % 4); }});
 }
 
 void ShopHint::leave(const TweenDef& like) {
     if (Image* hl = m_highlight.get()) {
-        m_tweens.cancelObject(*hl);
+        m_scope.runtime().tweens().cancelObject(*hl);
         TweenDef d = like;
         d.x = -300.0;
-        m_tweens.to(*hl, d);
+        m_scope.to(*hl, d);
     }
     if (Image* arrow = m_arrow.get()) {
-        m_tweens.cancelObject(*arrow);
+        m_scope.runtime().tweens().cancelObject(*arrow);
         TweenDef d = like;
         d.x = -300.0;
         d.alpha = 0.0;
-        m_tweens.to(*arrow, d);
+        m_scope.to(*arrow, d);
     }
 }
 
-MenuSnow::MenuSnow(Runtime& rt) : m_rt(rt) {
+MenuSnow::MenuSnow(Scope& scope) {
+    Runtime& rt = scope.runtime();
     Group& layer = rt.stage().root().newGroup();
+    scope.own(layer);
     layer.name = "snow";
     m_layer = layer.ref<Group>();
     m_kit = std::make_unique<ParticleKit>(layer, static_cast<std::uint32_t>(rt.random(1, 1 << 30)));
@@ -120,15 +113,8 @@ MenuSnow::MenuSnow(Runtime& rt) : m_rt(rt) {
          .rotation = 180,
          .untilStopped = true,
          .emissions = {{.type = "snowflake", .rate = 6, .durationMs = 99999, .delayMs = 0}}});
-    ParticleKit* kit = m_kit.get();
-    // Removed in the destructor, before the kit goes.
-    m_listener = rt.addFrameListener([kit] { kit->update(kFrameMs); });
-}
-
-MenuSnow::~MenuSnow() {
-    m_rt.removeFrameListener(m_listener);
-    m_kit.reset();
-    if (Group* g = m_layer.get()) g->removeSelf();
+    // The scope closes before the menu, and with it the kit, goes.
+    scope.onFrame([kit = m_kit.get()] { kit->update(kFrameMs); });
 }
 
 void MenuSnow::start() {

@@ -6,6 +6,7 @@
 
 #include "platform/display.h"
 #include "platform/particles.h"
+#include "platform/scope.h"
 #include "platform/tween.h"
 
 namespace platform {
@@ -20,12 +21,11 @@ namespace menus {
 bool shopHintDue(bool shopVisited, double totalNoOfGames, double coins);
 
 /// The blinking highlight over the shop button and the arrow that loops beneath it. Its objects
-/// live in the parent group; its tween completions only chain its own tweens.
+/// live in the parent group, its tweens in the menu's scope.
 class ShopHint {
 public:
     /// (x, y) is the shop button's centre; the button is 62 by 62.
-    ShopHint(platform::Group& parent, platform::TweenService& tweens, double x, double y);
-    ~ShopHint() { *m_alive = false; }
+    ShopHint(platform::Group& parent, platform::Scope& scope, double x, double y);
     ShopHint(const ShopHint&) = delete;
     ShopHint& operator=(const ShopHint&) = delete;
     /// Part of the menu's exit: the highlight leaves with the shop button; the arrow stops its
@@ -39,17 +39,15 @@ private:
     void blink(bool toClear);
     void loopArrow(int step);
 
-    platform::TweenService& m_tweens;
+    platform::Scope& m_scope;
     platform::Ref<platform::Image> m_highlight, m_arrow;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 /// Snow over the menu and its overlays: a group on top of the stage, not in the scene's view.
-/// Owned by the menu, which removes it (and the frame listener) when it is discarded.
+/// Its layer and its per-frame update belong to the menu's scope; the kit lives with the menu.
 class MenuSnow {
 public:
-    explicit MenuSnow(platform::Runtime& rt);
-    ~MenuSnow();
+    explicit MenuSnow(platform::Scope& scope);
     MenuSnow(const MenuSnow&) = delete;
     MenuSnow& operator=(const MenuSnow&) = delete;
 
@@ -58,11 +56,9 @@ public:
     std::size_t particleCount() const;
 
 private:
-    platform::Runtime& m_rt;
     platform::Ref<platform::Group> m_layer;
     std::unique_ptr<platform::ParticleKit> m_kit;
     platform::Emitter* m_emitter = nullptr;  // owned by the kit
-    std::uint64_t m_listener = 0;
 };
 
 }  // namespace menus

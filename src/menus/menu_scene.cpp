@@ -55,7 +55,7 @@ void MenuScene::create(const Params&) {
 
     // Older records are brought up to date; the seasonal skin by the player's local date.
     core::migrateOptions(m_options, rt.localDate().month, rt.files());
-    m_snow = std::make_unique<MenuSnow>(rt);
+    m_snow = std::make_unique<MenuSnow>(scope());
     if (core::isWinterSkin(m_options.getString("playerSkin"))) m_snow->start();
 
     const double games = m_options.getNumber("totalNoOfGames");
@@ -69,10 +69,10 @@ void MenuScene::create(const Params&) {
     if (Image* ns = m_noSound.get()) ns->isVisible = m_options.getString("fxOn") == "false";
     if (shopHintDue(m_options.getString("shopVisited") == "true", games,
                     m_options.getNumber("coins")))
-        m_hint = std::make_unique<ShopHint>(view(), rt.tweens(), 40, m_top + 40);
+        m_hint = std::make_unique<ShopHint>(view(), scope(), 40, m_top + 40);
     core::playTitleMusic(fxOn());
     if (m_options.getString("updateChecked") == "false")
-        m_update->start(guard([this] { updateFound(); }));
+        m_update->start(scope().guard([this] { updateFound(); }));
 }
 
 void MenuScene::buildElements() {
@@ -203,23 +203,23 @@ void MenuScene::showLanguageFlag() {
 }
 
 void MenuScene::startPulse() {
-    cancel(m_pulse);
-    m_pulse = every(kPulseEveryMs, [this] {
-        Image* d = m_dialect.get();
-        if (!d) return;
-        // The completion runs only while the line exists, and the line lives in this view.
-        runtime().tweens().to(*d, {.xScale = 1.15,
-                                   .yScale = 1.15,
-                                   .timeMs = kPulseMs,
-                                   .easing = Easing::OutExpo,
-                                   .onComplete = guard([this] {
-                                       if (Image* l = m_dialect.get())
-                                           runtime().tweens().to(*l, {.xScale = 1.0,
-                                                                      .yScale = 1.0,
-                                                                      .timeMs = kPulseMs,
-                                                                      .easing = Easing::OutExpo});
-                                   })});
-    });
+    m_pulse.cancel();
+    m_pulse =
+        scope().start({.delayMs = kPulseEveryMs, .iterations = 0, .action = [this] {
+                           Image* d = m_dialect.get();
+                           if (!d) return;
+                           scope().to(*d, {.xScale = 1.15,
+                                           .yScale = 1.15,
+                                           .timeMs = kPulseMs,
+                                           .easing = Easing::OutExpo,
+                                           .onComplete = [this] {
+                                               if (Image* l = m_dialect.get())
+                                                   scope().to(*l, {.xScale = 1.0,
+                                                                   .yScale = 1.0,
+                                                                   .timeMs = kPulseMs,
+                                                                   .easing = Easing::OutExpo});
+                                           }});
+                       }});
 }
 
 void MenuScene::lookAt(double x, double y) {
@@ -250,7 +250,7 @@ void MenuScene::startMatch(std::optional<int> startLevel) {
     if (startLevel) params["startLevel"] = *startLevel;
     core::playSound(Sound::whistleStartLong, fxOn());
     exitAnimation();
-    after(kGoMs, [this, params] {
+    scope().after(kGoMs, [this, params] {
         runtime().scenes().gotoScene("start_level1", Transition::none(), params);
     });
 }
@@ -283,7 +283,7 @@ void MenuScene::exitAnimation() {
 void MenuScene::showLevelGrid() {
     m_levelGridShown = true;
     m_grid = std::make_unique<LevelGrid>(
-        view(), runtime().tweens(),
+        view(), scope(),
         LevelGridDef{.lang = m_lang,
                      .maxLevel = static_cast<int>(m_options.getNumber("maxLevel")),
                      .onLevel = [this](int n) { chooseLevel(n); },
@@ -302,7 +302,7 @@ void MenuScene::closeLevelGrid() {
     core::playSound(Sound::tipped1, fxOn());
     m_levelGridBusy = true;
     m_grid.reset();
-    after(kGridCloseMs, [this] { m_levelGridShown = m_levelGridBusy = false; });
+    scope().after(kGridCloseMs, [this] { m_levelGridShown = m_levelGridBusy = false; });
 }
 
 void MenuScene::gearPressed() {
@@ -320,7 +320,7 @@ void MenuScene::gearPressed() {
         const double y = unfold ? m_top + 100 + kColumnStep * i : m_top + 40;
         runtime().tweens().to(*c, {.y = y, .timeMs = kColumnMs, .easing = Easing::OutExpo});
     }
-    after(kColumnMs, [this, unfold] {
+    scope().after(kColumnMs, [this, unfold] {
         m_menuInputEnabled = true;
         if (!unfold)
             for (auto& c : m_column)
@@ -379,7 +379,7 @@ void MenuScene::toTitleScreenFromLanguageSelector() {
         if (toVie || old == "vie") swapStriker(toVie);
     }
     m_overlayOpen = false;
-    after(400, [this] { m_menuInputEnabled = true; });
+    scope().after(400, [this] { m_menuInputEnabled = true; });
     if (m_updateWaiting) showUpdate();
 }
 
@@ -388,27 +388,27 @@ void MenuScene::swapStriker(bool austria) {
     fade(tw, m_eyeL.get(), 0, kSwapMs);
     fade(tw, m_eyeR.get(), 0, kSwapMs);
     fade(tw, m_play.get(), 0, kSwapMs);
-    fade(tw, m_striker.get(), 0, kSwapMs, guard([this, austria] {
-             Group* group = m_strikerGroup.get();
-             if (!group) return;
-             TweenService& t = runtime().tweens();
-             if (Image* old = m_striker.get()) old->removeSelf();
-             Image& guy = group->newImage(austria ? "title-guy-austria.png" : "title-guy.png");
-             guy.setPosition(kCx, 370);
-             m_striker = guy.ref<Image>();
-             for (auto* eye : {m_eyeL.get(), m_eyeR.get()})
-                 if (eye) eye->toFront();
-             t.from(guy, {.alpha = 0.0, .timeMs = kSwapMs});
-             fade(t, m_eyeL.get(), 1, kSwapMs);
-             fade(t, m_eyeR.get(), 1, kSwapMs);
-             // Same place, size and handler; only the pictures change.
-             if (Group* oldPlay = m_play.get()) oldPlay->removeSelf();
-             Group& play = makePlayButton(austria);
-             m_play = play.ref<Group>();
-             t.from(play, {.alpha = 0.0, .timeMs = kSwapMs});
-         }));
+    fade(tw, m_striker.get(), 0, kSwapMs, scope().guard([this, austria] {
+        Group* group = m_strikerGroup.get();
+        if (!group) return;
+        TweenService& t = runtime().tweens();
+        if (Image* old = m_striker.get()) old->removeSelf();
+        Image& guy = group->newImage(austria ? "title-guy-austria.png" : "title-guy.png");
+        guy.setPosition(kCx, 370);
+        m_striker = guy.ref<Image>();
+        for (auto* eye : {m_eyeL.get(), m_eyeR.get()})
+            if (eye) eye->toFront();
+        t.from(guy, {.alpha = 0.0, .timeMs = kSwapMs});
+        fade(t, m_eyeL.get(), 1, kSwapMs);
+        fade(t, m_eyeR.get(), 1, kSwapMs);
+        // Same place, size and handler; only the pictures change.
+        if (Group* oldPlay = m_play.get()) oldPlay->removeSelf();
+        Group& play = makePlayButton(austria);
+        m_play = play.ref<Group>();
+        t.from(play, {.alpha = 0.0, .timeMs = kSwapMs});
+    }));
 
-    cancel(m_pulse);
+    m_pulse.cancel();
     Image* d = m_dialect.get();
     if (!d) return;
     tw.cancelObject(*d);
@@ -454,17 +454,17 @@ std::string MenuScene::fxOn() const {
 }
 
 void MenuScene::destroy() {
+    // The rest goes with the scope, which closes next.
     m_update->cancel();
-    cancel(m_pulse);
-    m_snow.reset();
-    m_grid.reset();
-    m_hint.reset();
 }
 
-Value MenuScene::call(const std::string& method, const Params&) {
+Value MenuScene::call(const std::string& method, const Params& args) {
     if (method == "toTitleScreen") return toTitleScreen();
-    if (method == "toTitleScreenFromLanguageSelector") toTitleScreenFromLanguageSelector();
-    return {};
+    if (method == "toTitleScreenFromLanguageSelector") {
+        toTitleScreenFromLanguageSelector();
+        return {};
+    }
+    return Scene::call(method, args);
 }
 
 Json MenuScene::state() const {

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "core/loadsave.h"
-#include "core/screen.h"
 #include "platform/display.h"
 #include "platform/push_button.h"
+#include "platform/scene.h"
+#include "platform/scope.h"
 
 namespace menus {
 
@@ -19,7 +20,7 @@ class UpdateCheck;
 /// Methods the overlays call through Scene::call once they have hidden:
 ///   "toTitleScreen" {}                       -> true
 ///   "toTitleScreenFromLanguageSelector" {}
-class MenuScene : public core::Screen {
+class MenuScene : public platform::Scene {
 public:
     MenuScene();
     ~MenuScene() override;
@@ -75,7 +76,7 @@ private:
     std::unique_ptr<LevelGrid> m_grid;
     std::unique_ptr<ShopHint> m_hint;
     std::unique_ptr<MenuSnow> m_snow;
-    platform::TimerHandle m_pulse;
+    platform::ScopedTimer m_pulse;
 
     platform::Ref<platform::Image> m_background, m_ball, m_striker, m_eyeL, m_eyeR, m_title,
         m_dialect, m_noSound;

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "core/loadsave.h"
-#include "core/screen.h"
 #include "platform/display.h"
+#include "platform/scene.h"
+#include "platform/scope.h"
 
 namespace menus {
 
 /// The dimmed frame shared by credits, rate and update: a black screen fading to 60 % after
 /// 400 ms, a centred group with the panel, and buttons that act when a touch begins on them.
-class FramedOverlay : public core::Screen {
+class FramedOverlay : public platform::Scene {
 public:
     void create(const platform::Params& params) override;
     void didHide() override;
@@ -64,7 +65,7 @@ private:
     void build() override;
 };
 
-class LanguageSelector : public core::Screen {
+class LanguageSelector : public platform::Scene {
 public:
     void create(const platform::Params& params) override;
     void didHide() override;
