@@ -300,11 +300,11 @@ TEST(MatchBooster, ThrowsAGoalieOnTheFieldBackAndStopsItsTimers) {
     m.goalie->leg = legImg.ref<platform::Image>();
     m.flags.goalie1Exists = true;
     std::vector<std::string> calls;
-    m.goalie->legTimer.cancelTimer = [&] {
+    m.goalieLegTimer.cancelTimer = [&] {
         calls.push_back("cancel");
         m.timers.obstacleLegTimerExists = false;
     };
-    m.timers.goalieLeg = &m.goalie->legTimer;
+    m.timers.goalieLeg = &m.goalieLegTimer;
     m.timers.obstacleLegTimerExists = true;
 
     f.tap(kBoosterX, kBoosterY);

@@ -22,6 +22,7 @@ MatchParams MatchParams::from(const platform::Params& params) {
 Match::Match(platform::Runtime& rt, platform::Group& view)
     : runtime(rt), group(view), timers(rt.timers(), rt.tweens()) {
     timers.tweenScope = &view;
+    timers.goalieLeg = &goalieLegTimer;
     timers.ballTimers = [this] {
         std::vector<ForceTimer*> list;
         list.reserve(balls.size());

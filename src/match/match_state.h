@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,14 +107,39 @@ struct Ball {
 
     ForceTimer forceTimer;
     bool hadForceTimer = false;  // the ball has ever hovered
+
+    /// Fails once the ball is gone, for timers, tweens and contacts that may outlive it.
+    platform::Ref<Ball> ref() { return platform::Ref<Ball>(this, life.token()); }
+    platform::Lifetime life;
 };
 
 /// The goalie's pieces while it is assembled (`goalie1Exists`). Filled by the goalie module.
 struct Goalie {
     platform::Ref<platform::Image> leg, arm, head, shadow;
     platform::BodyHandle legBody, armBody, headBody;
-    /// The force timer on the leg; alive while MatchTimers::obstacleLegTimerExists.
-    ForceTimer legTimer;
+    bool evil = false;
+
+    platform::Ref<Goalie> ref() { return platform::Ref<Goalie>(this, life.token()); }
+    platform::Lifetime life;
+};
+
+/// One target arrow beside the goal; the body exists once the booster has knocked it off.
+struct TargetArrow {
+    platform::Ref<platform::Image> image;
+    bool green = false;
+    platform::BodyHandle body;
+};
+
+/// The level features on the field: arrows, stone and the extra-life ball.
+struct LevelFeatures {
+    /// `targetAreaArrowsImgs`, arrow 1 first.
+    std::vector<TargetArrow> targetAreaArrowsImgs;
+    bool arrowsShown = false;
+    platform::Ref<platform::Image> stone;
+    platform::BodyHandle stoneBody;
+    platform::Ref<platform::Image> lifeBall;
+    platform::BodyHandle lifeBallBody;
+    bool lifeBallShown = false;
 };
 
 /// `matchSprites`: the display objects other parts of the match refer to.
@@ -212,6 +238,13 @@ struct Match {
     int levelNo = 1;
     std::vector<std::unique_ptr<Ball>> balls;
     std::optional<Goalie> goalie;
+    /// The behaviour timer on the goalie's leg; outlives the goalie, since a level start
+    /// cancels it after the goalie may have left.
+    ForceTimer goalieLegTimer;
+    /// `levelGoalieUsed` and `levelGoalieKind` by level number.
+    std::map<int, bool> levelGoalieUsed;
+    std::map<int, std::string> levelGoalieKind;
+    LevelFeatures features;
     MatchSprites sprites;
     MatchTexts texts;
     MatchBodies bodies;
