@@ -294,17 +294,17 @@ TEST(MatchBooster, ThrowsAGoalieOnTheFieldBackAndStopsItsTimers) {
     def.y = 235;
     def.myName = "obstacleLeg";
     def.gravityScale = 0;
-    m.goalie.emplace();
+    m.goalie.emplace(m);
     m.goalie->legBody = m.world->createBody(def, {platform::ShapeDef::box(30, 200, 0, 100)});
     m.world->setBodyObject(m.goalie->legBody, legImg);
     m.goalie->leg = legImg.ref<platform::Image>();
     m.flags.goalie1Exists = true;
     std::vector<std::string> calls;
-    m.goalieLegTimer.cancelTimer = [&] {
+    m.goalie->legTimer.cancelTimer = [&] {
         calls.push_back("cancel");
         m.timers.obstacleLegTimerExists = false;
     };
-    m.timers.goalieLeg = &m.goalieLegTimer;
+    m.timers.goalieLeg = &m.goalie->legTimer;
     m.timers.obstacleLegTimerExists = true;
 
     f.tap(kBoosterX, kBoosterY);

@@ -104,6 +104,7 @@ void ballPreSolve(Match& m, Ball& self, PreSolveContact& c, const ContactSide& o
 
 void makePin(Match& m, platform::Group& group, Ball& b, double x, double y) {
     Image& pin = group.newImage("pin.png");
+    b.referenceToPin = b.own(pin);
     pin.setPosition(x, y);
     pin.name = "pin";
     ShapeDef cup = ShapeDef::polygon({{5.5, -13.5}, {3.5, -8.5}, {-3.5, -8.5}, {-5.5, -13.5}});
@@ -118,17 +119,17 @@ void makePin(Match& m, platform::Group& group, Ball& b, double x, double y) {
     def.y = y;
     def.bullet = true;
     def.myName = "pin";
-    b.pinBody = m.world->createBody(def, {cup, stem});
+    b.pinBody = b.own(m.world->createBody(def, {cup, stem}));
     m.world->setBodyObject(b.pinBody, pin);
-    m.contacts->onPreSolve(
-        b.pinBody, [&m](PreSolveContact& c, const ContactSide&, const ContactSide& other) {
-            if (other.myName != "ball") return;
-            const Ball* o = ballOfBody(m, other.body);
-            if (const Image* oi = o ? o->image.get() : nullptr; oi && oi->alpha < 1)
-                c.setEnabled(false);
-        });
+    b.scope().onPreSolve(*m.contacts, b.pinBody,
+                         [&m](PreSolveContact& c, const ContactSide&, const ContactSide& other) {
+                             if (other.myName != "ball") return;
+                             const Ball* o = ballOfBody(m, other.body);
+                             if (const Image* oi = o ? o->image.get() : nullptr;
+                                 oi && oi->alpha < 1)
+                                 c.setEnabled(false);
+                         });
     m.sendToBackLayer(pin);
-    b.referenceToPin = pin.ref<Image>();
 }
 
 /// The grey and the red jump sign under a hovering ball; the red one starts invisible.
@@ -141,15 +142,15 @@ void makeJumpSigns(Match& m, platform::Group& group, Ball& b) {
     red.alpha = 0;
     m.sendToBackLayer(red);
     m.sendToBackLayer(grey);
-    b.arrowUp = grey.ref<Image>();
-    b.arrowUpRed = red.ref<Image>();
+    b.arrowUp = b.own(grey);
+    b.arrowUpRed = b.own(red);
 }
 
 /// The hover's start, at once or at the end of the blinking.
 void startHover(Match& m, Ball& b, std::optional<double> fx, std::optional<double> fy,
                 bool withSound) {
     if (Image* red = b.arrowUpRed.get())
-        m.runtime.tweens().to(*red, {.alpha = 0.9, .timeMs = 2000, .easing = Easing::InQuart});
+        b.scope().to(*red, {.alpha = 0.9, .timeMs = 2000, .easing = Easing::InQuart});
     addForceTimer(m, b);
     bringBarToFront(m);
     if (fx || fy) applyAt(m, b, fx.value_or(0), fy.value_or(0), 0, 0);
@@ -177,27 +178,33 @@ void release(Match& m, Ball& b, ReleaseMode mode, std::optional<double> fx,
     }
 }
 
+/// A match timer that acts on the ball only while it exists.
+void afterForBall(Match& m, Ball& b, double ms, std::function<void()> fn) {
+    m.timers.addMatchTimer(ms, b.scope().guard(std::move(fn)));
+}
+
 struct Blink {
-    Ref<Ball> ball;
+    Ball* ball;
     ReleaseMode mode;
     std::optional<double> fx, fy;
 };
 
+/// Hidden after `shownMs`, shown again 90 later, then on with the period p.
+void blinkOnce(Match& m, const Blink& blink, double shownMs, double p);
+
 /// Step 2 of the blinking: shown for 0.6 p, hidden for 90, and again, until 0.6 p is 10 or less.
 void blinkFrom(Match& m, const Blink& blink, double p) {
     const double d = 0.6 * p;
-    Ball* b = blink.ball.get();
-    if (!b) return;
-    if (d <= 10) return release(m, *b, blink.mode, blink.fx, blink.fy);
-    m.timers.addMatchTimer(d, [&m, blink, d] {
-        Ball* b = blink.ball.get();
-        if (!b) return;
-        show(*b, 0);
-        m.timers.addMatchTimer(kBlinkHiddenMs, [&m, blink, d] {
-            Ball* b = blink.ball.get();
-            if (!b) return;
-            show(*b, 1);
-            blinkFrom(m, blink, d);
+    if (d <= 10) return release(m, *blink.ball, blink.mode, blink.fx, blink.fy);
+    blinkOnce(m, blink, d, d);
+}
+
+void blinkOnce(Match& m, const Blink& blink, double shownMs, double p) {
+    afterForBall(m, *blink.ball, shownMs, [&m, blink, p] {
+        show(*blink.ball, 0);
+        afterForBall(m, *blink.ball, kBlinkHiddenMs, [&m, blink, p] {
+            show(*blink.ball, 1);
+            blinkFrom(m, blink, p);
         });
     });
 }
@@ -214,7 +221,7 @@ std::unique_ptr<Ball> createBall(Match& m, platform::Group& group, bool big) {
     ++m.ballsPlayed;
     ++m.state.numOfBallsThrownIn;
 
-    auto ball = std::make_unique<Ball>();
+    auto ball = std::make_unique<Ball>(m);
     bool burning = false;
     if (m.flags.flagNextBallBoosts && !m.flags.aBoosterWasUsed) {
         burning = true;
@@ -237,9 +244,9 @@ std::unique_ptr<Ball> createBall(Match& m, platform::Group& group, bool big) {
     Image& img = group.newImage(ballImage(big, burning));
     img.name = "ball";
 
-    ball->image = img.ref<Image>();
-    ball->referenceToShadow = shadow.ref<Image>();
-    ball->crateText = crate.ref<platform::Text>();
+    ball->image = ball->own(img);
+    ball->referenceToShadow = ball->own(shadow);
+    ball->crateText = ball->own(crate);
     m.sendToBackLayer(img, &shadow);
 
     ShapeDef circle = ShapeDef::circle(look.radius);
@@ -249,12 +256,12 @@ std::unique_ptr<Ball> createBall(Match& m, platform::Group& group, bool big) {
     BodyDef def;
     def.bullet = true;
     def.myName = "ball";
-    ball->body = m.world->createBody(def, {circle});
+    ball->body = ball->own(m.world->createBody(def, {circle}));
     m.world->setBodyObject(ball->body, img);
-    m.contacts->onPreSolve(
-        ball->body,
-        [&m, self = ball->ref()](PreSolveContact& c, const ContactSide&, const ContactSide& other) {
-            if (Ball* b = self.get()) ballPreSolve(m, *b, c, other);
+    ball->scope().onPreSolve(
+        *m.contacts, ball->body,
+        [&m, self = ball.get()](PreSolveContact& c, const ContactSide&, const ContactSide& other) {
+            ballPreSolve(m, *self, c, other);
         });
     img.isVisible = false;
     return ball;
@@ -272,13 +279,11 @@ Ball* throwBall(Match& m, platform::Group& group, const std::string& type, const
     if (type == "pin") {
         place(m, b, px + 125, 0, 0);
         if (Image* s = b.referenceToShadow.get()) s->isVisible = false;
-        m.timers.addMatchTimer(10, [&m, &group, ref = b.ref(), px] {
-            Ball* b = ref.get();
-            if (!b) return;
-            place(m, *b, px + 125, 410, 0);
-            if (Image* img = b->image.get()) img->isVisible = true;
-            if (Image* s = b->referenceToShadow.get()) s->isVisible = true;
-            makePin(m, group, *b, px + 125, 443);
+        afterForBall(m, b, 10, [&m, &group, self = &b, px] {
+            place(m, *self, px + 125, 410, 0);
+            if (Image* img = self->image.get()) img->isVisible = true;
+            if (Image* s = self->referenceToShadow.get()) s->isVisible = true;
+            makePin(m, group, *self, px + 125, 443);
         });
     } else {
         const double rotation = m.runtime.random(1, 45);
@@ -328,79 +333,61 @@ Ball* throwBall(Match& m, platform::Group& group, const std::string& type, const
 void blinkThenRelease(Match& m, Ball& ball, double period, ReleaseMode mode,
                       std::optional<double> fx, std::optional<double> fy) {
     m.world->setType(ball.body, BodyType::Static);
-    const Blink blink{ball.ref(), mode, fx, fy};
-    m.timers.addMatchTimer(kBlinkHiddenMs, [&m, blink, period] {
-        Ball* b = blink.ball.get();
-        if (!b) return;
-        show(*b, 0);
-        m.timers.addMatchTimer(kBlinkHiddenMs, [&m, blink, period] {
-            Ball* b = blink.ball.get();
-            if (!b) return;
-            show(*b, 1);
-            blinkFrom(m, blink, period);
-        });
-    });
+    blinkOnce(m, Blink{&ball, mode, fx, fy}, kBlinkHiddenMs, period);
 }
 
 void addForceTimer(Match& m, Ball& ball) {
     ForceTimer& t = ball.forceTimer;
     forceTimerReset(t, kHoverPeriodMs);
     ball.hadForceTimer = true;
-    const Ref<Ball> ref = ball.ref();
-    auto& timers = m.runtime.timers();
-    // The pending push reaches the ball only while it exists.
-    auto schedule = [&timers, ref](double ms) {
-        Ball* b = ref.get();
-        if (!b) return;
-        b->forceTimer.myTimer = timers.after(ms, [ref] {
-            if (Ball* b = ref.get(); b && b->forceTimer.timer) b->forceTimer.timer();
-        });
+    // All of it runs only while the ball exists: the ball's scope holds the pending push.
+    Ball* self = &ball;
+    auto schedule = [self](double ms) {
+        self->forceTimer.myTimer = self->scope()
+                                       .after(ms,
+                                              [self] {
+                                                  if (self->forceTimer.timer)
+                                                      self->forceTimer.timer();
+                                              })
+                                       .handle();
     };
 
-    t.timer = [&m, ref, schedule] {
-        Ball* b = ref.get();
-        if (!b) return;
-        applyAt(m, *b, 0, -60, 0, 0);
+    t.timer = [&m, self, schedule] {
+        applyAt(m, *self, 0, -60, 0, 0);
         m.play(core::Sound::ballThrown);
-        forceTimerPushed(b->forceTimer, m.runtime.now());
-        const double period = b->forceTimer.timerPeriod;
-        auto& tweens = m.runtime.tweens();
-        if (Image* grey = b->arrowUp.get()) {
-            tweens.cancelObject(*grey);
+        forceTimerPushed(self->forceTimer, m.runtime.now());
+        const double period = self->forceTimer.timerPeriod;
+        platform::Scope& scope = self->scope();
+        if (Image* grey = self->arrowUp.get()) {
+            m.runtime.tweens().cancelObject(*grey);
             grey->y = kSignY;
-            tweens.from(*grey, {.y = kSignRiseFrom, .timeMs = period, .easing = Easing::OutQuart});
+            scope.from(*grey, {.y = kSignRiseFrom, .timeMs = period, .easing = Easing::OutQuart});
         }
-        if (Image* red = b->arrowUpRed.get()) {
-            tweens.cancelObject(*red);
+        if (Image* red = self->arrowUpRed.get()) {
+            m.runtime.tweens().cancelObject(*red);
             red->y = kSignY;
             red->alpha = 0.9;
-            tweens.from(*red, {.y = kSignRiseFrom, .timeMs = period, .easing = Easing::OutQuart});
-            tweens.from(*red, {.alpha = 0.0, .timeMs = period, .easing = Easing::InQuart});
+            scope.from(*red, {.y = kSignRiseFrom, .timeMs = period, .easing = Easing::OutQuart});
+            scope.from(*red, {.alpha = 0.0, .timeMs = period, .easing = Easing::InQuart});
         }
         schedule(period);
     };
-    t.pauseTimer = [&m, ref] {
-        Ball* b = ref.get();
-        if (!b) return;
-        ForceTimer& ft = b->forceTimer;
+    t.pauseTimer = [&m, self] {
+        ForceTimer& ft = self->forceTimer;
         const double left = m.runtime.timers().pause(ft.myTimer);
         forceTimerPaused(ft, m.runtime.now(), left);
         m.runtime.timers().cancel(ft.myTimer);
         ft.myTimer = {};
     };
-    t.resumeTimer = [&m, ref, schedule] {
-        Ball* b = ref.get();
-        if (!b) return;
-        schedule(forceTimerResumed(b->forceTimer, m.runtime.now()));
+    t.resumeTimer = [&m, self, schedule] {
+        schedule(forceTimerResumed(self->forceTimer, m.runtime.now()));
     };
-    t.cancelTimer = [&m, ref] {
-        Ball* b = ref.get();
-        if (!b) return;
-        for (Ref<Image>* sign : {&b->arrowUp, &b->arrowUpRed}) {
+    t.cancelTimer = [&m, self] {
+        for (Ref<Image>* sign : {&self->arrowUp, &self->arrowUpRed}) {
             if (Image* s = sign->get()) s->removeSelf();
             sign->reset();
         }
-        ForceTimer& ft = b->forceTimer;
+        ForceTimer& ft = self->forceTimer;
         ft.timerExists = false;
         forceTimerCleared(ft);
         m.runtime.timers().cancel(ft.myTimer);
@@ -433,57 +420,40 @@ void goalieThrow(Match& m, platform::Group& group, double fx, double fy, double 
     m.world->applyForce(g.armBody, -20, 0, arm->x, arm->y + arm->height - 3);
     m.play(core::Sound::goalieThrowsBall);
 
-    const Ref<Goalie> goalie = g.ref();
-    m.timers.addMatchTimer(180, [&m, &group, goalie, fx, fy, dx, dy] {
-        const Goalie* g = goalie.get();
-        const Image* arm = g ? g->arm.get() : nullptr;
+    // The waits act on the goalie only while it is on the field.
+    Goalie* goalie = &g;
+    m.timers.addMatchTimer(180, g.scope().guard([&m, &group, goalie, fx, fy, dx, dy] {
+        const Image* arm = goalie->arm.get();
         if (!arm) return;
         std::unique_ptr<Ball> owned = createBall(m, group, false);
         Ball& b = *owned;
         const double rotation = m.runtime.random(1, 45);
         place(m, b, arm->x - 60, arm->y, rotation);
-        show(b, 1);
         if (Image* img = b.image.get()) img->isVisible = true;
         applyAt(m, b, fx, fy, dx, dy);
         m.balls.push_back(std::move(owned));
         if (Image* held = m.sprites.heldBall.get()) held->alpha = 0;
-    });
-    m.timers.addMatchTimer(750, [&m, goalie] {
-        Goalie* g = goalie.get();
-        if (!g) return;
-        m.world->setType(g->legBody, BodyType::Dynamic);
-        m.stopBody(g->armBody);
-        m.world->setAngle(g->armBody, 0);
-        if (Image* arm = g->arm.get()) arm->rotation = 0;
-    });
-    m.timers.addMatchTimer(800, [&m, goalie] {
-        Goalie* g = goalie.get();
-        if (!g) return;
-        m.stopBody(g->headBody);
+    }));
+    m.timers.addMatchTimer(750, g.scope().guard([&m, goalie] {
+        m.world->setType(goalie->legBody, BodyType::Dynamic);
+        m.stopBody(goalie->armBody);
+        m.world->setAngle(goalie->armBody, 0);
+        if (Image* arm = goalie->arm.get()) arm->rotation = 0;
+    }));
+    m.timers.addMatchTimer(800, g.scope().guard([&m, goalie] {
+        m.stopBody(goalie->headBody);
         if (Image* evil = m.sprites.evilheadOn.get()) evil->alpha = 0;
-    });
+    }));
 }
 
 void removeBall(Match& m, Ball& ball) {
-    if (ball.forceTimer.cancelTimer) ball.forceTimer.cancelTimer();
-    m.runtime.timers().cancel(ball.forceTimer.myTimer);
-    auto& tweens = m.runtime.tweens();
-    const std::initializer_list<platform::DisplayObject*> pieces = {
-        ball.image.get(),          ball.referenceToShadow.get(),  ball.crateText.get(),
-        ball.referenceToPin.get(), ball.referenceToRedBall.get(), ball.arrowUp.get(),
-        ball.arrowUpRed.get()};
-    for (platform::DisplayObject* o : pieces) {
-        if (!o) continue;
-        tweens.cancelObject(*o);
-        o->removeSelf();
-    }
-    for (platform::BodyHandle body : {ball.body, ball.pinBody}) {
-        m.contacts->forget(body);
-        m.world->destroyBody(body);
-    }
+    // The owner takes every piece, timer, tween and contact rule with it.
     auto it = std::find_if(m.balls.begin(), m.balls.end(),
                            [&](const std::unique_ptr<Ball>& b) { return b.get() == &ball; });
-    if (it != m.balls.end()) m.balls.erase(it);
+    if (it != m.balls.end())
+        m.balls.erase(it);
+    else
+        ball.remove();
 }
 
 }  // namespace match

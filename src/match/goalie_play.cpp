@@ -43,7 +43,7 @@ Image& pieceImage(platform::Group& group, const GoaliePieceDef& def, bool evil, 
     return img;
 }
 
-BodyHandle pieceBody(Match& m, const GoaliePieceDef& def, Image& img) {
+BodyHandle pieceBody(Match& m, Goalie& owner, const GoaliePieceDef& def, Image& img) {
     ShapeDef box = ShapeDef::box(img.width, img.height, 0, def.hangsFromTop ? img.height / 2 : 0);
     box.density = def.density;
     box.friction = def.friction;
@@ -52,20 +52,20 @@ BodyHandle pieceBody(Match& m, const GoaliePieceDef& def, Image& img) {
     body.y = img.y;
     body.angularDamping = 0;
     body.myName = def.myName;
-    BodyHandle h = m.world->createBody(body, {box});
+    BodyHandle h = owner.own(m.world->createBody(body, {box}));
     m.world->setBodyObject(h, img);
     return h;
 }
 
 void makeNeck(Match& m, double x, double y) {
     Goalie& g = *m.goalie;
-    m.bodies.myJoint2 = m.world->createPivotJoint({.bodyA = g.legBody,
-                                                   .bodyB = g.headBody,
-                                                   .x = x,
-                                                   .y = y,
-                                                   .enableLimit = true,
-                                                   .lowerAngle = -kNeckLimit,
-                                                   .upperAngle = kNeckLimit});
+    m.bodies.myJoint2 = g.own(m.world->createPivotJoint({.bodyA = g.legBody,
+                                                         .bodyB = g.headBody,
+                                                         .x = x,
+                                                         .y = y,
+                                                         .enableLimit = true,
+                                                         .lowerAngle = -kNeckLimit,
+                                                         .upperAngle = kNeckLimit}));
 }
 
 /// Leg, arm and head behind every other play object, the shadow behind them.
@@ -75,35 +75,27 @@ void sendGoalieBack(Match& m, Image& leg, Image& arm, Image& head, Image& shadow
     m.sendToBackLayer(leg, &shadow);
 }
 
-/// Takes the goalie apart: joints, bodies, images, tweens.
+/// Takes the goalie apart: its owner removes joints, bodies, images, timers and tweens. Its
+/// behaviour ends with it, so nothing is left for the match's timer walks to reach.
 void takeApart(Match& m) {
     if (!m.goalie) return;
-    Goalie& g = *m.goalie;
-    for (platform::JointHandle* j : {&m.bodies.myJoint2, &m.bodies.myJoint3}) {
-        m.world->destroyJoint(*j);
-        *j = {};
-    }
-    for (BodyHandle b : {g.legBody, g.armBody, g.headBody}) {
-        m.contacts->forget(b);
-        m.world->destroyBody(b);
-    }
-    for (Image* img : {g.leg.get(), g.arm.get(), g.head.get(), g.shadow.get()}) {
-        if (!img) continue;
-        m.runtime.tweens().cancelObject(*img);
-        img->removeSelf();
-    }
+    ForceTimer& t = m.goalie->legTimer;
+    if (m.timers.obstacleLegTimerExists && t.cancelTimer) t.cancelTimer();
+    m.timers.obstacleLegTimerExists = false;
+    m.timers.goalieLeg = nullptr;
+    m.bodies.myJoint2 = m.bodies.myJoint3 = {};
     m.goalie.reset();
 }
 
 /// Tweens one piece to a place and turn and stops its body when it gets there.
-void tweenPiece(Match& m, Image* img, BodyHandle body, platform::TweenDef def,
+void tweenPiece(Match& m, Goalie& g, Image* img, BodyHandle body, platform::TweenDef def,
                 std::function<void()> then = {}) {
     if (!img) return;
     def.onComplete = [&m, body, then = std::move(then)] {
         m.stopBody(body);
         if (then) then();
     };
-    m.runtime.tweens().to(*img, std::move(def));
+    g.scope().to(*img, std::move(def));
 }
 
 void setRotation(Match& m, Image* img, BodyHandle body, double rotation) {
@@ -164,35 +156,36 @@ void createGoalie(Match& m, platform::Group& group, double x, std::optional<doub
     const bool evil = m.flags.useEvilGoalie;
     const std::vector<GoaliePieceDef> defs = goaliePieces(goalieSkinOf(m));
 
-    m.goalie.emplace();
+    m.goalie.emplace(m);
     Goalie& g = *m.goalie;
     g.evil = evil;
     Image& leg = pieceImage(group, defs[0], evil, x, y);
-    g.legBody = pieceBody(m, defs[0], leg);
+    g.leg = g.own(leg);
+    g.legBody = pieceBody(m, g, defs[0], leg);
     Image& shadow = group.newImage("playershadow.png");
+    g.shadow = g.own(shadow);
     shadow.setPosition(x, kShadowY);
     shadow.width = 40;
     Image& arm = pieceImage(group, defs[1], evil, x, y);
-    g.armBody = pieceBody(m, defs[1], arm);
+    g.arm = g.own(arm);
+    g.armBody = pieceBody(m, g, defs[1], arm);
     Image& head = pieceImage(group, defs[2], evil, x, y);
-    g.headBody = pieceBody(m, defs[2], head);
-    g.leg = leg.ref<Image>();
-    g.arm = arm.ref<Image>();
-    g.head = head.ref<Image>();
-    g.shadow = shadow.ref<Image>();
+    g.head = g.own(head);
+    g.headBody = pieceBody(m, g, defs[2], head);
 
-    m.bodies.myJoint3 = m.world->createPivotJoint(
-        {.bodyA = g.legBody, .bodyB = g.armBody, .x = x, .y = y + m.state.obstacleArmPoint});
+    m.bodies.myJoint3 = g.own(m.world->createPivotJoint(
+        {.bodyA = g.legBody, .bodyB = g.armBody, .x = x, .y = y + m.state.obstacleArmPoint}));
     makeNeck(m, x, y + kNeckBelowTop);
     m.flags.goalie1Exists = true;
+    m.timers.goalieLeg = &g.legTimer;
     sendGoalieBack(m, leg, arm, head, shadow);
 
-    m.contacts->onPostSolve(g.legBody, [&m](const platform::PostSolveContact& c,
-                                            const platform::ContactSide&,
-                                            const platform::ContactSide& other) {
-        if (other.myName == "grass" && c.normalImpulse > kGrassLandingImpulse)
-            m.play(core::Sound::goalieHitsGrass);
-    });
+    g.scope().onPostSolve(*m.contacts, g.legBody,
+                          [&m](const platform::PostSolveContact& c, const platform::ContactSide&,
+                               const platform::ContactSide& other) {
+                              if (other.myName == "grass" && c.normalImpulse > kGrassLandingImpulse)
+                                  m.play(core::Sound::goalieHitsGrass);
+                          });
 }
 
 void goalieWalk(Match& m, platform::Group& group, double durationMs, double fromX, double toX,
@@ -222,18 +215,18 @@ void goalieWalk(Match& m, platform::Group& group, double durationMs, double from
         def.y = leg.y;
         strip = m.world->createBody(def, {s});
         m.world->setBodyObject(strip, leg);
+        m.scope.own(*m.world, strip);
     }
     sendGoalieBack(m, leg, arm, head, shadow);
 
-    auto& tweens = m.runtime.tweens();
-    for (Image* copy : {&leg, &arm, &shadow}) tweens.to(*copy, {.x = toX, .timeMs = durationMs});
+    for (Image* copy : {&leg, &arm, &shadow}) m.scope.to(*copy, {.x = toX, .timeMs = durationMs});
     const Ref<Image> refs[] = {leg.ref<Image>(), arm.ref<Image>(), head.ref<Image>(),
                                shadow.ref<Image>()};
-    tweens.to(head, {.x = toX, .timeMs = durationMs, .onComplete = [&m, refs, strip] {
-                         m.world->destroyBody(strip);
-                         for (const Ref<Image>& r : refs)
-                             if (Image* img = r.get()) img->removeSelf();
-                     }});
+    m.scope.to(head, {.x = toX, .timeMs = durationMs, .onComplete = [&m, refs, strip] {
+                          m.world->destroyBody(strip);
+                          for (const Ref<Image>& r : refs)
+                              if (Image* img = r.get()) img->removeSelf();
+                      }});
 }
 
 double goalieEnter(Match& m, platform::Group& group, double entryTimeMs, double fromX, double toX,
@@ -278,16 +271,16 @@ void goalieStandUp(Match& m, double x, std::optional<double> yIn) {
         setRotation(m, head, g.headBody, standUpPieceRotation(head->rotation));
     for (BodyHandle b : {g.armBody, g.headBody, g.legBody}) m.stopBody(b);
 
-    tweenPiece(m, g.leg.get(), g.legBody,
+    tweenPiece(m, g, g.leg.get(), g.legBody,
                {.x = x, .y = y, .rotation = 0.0, .timeMs = 200, .easing = Easing::OutQuart});
-    tweenPiece(m, g.head.get(), g.headBody,
-               {.x = x, .y = y, .rotation = 0.0, .timeMs = 201, .easing = Easing::OutQuart},
-               [&m, goalie = g.ref()] {
-                   if (!goalie.get() || m.world->isValid(m.bodies.myJoint2)) return;
+    tweenPiece(m, g, g.head.get(), g.headBody,
+               {.x = x, .y = y, .rotation = 0.0, .timeMs = 201, .easing = Easing::OutQuart}, [&m] {
+                   // Runs only while the goalie exists: the tween is the goalie's.
+                   if (m.world->isValid(m.bodies.myJoint2)) return;
                    const platform::PhysicsVec top = goalieTop(m);
                    makeNeck(m, top.x, top.y + kNeckBelowTop);
                });
-    tweenPiece(m, g.arm.get(), g.armBody,
+    tweenPiece(m, g, g.arm.get(), g.armBody,
                {.x = x,
                 .y = y + m.state.obstacleArmPoint,
                 .rotation = 0.0,
@@ -299,12 +292,12 @@ void goalieTurnTo(Match& m, double x, double durationMs, double rotation) {
     if (!m.goalie) return;
     Goalie& g = *m.goalie;
     const double y = m.state.playerY;
-    tweenPiece(m, g.head.get(), g.headBody,
+    tweenPiece(m, g, g.head.get(), g.headBody,
                {.x = x, .y = y, .rotation = rotation, .timeMs = durationMs});
-    tweenPiece(m, g.leg.get(), g.legBody,
+    tweenPiece(m, g, g.leg.get(), g.legBody,
                {.x = x, .y = y, .rotation = rotation, .timeMs = durationMs});
     tweenPiece(
-        m, g.arm.get(), g.armBody,
+        m, g, g.arm.get(), g.armBody,
         {.x = x, .y = y + m.state.obstacleArmPoint, .rotation = rotation, .timeMs = durationMs});
 }
 
@@ -319,9 +312,9 @@ void showJumpSign(Match& m, double x, double y) {
     Image& sign = m.group.newImage(file);
     sign.setPosition(x, y + 220);
     sign.toFront();
-    m.runtime.tweens().to(sign, {.alpha = 0.0, .timeMs = 500, .onComplete = [ref = sign.ref()] {
-                                     if (auto* s = ref.get()) s->removeSelf();
-                                 }});
+    m.scope.to(sign, {.alpha = 0.0, .timeMs = 500, .onComplete = [ref = sign.ref()] {
+                          if (auto* s = ref.get()) s->removeSelf();
+                      }});
 }
 
 }  // namespace match

@@ -81,18 +81,17 @@ void setFullGoalTarget(Match& m, platform::Group& group) {
 void setTargetArrows(Match& m, platform::Group& group, const ArrowFlags& flags) {
     const std::optional<TargetBand> band = arrowBand(flags, kGoalY);
     if (!band) return;
-    auto& tweens = m.runtime.tweens();
     for (std::size_t i = 0; i < 9; ++i) {
         const bool green = flags[i];
         const double k = static_cast<double>(i + 1);
         Image& arrow = group.newImage(green ? "arrow-green.png" : "arrow-red.png");
         arrow.setPosition(kGoalX - 10, kGoalY + arrowOffsets[i]);
         arrow.name = "arrow";
-        tweens.from(arrow, {.x = -80.0,
-                            .alpha = 0.0,
-                            .timeMs = 500,
-                            .delayMs = k * 100,
-                            .easing = Easing::OutExpo});
+        m.scope.from(arrow, {.x = -80.0,
+                             .alpha = 0.0,
+                             .timeMs = 500,
+                             .delayMs = k * 100,
+                             .easing = Easing::OutExpo});
         m.timers.addMatchTimer(k * 100 + 50,
                                [&m, green] { m.play(green ? core::Sound::xb : core::Sound::xa); });
         m.features.targetAreaArrowsImgs.push_back({arrow.ref<Image>(), green, {}});
@@ -104,7 +103,6 @@ void setTargetArrows(Match& m, platform::Group& group, const ArrowFlags& flags) 
 void removeTargetArrows(Match& m) {
     LevelFeatures& f = m.features;
     if (!f.arrowsShown) return;
-    auto& tweens = m.runtime.tweens();
     for (std::size_t k = 0; k < f.targetAreaArrowsImgs.size(); ++k) {
         const TargetArrow a = f.targetAreaArrowsImgs[k];
         Image* img = a.image.get();
@@ -112,13 +110,13 @@ void removeTargetArrows(Match& m) {
             m.world->destroyBody(a.body);
             continue;
         }
-        tweens.to(*img, {.y = arrowOffsets[std::min<std::size_t>(k, 8)] + 100,
-                         .rotation = 45.0,
-                         .alpha = 0.0,
-                         .timeMs = 300,
-                         .delayMs = static_cast<double>(k) * 50,
-                         .easing = Easing::InExpo,
-                         .onComplete = [&m, a] { removeArrow(m, a); }});
+        m.scope.to(*img, {.y = arrowOffsets[std::min<std::size_t>(k, 8)] + 100,
+                          .rotation = 45.0,
+                          .alpha = 0.0,
+                          .timeMs = 300,
+                          .delayMs = static_cast<double>(k) * 50,
+                          .easing = Easing::InExpo,
+                          .onComplete = [&m, a] { removeArrow(m, a); }});
     }
     f.targetAreaArrowsImgs.clear();
     f.arrowsShown = false;
@@ -146,8 +144,8 @@ void knockArrowsAway(Match& m) {
         const int r2 = m.runtime.random(5, 25);
         const int r3 = m.runtime.random(-10, 10);
         m.world->applyForce(a.body, -30 - r1, -30 - r2, img->x, img->y + r3);
-        tweens.to(*img,
-                  {.alpha = 0.0, .timeMs = 1000, .onComplete = [&m] { removeTargetArrows(m); }});
+        m.scope.to(*img,
+                   {.alpha = 0.0, .timeMs = 1000, .onComplete = [&m] { removeTargetArrows(m); }});
     }
 }
 
@@ -224,12 +222,12 @@ void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
         Image* img = ref.get();
         auto again = weak.lock();
         if (!img || !again) return;
-        m.runtime.tweens().to(
-            *img, {.rotation = 360.0, .timeMs = 10000, .onComplete = [&m, ref, again] {
-                       if (Image* img = ref.get())
-                           m.runtime.tweens().to(
-                               *img, {.rotation = 0.0, .timeMs = 10000, .onComplete = *again});
-                   }});
+        m.scope.to(*img,
+                   {.rotation = 360.0, .timeMs = 10000, .onComplete = [&m, ref, again] {
+                        if (Image* img = ref.get())
+                            m.scope.to(*img,
+                                       {.rotation = 0.0, .timeMs = 10000, .onComplete = *again});
+                    }});
     };
     (*spin)();
 }
@@ -237,7 +235,7 @@ void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
 void removeExtraLife(Match& m) {
     LevelFeatures& f = m.features;
     if (Image* life = f.lifeBall.get()) life->removeSelf();
-    m.contacts->forget(f.lifeBallBody);
+    f.lifeBallRule.cancel();
     m.world->destroyBody(f.lifeBallBody);
     f.lifeBall.reset();
     f.lifeBallBody = {};
@@ -250,50 +248,46 @@ void announceMultiball(Match& m) {
     banner->alpha = 0;
     banner->rotation = 5;
     banner->setScale(0.5);
-    auto& tweens = m.runtime.tweens();
     const Easing q = Easing::OutQuart;
     platform::Text* texts[] = {m.texts.levelNoText.get(), m.texts.levelNoTextUnlimited.get(),
                                m.texts.levelNoTextSmall.get()};
     for (platform::Text* t : texts)
-        if (t) tweens.to(*t, {.alpha = 0.0, .timeMs = 250, .easing = q});
+        if (t) m.scope.to(*t, {.alpha = 0.0, .timeMs = 250, .easing = q});
 
     auto ref = banner->ref<Image>();
     auto last = [&m, ref, q] {
         Image* b = ref.get();
         if (!b) return;
-        auto& tw = m.runtime.tweens();
-        tw.to(*b, {.xScale = 0.5,
-                   .yScale = 0.5,
-                   .rotation = 5.0,
-                   .alpha = 0.0,
-                   .timeMs = 250,
-                   .easing = q});
+        m.scope.to(*b, {.xScale = 0.5,
+                        .yScale = 0.5,
+                        .rotation = 5.0,
+                        .alpha = 0.0,
+                        .timeMs = 250,
+                        .easing = q});
         if (auto* t = m.texts.levelNoText.get())
-            tw.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
+            m.scope.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
         if (m.levelNo > 65)
             for (platform::Text* t :
                  {m.texts.levelNoTextUnlimited.get(), m.texts.levelNoTextSmall.get()})
-                if (t) tw.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
+                if (t) m.scope.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
     };
     auto third = [&m, ref, q, last] {
         if (Image* b = ref.get())
-            m.runtime.tweens().to(
-                *b, {.rotation = -5.0, .timeMs = 250, .easing = q, .onComplete = last});
+            m.scope.to(*b, {.rotation = -5.0, .timeMs = 250, .easing = q, .onComplete = last});
     };
     auto second = [&m, ref, q, third] {
         m.play(core::Sound::multiball);
         if (Image* b = ref.get())
-            m.runtime.tweens().to(
-                *b, {.rotation = 5.0, .timeMs = 250, .easing = q, .onComplete = third});
+            m.scope.to(*b, {.rotation = 5.0, .timeMs = 250, .easing = q, .onComplete = third});
     };
-    tweens.to(*banner, {.xScale = 1.0,
-                        .yScale = 1.0,
-                        .rotation = -5.0,
-                        .alpha = 1.0,
-                        .timeMs = 250,
-                        .delayMs = 250,
-                        .easing = q,
-                        .onComplete = second});
+    m.scope.to(*banner, {.xScale = 1.0,
+                         .yScale = 1.0,
+                         .rotation = -5.0,
+                         .alpha = 1.0,
+                         .timeMs = 250,
+                         .delayMs = 250,
+                         .easing = q,
+                         .onComplete = second});
 }
 
 }  // namespace match

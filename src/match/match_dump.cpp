@@ -148,7 +148,7 @@ Json goalieState(const Match& m) {
     j.set("evil", g && g->evil);
     j.set("myJoint2", m.world && m.world->isValid(m.bodies.myJoint2));
     j.set("myJoint3", m.world && m.world->isValid(m.bodies.myJoint3));
-    j.set("legTimer", forceTimer(m.goalieLegTimer));
+    j.set("legTimer", g ? forceTimer(g->legTimer) : Json());
     j.set("heldBall", object(m.sprites.heldBall.get()));
     return j;
 }

@@ -1,5 +1,7 @@
 #include "match/match_parts.h"
 
+#include "match/crowd.h"
+#include "match/effects.h"
 #include "match/match_actions.h"
 #include "match/match_state.h"
 
@@ -7,6 +9,8 @@ namespace match {
 
 void installParts(Match& m) {
     // Each module sets the hooks it serves here as it is added.
+    installEffects(m);
+    installCrowd(m);
     installPlayHooks(m);
 }
 
