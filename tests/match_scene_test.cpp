@@ -293,6 +293,7 @@ TEST(MatchScene, ThePauseOverlayLeadsBackToTheMatchOrToTheMenu) {
     f.touch(Phase::Began, kPauseX, kPauseY);
     f.frames(2);
     match::MatchScene* leaving = f.scene();
+    f.tap(kCx + 128, kCy + 32);  // arms the main-menu button
     f.tap(kCx + 128, kCy + 32);  // to the menu
     f.runFor(450);
     EXPECT_TRUE(leaving->match().isLeaving);
@@ -307,6 +308,7 @@ TEST(MatchScene, RestartingFromThePauseTwiceShowsOneInterstitial) {
     auto restartFromPause = [&] {
         f.touch(Phase::Began, kPauseX, kPauseY);
         f.frames(2);
+        f.tap(kCx + 43, kCy + 32);  // armed, then taken
         f.tap(kCx + 43, kCy + 32);
         f.runFor(450);  // the overlay hides, the match asks for the restart
     };
@@ -540,10 +542,12 @@ TEST(MatchScene, LeavingAndEnteringAHundredTimesLeavesNothingBehind) {
             f.touch(Phase::Began, kPauseX, kPauseY);
             f.frames(2);
             f.tap(kCx + 128, kCy + 32);
+            f.tap(kCx + 128, kCy + 32);
             break;
         case 1:  // from the pause to a restart, then away from the new match
             f.touch(Phase::Began, kPauseX, kPauseY);
             f.frames(2);
+            f.tap(kCx + 43, kCy + 32);
             f.tap(kCx + 43, kCy + 32);
             f.runFor(1500);
             f.scene()->call("backToMainMenu", {});

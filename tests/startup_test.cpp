@@ -134,7 +134,12 @@ TEST_F(StartupTest, DriverGotoCancelsStartUp) {
     rt.frame();
     EXPECT_EQ(rt.scenes().currentName(), "menu");
     EXPECT_EQ(options()->getString("updateChecked"), "false");
-    EXPECT_EQ(rt.timers().pendingCount(), 0u);
+    // The menu has timers of its own; none of start-up's steps may act any more, or its
+    // hand-over would build the menu a second time.
+    Scene* menu = rt.scenes().current();
+    runUntil(rt.now() + 6000);
+    EXPECT_EQ(rt.scenes().current(), menu);
+    EXPECT_EQ(rt.scenes().currentName(), "menu");
 }
 
 }  // namespace
