@@ -181,13 +181,6 @@ void removeStone(Match& m) {
     m.features.stoneBody = {};
 }
 
-void addLife(Match& m) {
-    ++m.lives;
-    const auto i = static_cast<std::size_t>(m.lives);
-    if (i < m.sprites.lifeIcons.size())
-        if (Image* icon = m.sprites.lifeIcons[i].get()) icon->alpha = 1;
-}
-
 void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
     if (m.lives >= 5) return;
     removeExtraLife(m);
@@ -205,7 +198,8 @@ void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
     m.world->setBodyObject(f.lifeBallBody, life);
     f.lifeBall = life.ref<Image>();
     f.lifeBallShown = true;
-    m.contacts->onPreSolve(f.lifeBallBody,
+    f.lifeBallRule =
+        m.scope.onPreSolve(*m.contacts, f.lifeBallBody,
                            [&m](platform::PreSolveContact& c, const platform::ContactSide&,
                                 const platform::ContactSide& other) {
                                c.setEnabled(false);  // nothing bounces off it
@@ -213,7 +207,7 @@ void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
                                // finds it taken.
                                if (other.myName != "ball" || !m.features.lifeBallShown) return;
                                removeExtraLife(m);
-                               addLife(m);
+                               if (m.hooks.addLife) m.hooks.addLife();
                                m.play(core::Sound::oneup);
                            });
 

@@ -41,10 +41,8 @@ void knockArrowsAway(Match& m);
 /// The stone on the grass at x, 10 or 5 high; a second call only moves it.
 void placeStone(Match& m, platform::Group& group, double x, double height);
 /// The extra-life ball at (x, y) while the player has fewer than 5 lives. The first ball that
-/// touches it takes it, passing through, and gives one life.
+/// touches it takes it, passing through, and gives one life (`addLife` of the scoring).
 void offerExtraLife(Match& m, platform::Group& group, double x, double y);
-/// One more life and its icon shown.
-void addLife(Match& m);
 /// The multiball banner in place of the level read-out for a moment.
 void announceMultiball(Match& m);
 /// Removes the target area, the stone and an uncollected extra-life ball (a new level).

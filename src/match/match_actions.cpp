@@ -179,6 +179,7 @@ void installPlayHooks(Match& m) {
     m.hooks.goalieResponseJump = [&m] { goalieResponseJump(m); };
     m.hooks.setFullGoalTarget = [&m] { setFullGoalTarget(m, m.group); };
     m.hooks.knockArrowsAway = [&m] { knockArrowsAway(m); };
+    m.hooks.standGoalieIfStaying = [&m] { standGoalieIfStaying(m); };
 }
 
 }  // namespace match

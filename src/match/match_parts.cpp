@@ -4,6 +4,7 @@
 #include "match/effects.h"
 #include "match/match_actions.h"
 #include "match/match_state.h"
+#include "match/scoring.h"
 
 namespace match {
 
@@ -11,6 +12,7 @@ void installParts(Match& m) {
     // Each module sets the hooks it serves here as it is added.
     installEffects(m);
     installCrowd(m);
+    installScoring(m);
     installPlayHooks(m);
 }
 
