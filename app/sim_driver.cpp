@@ -82,6 +82,8 @@ std::optional<KeyEvent::Key> keyByName(const std::string& name) {
     if (name == "back") return KeyEvent::Key::Back;
     if (name == "volumeup") return KeyEvent::Key::VolumeUp;
     if (name == "volumedown") return KeyEvent::Key::VolumeDown;
+    if (name == "space") return KeyEvent::Key::Space;
+    if (name == "p") return KeyEvent::Key::P;
     return std::nullopt;
 }
 

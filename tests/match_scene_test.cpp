@@ -110,6 +110,18 @@ TEST(MatchScene, TheStrikerWalksInAndThenStandsWithHisLeg) {
     EXPECT_EQ(m.sprites.anchorShoot->file(), "head_panda-shoot.png");
     EXPECT_EQ(m.sprites.playerLeg->file(), "leg-panda.png");
     EXPECT_EQ(m.sprites.playerLeg->alpha, 0);
+    // The walking copies: the head in front of the leg, as the real head stands after.
+    auto copyIndex = [&](const std::string& file) {
+        for (std::size_t i = 0; i < m.group.numChildren(); ++i) {
+            auto* img = dynamic_cast<platform::Image*>(&m.group.child(i));
+            if (img && img->file() == file && img->alpha > 0) return i;
+        }
+        return m.group.numChildren();
+    };
+    ASSERT_LT(copyIndex("leg-panda.png"), m.group.numChildren());
+    EXPECT_GT(copyIndex("head_panda.png"), copyIndex("leg-panda.png"));
+    EXPECT_GT(m.group.indexOf(*m.sprites.anchorNormal.get()),
+              m.group.indexOf(*m.sprites.playerLeg.get()));
     const std::size_t during = f.displayObjectCount();
     f.runFor(1000);
     EXPECT_FALSE(m.flags.legAnimActive);

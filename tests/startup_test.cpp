@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/game.h"
 #include "core/loadsave.h"
 #include "core/options.h"
@@ -109,6 +111,27 @@ TEST_F(StartupTest, AChosenLanguageSkipsTheChooser) {
     EXPECT_EQ(progress(), "I lod amoi des Spü 0%");
     EXPECT_EQ(options()->getString("updateChecked"), "false");
     EXPECT_EQ(options()->getString("language"), "vie");
+}
+
+TEST_F(StartupTest, ThePreloadBallStandsClearOfTheTitleAndTheReadOut) {
+    core::OptionsRecord rec = core::defaultOptions();
+    rec.set("language", "vie");  // the longest read-out
+    ASSERT_TRUE(core::saveData(env.files(), rec, "options.kelvarro"));
+    start();
+    const Group& view = rt.scenes().current()->view();
+    std::optional<Bounds> title, ball, readOut;
+    for (DisplayObject* o : view.liveChildren()) {
+        if (auto* img = dynamic_cast<Image*>(o)) {
+            if (img->file() == "splash_title.png") title = img->contentBounds();
+            if (img->file() == "ball-small-splash.png") ball = img->contentBounds();
+        } else if (dynamic_cast<Text*>(o)) {
+            readOut = o->contentBounds();
+        }
+    }
+    ASSERT_TRUE(title && ball && readOut);
+    // The ball is round, so its box unturned is its ink whichever way it has turned.
+    EXPECT_LT(title->yMax, ball->yMin);
+    EXPECT_LT(ball->yMax, readOut->yMin);
 }
 
 TEST_F(StartupTest, DamagedOrEmptyLanguageShowsTheChooser) {

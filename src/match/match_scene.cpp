@@ -114,7 +114,7 @@ void MatchScene::registerHandlers() {
     m_mainFrame = scope().onFrame([this] { mainFrame(*m_match); });
 
     m.sprites.background->setTouchHandler([this](const TouchEvent& e) {
-        if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
+        pitchTouch(e);
         return true;
     });
     // The beginning is the pause sign's; the end goes on, so a kick begun elsewhere still ends.
@@ -153,11 +153,19 @@ void MatchScene::destroy() {
     m.timers.cancelTweens();  // also any the clean-up started
 }
 
+void MatchScene::pitchTouch(const TouchEvent& e) {
+    if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
+}
+
 bool MatchScene::onKey(const KeyEvent& e) {
-    if (e.key == KeyEvent::Key::VolumeUp || e.key == KeyEvent::Key::VolumeDown) return false;
+    using Key = KeyEvent::Key;
+    if (e.key == Key::VolumeUp || e.key == Key::VolumeDown) return false;
+    const bool down = e.phase == KeyEvent::Phase::Down;
+    // On the desktop P is the pause sign, and Space held down is a finger on the pitch.
+    if ((e.key == Key::Back || e.key == Key::P) && down && m_match->lives > 0) pauseSign();
+    if (e.key == Key::Space)
+        pitchTouch({.phase = down ? TouchEvent::Phase::Began : TouchEvent::Phase::Ended});
     // Every other key stays in the match: the back key never leaves the app from here.
-    if (e.key == KeyEvent::Key::Back && e.phase == KeyEvent::Phase::Down && m_match->lives > 0)
-        pauseSign();
     return true;
 }
 

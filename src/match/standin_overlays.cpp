@@ -27,11 +27,9 @@ public:
         m_params = params;
         m_options = core::loadData(runtime().files(), core::optionsFileName)
                         .value_or(core::defaultOptions());
-        const platform::Stage& stage = runtime().stage();
-        platform::Rect& dim =
-            view().newRect({stage.visibleWidth(), stage.visibleHeight(), platform::Color{0, 0, 0}});
+        platform::Rect& dim = view().newRect({0, 0, platform::Color{0, 0, 0}});
         dim.setAnchor(0, 0);
-        dim.setPosition(stage.originX(), stage.originY());
+        dim.holdToScreen(platform::ScreenHold::Cover);
         dim.alpha = 0.6;
         dim.setTouchHandler([](const TouchEvent&) { return true; });
         build();
