@@ -190,24 +190,23 @@ void makeStriker(Match& m) {
     m.sprites.anchorNormal = image(m, headImage(skin), px, py, 0).ref<Image>();
     m.sprites.anchorShoot = image(m, shootHeadImage(skin), px, py, 0).ref<Image>();
 
-    auto& tweens = m.runtime.tweens();
     auto legRef = legCopy.ref<Image>();
     auto shadowRef = shadowCopy.ref<Image>();
     auto headRef = headCopy.ref<Image>();
     for (Image* copy : {&legCopy, &shadowCopy}) {
         const double place = copy->x;
         copy->x = -100;
-        tweens.to(*copy, {.x = place, .timeMs = 1000});
+        m.scope.to(*copy, {.x = place, .timeMs = 1000});
     }
     headCopy.x = -100;
-    tweens.to(headCopy, {.x = px, .timeMs = 1000, .onComplete = [&m, legRef, shadowRef, headRef] {
-                             for (auto* copy : {headRef.get(), legRef.get(), shadowRef.get()})
-                                 if (copy) copy->removeSelf();
-                             if (m.sprites.playerLeg) m.sprites.playerLeg->alpha = 1;
-                             if (m.sprites.playerShadow) m.sprites.playerShadow->alpha = 1;
-                             m.flags.legAnimActive = false;
-                             if (m.sprites.anchorNormal) m.sprites.anchorNormal->alpha = 1;
-                         }});
+    m.scope.to(headCopy, {.x = px, .timeMs = 1000, .onComplete = [&m, legRef, shadowRef, headRef] {
+                              for (auto* copy : {headRef.get(), legRef.get(), shadowRef.get()})
+                                  if (copy) copy->removeSelf();
+                              if (m.sprites.playerLeg) m.sprites.playerLeg->alpha = 1;
+                              if (m.sprites.playerShadow) m.sprites.playerShadow->alpha = 1;
+                              m.flags.legAnimActive = false;
+                              if (m.sprites.anchorNormal) m.sprites.anchorNormal->alpha = 1;
+                          }});
 }
 
 void makeStopsAndOverlays(Match& m) {
