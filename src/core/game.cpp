@@ -7,6 +7,7 @@
 #include "match/match_scene.h"
 #include "match/standin_overlays.h"
 #include "menus/menu_scene.h"
+#include "online/gameover_overlay.h"
 #include "platform/runtime.h"
 
 namespace core {
@@ -20,6 +21,7 @@ void registerScenes(Runtime& rt) {
     // Stand-ins first: the screens that replace them register later under the same names.
     match::registerStandIns(sm);
     match::registerScenes(sm);
+    online::registerScenes(sm);
 }
 
 void startGame(Runtime& rt) {
