@@ -110,6 +110,18 @@ TEST(MatchScene, TheStrikerWalksInAndThenStandsWithHisLeg) {
     EXPECT_EQ(m.sprites.anchorShoot->file(), "head_panda-shoot.png");
     EXPECT_EQ(m.sprites.playerLeg->file(), "leg-panda.png");
     EXPECT_EQ(m.sprites.playerLeg->alpha, 0);
+    // The walking copies: the head in front of the leg, as the real head stands after.
+    auto copyIndex = [&](const std::string& file) {
+        for (std::size_t i = 0; i < m.group.numChildren(); ++i) {
+            auto* img = dynamic_cast<platform::Image*>(&m.group.child(i));
+            if (img && img->file() == file && img->alpha > 0) return i;
+        }
+        return m.group.numChildren();
+    };
+    ASSERT_LT(copyIndex("leg-panda.png"), m.group.numChildren());
+    EXPECT_GT(copyIndex("head_panda.png"), copyIndex("leg-panda.png"));
+    EXPECT_GT(m.group.indexOf(*m.sprites.anchorNormal.get()),
+              m.group.indexOf(*m.sprites.playerLeg.get()));
     const std::size_t during = f.displayObjectCount();
     f.runFor(1000);
     EXPECT_FALSE(m.flags.legAnimActive);
@@ -250,6 +262,34 @@ TEST(MatchScene, LosingTheWindowFocusPausesLikeThePauseSign) {
     EXPECT_FALSE(f.runtime->scenes().isOverlayShown());
 }
 
+TEST(MatchScene, ASuspendDuringTheCrossFadeBetweenTwoMatchesReachesOnlyTheOneInPlay) {
+    PlayingMatch f;
+    const platform::Ref<platform::Scene> old = f.scene()->ref();
+    f.runtime->scenes().gotoScene("level1", platform::Transition::crossFade(600), arcade());
+    f.runFor(300);
+    ASSERT_TRUE(old) << "the old match lives on while it fades out";
+    ASSERT_NE(f.scene(), old.get());
+    f.takeSounds();
+    f.runtime->suspend();  // neither the leaving match nor the one not yet shown pauses
+    f.frames(2);
+    EXPECT_FALSE(f.runtime->scenes().isOverlayShown());
+    EXPECT_FALSE(f.m().isPaused);
+
+    f.runFor(1500);
+    ASSERT_FALSE(old);
+    f.runtime->suspend();  // the old match is gone; the new one pauses once
+    f.frames(2);
+    EXPECT_TRUE(f.m().isPaused);
+    EXPECT_EQ(f.runtime->scenes().overlayName(), "pause");
+    EXPECT_EQ(f.takeSounds(), std::vector<std::string>{"whistlePause"});
+}
+
+TEST(MatchScene, AnUnknownMethodIsAnErrorWhileTheKnownOnesAnswer) {
+    PlayingMatch f;
+    EXPECT_THROW(f.scene()->call("resumeGmae", {{"fxOn", "true"}}), platform::UnknownMethod);
+    EXPECT_TRUE(f.scene()->call("resumeGame", {{"fxOn", "true"}}).boolean());
+}
+
 TEST(MatchScene, ThePauseOverlayLeadsBackToTheMatchOrToTheMenu) {
     PlayingMatch f;
     f.writeOptions([](core::OptionsRecord& r) { r.set("fxOn", "false"); });
@@ -265,6 +305,7 @@ TEST(MatchScene, ThePauseOverlayLeadsBackToTheMatchOrToTheMenu) {
     f.touch(Phase::Began, kPauseX, kPauseY);
     f.frames(2);
     match::MatchScene* leaving = f.scene();
+    f.tap(kCx + 128, kCy + 32);  // arms the main-menu button
     f.tap(kCx + 128, kCy + 32);  // to the menu
     f.runFor(450);
     EXPECT_TRUE(leaving->match().isLeaving);
@@ -279,6 +320,7 @@ TEST(MatchScene, RestartingFromThePauseTwiceShowsOneInterstitial) {
     auto restartFromPause = [&] {
         f.touch(Phase::Began, kPauseX, kPauseY);
         f.frames(2);
+        f.tap(kCx + 43, kCy + 32);  // armed, then taken
         f.tap(kCx + 43, kCy + 32);
         f.runFor(450);  // the overlay hides, the match asks for the restart
     };
@@ -512,10 +554,12 @@ TEST(MatchScene, LeavingAndEnteringAHundredTimesLeavesNothingBehind) {
             f.touch(Phase::Began, kPauseX, kPauseY);
             f.frames(2);
             f.tap(kCx + 128, kCy + 32);
+            f.tap(kCx + 128, kCy + 32);
             break;
         case 1:  // from the pause to a restart, then away from the new match
             f.touch(Phase::Began, kPauseX, kPauseY);
             f.frames(2);
+            f.tap(kCx + 43, kCy + 32);
             f.tap(kCx + 43, kCy + 32);
             f.runFor(1500);
             f.scene()->call("backToMainMenu", {});

@@ -10,10 +10,10 @@
 #include "match/match_physics.h"
 #include "match/match_state.h"
 #include "platform/ads.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 #include <iostream>
-#include <map>
 
 namespace match {
 
@@ -30,24 +30,16 @@ void registerScenes(platform::SceneManager& scenes) {
 
 namespace {
 
-/// The match that last claimed each runtime's suspend action, so that a match destroyed after
-/// its successor was made leaves the successor's action in place.
-std::map<const platform::Runtime*, const MatchScene*>& suspendOwners() {
-    static std::map<const platform::Runtime*, const MatchScene*> owners;
-    return owners;
-}
-
 void logAdEvent(const platform::AdEvent& e) {
     if (e.isError) std::cerr << "Message from the ads library: " << e.response << "\n";
 }
 
 }  // namespace
 
-MatchScene::MatchScene() : m_self(std::make_shared<MatchScene*>(this)) {}
+MatchScene::MatchScene() = default;
 
 MatchScene::~MatchScene() {
-    *m_self = nullptr;
-    // The match goes before the kick control its tween completions point into.
+    // The match goes before the kick control it points to.
     m_match.reset();
 }
 
@@ -57,10 +49,10 @@ void MatchScene::load() {
     m.world->start();
     m.world->pause();
     m.contacts = std::make_unique<ContactRouter>(*m.world);
-    m_physicsListener = runtime().addFrameListener([this] { m_match->world->step(); });
+    scope().onFrame([this] { m_match->world->step(); });
 
     if (m.hooks.setupEffects) m.hooks.setupEffects();
-    m_effectsListener = runtime().addFrameListener([this] { effectsFrame(*m_match); });
+    m_effectsFrame = scope().onFrame([this] { effectsFrame(*m_match); });
 
     platform::Ads& ads = runtime().ads();
     ads.init(kAdProvider, settings::interstitialAdUnitId, logAdEvent);
@@ -68,10 +60,13 @@ void MatchScene::load() {
 }
 
 void MatchScene::create(const Params& params) {
-    m_match = std::make_unique<Match>(runtime(), view());
+    m_match = std::make_unique<Match>(runtime(), view(), scope());
     m_kick = std::make_unique<KickControl>(*m_match);
     Match& m = *m_match;
     m.kick = m_kick.get();
+    // Owned by the match, which the scene owns: these never outlive the scene.
+    m.hooks.startLevel = [this](int previous, int next) { beginLevel(previous, next); };
+    m.hooks.gameOverParams = [this](bool final) { return gameOverParams(final); };
     installParts(m);
     load();
 
@@ -107,18 +102,19 @@ void MatchScene::makeObjects() {
     makeStopsAndOverlays(m);
     makeHipAndLegStops(m);
     if (m.mode == "arcade")
-        m.contacts->setGenericPostSolve([&m](const platform::PostSolveContact& c) {
-            if (m.hooks.onCollisionGeneric) m.hooks.onCollisionGeneric(c);
-        });
+        m_contactHandler =
+            scope().onAnyPostSolve(*m.contacts, [&m](const platform::PostSolveContact& c) {
+                if (m.hooks.onCollisionGeneric) m.hooks.onCollisionGeneric(c);
+            });
     makeControls(m);
 }
 
 void MatchScene::registerHandlers() {
     Match& m = *m_match;
-    m_mainListener = runtime().addFrameListener([this] { mainFrame(*m_match); });
+    m_mainFrame = scope().onFrame([this] { mainFrame(*m_match); });
 
     m.sprites.background->setTouchHandler([this](const TouchEvent& e) {
-        if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
+        pitchTouch(e);
         return true;
     });
     // The beginning is the pause sign's; the end goes on, so a kick begun elsewhere still ends.
@@ -129,27 +125,14 @@ void MatchScene::registerHandlers() {
     });
     m.sprites.booster->setTouchHandler(
         [this](const TouchEvent& e) { return m_kick->onBoosterTouch(e); });
-    m_keyListener = runtime().addKeyListener([this](const KeyEvent& e) { return onKey(e); });
-
+    m_keyHandler = scope().onKey([this](const KeyEvent& e) { return onKey(e); });
     // On the desktop a window that loses focus pauses the match as the pause sign does.
-    std::weak_ptr<MatchScene*> self = m_self;
-    runtime().setSuspendAction([self] {
-        if (auto s = self.lock(); s && *s) (*s)->pauseSign();
-    });
-    suspendOwners()[&runtime()] = this;
+    scope().onSuspend([this] { pauseSign(); });
 }
 
 void MatchScene::didShow() {
     m_match->world->start();
     m_match->sceneShown = true;
-}
-
-void MatchScene::releaseSuspendAction() {
-    auto& owners = suspendOwners();
-    auto it = owners.find(&runtime());
-    if (it == owners.end() || it->second != this) return;
-    runtime().setSuspendAction(nullptr);
-    owners.erase(it);
 }
 
 void MatchScene::destroy() {
@@ -162,30 +145,35 @@ void MatchScene::destroy() {
     }
     world.stop();
     m.timers.cancelAllTimers();
-    runtime().timers().cancel(m_leaveTimer);
-    for (platform::ListenerId* id : {&m_physicsListener, &m_effectsListener, &m_mainListener}) {
-        runtime().removeFrameListener(*id);
-        *id = 0;
-    }
-    m.contacts->setGenericPostSolve({});
-    runtime().removeKeyListener(m_keyListener);
-    m_keyListener = 0;
-    releaseSuspendAction();
+    for (platform::Registration* r :
+         {&m_effectsFrame, &m_mainFrame, &m_contactHandler, &m_keyHandler})
+        r->cancel();
+    if (m.hooks.cleanupScoring) m.hooks.cleanupScoring();
     if (m.hooks.cleanupEffects) m.hooks.cleanupEffects();
     m.timers.cancelTweens();  // also any the clean-up started
 }
 
+void MatchScene::pitchTouch(const TouchEvent& e) {
+    if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
+}
+
 bool MatchScene::onKey(const KeyEvent& e) {
-    if (e.key == KeyEvent::Key::VolumeUp || e.key == KeyEvent::Key::VolumeDown) return false;
+    using Key = KeyEvent::Key;
+    if (e.key == Key::VolumeUp || e.key == Key::VolumeDown) return false;
+    const bool down = e.phase == KeyEvent::Phase::Down;
+    // On the desktop P is the pause sign, and Space held down is a finger on the pitch.
+    if ((e.key == Key::Back || e.key == Key::P) && down && m_match->lives > 0) pauseSign();
+    if (e.key == Key::Space)
+        pitchTouch({.phase = down ? TouchEvent::Phase::Began : TouchEvent::Phase::Ended});
     // Every other key stays in the match: the back key never leaves the app from here.
-    if (e.key == KeyEvent::Key::Back && e.phase == KeyEvent::Phase::Down && m_match->lives > 0)
-        pauseSign();
     return true;
 }
 
 void MatchScene::pauseSign() {
     Match& m = *m_match;
     if (m.lives <= 0 || m.isPaused || !m.sceneShown) return;
+    // A match on its way out pauses nothing: its overlay would open over the next screen.
+    if (m.isLeaving || runtime().scenes().current() != this) return;
     m.isPaused = true;
     m.timers.pauseAllTimers();
     m.world->pause();
@@ -239,10 +227,8 @@ void MatchScene::restartFromGameOver(std::optional<int> restarts, std::optional<
                    {"restarts", count},
                    {"startLevel", start}};
     m.timers.cancelAllTimers();
-    for (platform::ListenerId* id : {&m_effectsListener, &m_mainListener}) {
-        runtime().removeFrameListener(*id);
-        *id = 0;
-    }
+    m_effectsFrame.cancel();
+    m_mainFrame.cancel();
     auto leave = [this, next] {
         auto& scenes = runtime().scenes();
         scenes.removeScene("gameover");
@@ -250,7 +236,7 @@ void MatchScene::restartFromGameOver(std::optional<int> restarts, std::optional<
         scenes.gotoScene("restart", Transition::crossFade(400), next);
     };
     if (adShown)
-        m_leaveTimer = runtime().timers().after(500, leave);
+        scope().after(500, leave);
     else
         leave();
 }
@@ -289,10 +275,10 @@ Params MatchScene::gameOverParams(bool final) const {
 }
 
 Value MatchScene::call(const std::string& method, const Params& args) {
-    auto number = [&](const char* key) -> std::optional<int> {
+    auto number = [&](const char* key, int lo, int hi) -> std::optional<int> {
         const Value& v = platform::get(args, key);
         if (!v.isNumber()) return std::nullopt;
-        return static_cast<int>(v.number());
+        return platform::clampedInt(v.number(), lo, hi, lo);
     };
     if (method == "resumeGame") return resumeGame(platform::get(args, "fxOn").string());
     if (method == "backToMainMenu") {
@@ -300,7 +286,8 @@ Value MatchScene::call(const std::string& method, const Params& args) {
         return {};
     }
     if (method == "restartFromGameOver") {
-        restartFromGameOver(number("restarts"), number("startLevel"));
+        restartFromGameOver(number("restarts", 0, INT_MAX),
+                            number("startLevel", kFirstLevel, kLastLevel));
         return {};
     }
     if (method == "goToWorldScore") {
@@ -313,7 +300,7 @@ Value MatchScene::call(const std::string& method, const Params& args) {
         return {};
     }
     if (method == "nameToGameOverScreen") return nameToGameOverScreen();
-    return {};
+    return Scene::call(method, args);
 }
 
 }  // namespace match

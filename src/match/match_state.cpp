@@ -2,6 +2,7 @@
 
 #include "match/match_physics.h"
 #include "platform/ads.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 
 namespace match {
@@ -11,16 +12,16 @@ MatchParams MatchParams::from(const platform::Params& params) {
     if (const auto& v = platform::get(params, "mode"); v.isString()) p.mode = v.string();
     p.santa = platform::get(params, "santa").boolean(false);
     if (const auto& v = platform::get(params, "restarts"); v.isNumber())
-        p.restarts = static_cast<int>(v.number());
+        p.restarts = platform::clampedInt(v.number(), 0, INT_MAX, 0);
     if (const auto& v = platform::get(params, "startLevel"); v.isNumber())
-        p.startLevel = static_cast<int>(v.number());
+        p.startLevel = platform::clampedInt(v.number(), kFirstLevel, kLastLevel, kFirstLevel);
     p.fadeDuration = platform::get(params, "fadeDuration").number(0);
     p.lang = platform::get(params, "lang").string();
     return p;
 }
 
-Match::Match(platform::Runtime& rt, platform::Group& view)
-    : runtime(rt), group(view), timers(rt.timers(), rt.tweens()) {
+Match::Match(platform::Runtime& rt, platform::Group& view, platform::Scope& sceneScope)
+    : runtime(rt), group(view), scope(sceneScope), timers(rt.timers(), rt.tweens(), &sceneScope) {
     timers.tweenScope = &view;
     timers.ballTimers = [this] {
         std::vector<ForceTimer*> list;

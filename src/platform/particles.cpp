@@ -128,14 +128,14 @@ void Emitter::emit(const ParticleTypeDef& type) {
         p->y = m_def.y + oy;
     }
 
-    const double base = type.ignoreEmitterRotation ? 0.0 : m_def.rotation;
-    const double dir = base + m_kit.uniform(-type.directionSpread / 2, type.directionSpread / 2);
+    const double dir =
+        m_def.rotation + m_kit.uniform(-type.directionSpread / 2, type.directionSpread / 2);
     const double speed = type.startSpeed + m_kit.uniform(0, type.speedVariation);
     p->vx = speed * std::sin(radians(dir));
     p->vy = -speed * std::cos(radians(dir));
 
-    img.rotation =
-        type.startRotation + m_kit.uniform(-type.rotationVariation / 2, type.rotationVariation / 2);
+    img.rotation = (type.ignoreEmitterRotation ? 0.0 : m_def.rotation) + type.startRotation +
+                   m_kit.uniform(-type.rotationVariation / 2, type.rotationVariation / 2);
     p->scale = type.scale + m_kit.uniform(0, type.scaleVariation);
     p->alpha = std::min(1.0, type.alphaStart + m_kit.uniform(0, type.alphaVariation));
     p->fadedIn = type.fadeIn <= 0;

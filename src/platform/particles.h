@@ -34,6 +34,8 @@ struct ParticleTypeDef {
     /// Exponential change of the speed per second (-2: it falls to e^-2 in a second).
     double speedChange = 0;
     double directionSpread = 0;  // the directions fan out over this angle around the emitter's
+    /// The image keeps its own rotation instead of turning with the emitter; the direction of
+    /// flight always follows the emitter.
     bool ignoreEmitterRotation = false;
     double weight = 0;  // times the match world's gravity (9.8 m/s² at 90 units per metre)
 
