@@ -2,6 +2,7 @@
 // rank cycle, the ways out and the level grid.
 #include "core/languages.h"
 #include "match_fixture.h"
+#include "menus/menu_layout.h"
 #include "online/gameover_overlay.h"
 #include "online/score_requests.h"
 
@@ -522,12 +523,13 @@ TEST(GameOverOverlay, WaysOut) {
         EXPECT_EQ(f.images("button-level-deact.png").size(), 61u);
         f.tapAt(kMenuX, kButtonsY);  // under the grid: nothing
         f.tapAt(kRankX, kButtonsY);
-        const platform::Bounds six = online::LevelGrid::cellBounds(6);
-        f.tapAt((six.xMin + six.xMax) / 2, (six.yMin + six.yMax) / 2);  // inactive
+        f.runFor(600);  // the cells have popped in
+        const menus::Point six = menus::levelCellCentre(6);
+        f.tapAt(six.x, six.y);  // inactive
         EXPECT_EQ(f.overlay()->exitChoice, "");
 
         f.takeSounds();
-        f.tapAt(880 - 31 + 31, 44);  // the close button
+        f.tapAt(480 + 418, 50);  // the close button
         EXPECT_EQ(f.takeSounds(), std::vector<std::string>{"tipped1"});
         EXPECT_EQ(f.images("button-level-act.png").size(), 0u);
         f.runFor(450);
@@ -539,8 +541,8 @@ TEST(GameOverOverlay, WaysOut) {
 
         f.tapAt(kRetryX, kButtonsY);
         f.runFor(600);  // the cells have popped in
-        const platform::Bounds three = online::LevelGrid::cellBounds(3);
-        f.tapAt((three.xMin + three.xMax) / 2, (three.yMin + three.yMax) / 2);
+        const menus::Point three = menus::levelCellCentre(3);
+        f.tapAt(three.x, three.y);
         EXPECT_EQ(f.overlay()->exitChoice, "restartFromGameOver");
         EXPECT_EQ(f.overlay()->chosenStartLevel, 3);
         EXPECT_EQ(count(f.takeSounds(), "whistleStart"), 1);
@@ -557,9 +559,9 @@ TEST(GameOverOverlay, TheEndlessCellOpensAtMaxLevel66) {
         f.show();
         f.tapAt(kRetryX, kButtonsY);
         EXPECT_EQ(f.images("button-level-act.png").size(), std::size_t(std::min(maxLevel, 66)));
-        const platform::Bounds last = online::LevelGrid::cellBounds(66);
+        const menus::Point last = menus::levelCellCentre(66);
         f.runFor(1200);  // popped in
-        f.tapAt((last.xMin + last.xMax) / 2, (last.yMin + last.yMax) / 2);
+        f.tapAt(last.x, last.y);
         EXPECT_EQ(f.overlay()->chosenStartLevel, maxLevel >= 66 ? 66 : 1) << maxLevel;
     }
 }

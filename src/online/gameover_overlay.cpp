@@ -73,10 +73,8 @@ GameOverParams GameOverParams::from(const Params& p) {
 
 GameOverOverlay::~GameOverOverlay() = default;
 
-platform::TimerHandle GameOverOverlay::after(double ms, std::function<void()> fn) {
-    platform::TimerHandle h = runtime().timers().after(ms, std::move(fn));
-    m_timers.push_back(h);
-    return h;
+void GameOverOverlay::after(double ms, std::function<void()> fn) {
+    m_timers.push_back(scope().after(ms, std::move(fn)));
 }
 
 void GameOverOverlay::create(const Params& params) {
@@ -103,8 +101,7 @@ void GameOverOverlay::create(const Params& params) {
         startRankCycle();
     }
     startCoins();
-    m_grid = std::make_unique<LevelGrid>(runtime(), view());
-    m_frameListener = runtime().addFrameListener([this] { onFrame(); });
+    m_frame = scope().onFrame([this] { onFrame(); });
 }
 
 void GameOverOverlay::recordMatch() {
@@ -158,7 +155,7 @@ void GameOverOverlay::startUpload() {
     };
     // Attempts count over the whole showing: only the very first upload retries by itself.
     startScoreUpload(runtime(), scoreUpload(fields), retriesAfter(uploadAttempts),
-                     platform::Ref<UploadListener>(this, m_life.token()));
+                     scope().ref<UploadListener>(this));
 }
 
 void GameOverOverlay::uploadRetried() {
@@ -228,7 +225,7 @@ std::string GameOverOverlay::changeText(int change) const {
 }
 
 void GameOverOverlay::onFaceTap(Face face) {
-    if (!exitChoice.empty() || m_grid->isOpen()) return;
+    if (!exitChoice.empty() || m_levelGridOpen) return;
     if (face == Face::Rank && m_rankTapsIgnored) return;
     if (uploadBusy) return;
     if (rankKnown) {
@@ -242,7 +239,7 @@ void GameOverOverlay::onFaceTap(Face face) {
 }
 
 void GameOverOverlay::onMainMenu() {
-    if (!exitChoice.empty() || m_grid->isOpen()) return;
+    if (!exitChoice.empty() || m_levelGridOpen) return;
     core::stopMusic();
     core::playSound(core::Sound::tipped1, m_fxOn);
     pauseMatchPhysics();
@@ -250,16 +247,31 @@ void GameOverOverlay::onMainMenu() {
 }
 
 void GameOverOverlay::onRetryButton() {
-    if (!exitChoice.empty() || m_grid->isOpen()) return;
+    if (!exitChoice.empty() || m_levelGridOpen) return;
     core::playSound(core::Sound::tipped1, m_fxOn);
-    m_grid->open({.lang = m_lang,
-                  .fxOn = m_fxOn,
-                  .maxLevel = whole(m_options.getNumber("maxLevel"), 0),
-                  .onLevel = [this](int level) { onLevelChosen(level); }});
+    m_levelGridOpen = true;
+    m_grid = std::make_unique<menus::LevelGrid>(
+        view(), scope(),
+        menus::LevelGridDef{.lang = m_lang,
+                            .maxLevel = whole(m_options.getNumber("maxLevel"), 0),
+                            .onLevel = [this](int level) { onGridLevel(level); },
+                            .onClose = [this] { onGridClose(); }});
 }
 
-void GameOverOverlay::onLevelChosen(int level) {
-    if (!exitChoice.empty()) return;
+void GameOverOverlay::onGridClose() {
+    if (m_levelGridLocked) return;
+    core::playSound(core::Sound::tipped1, m_fxOn);
+    m_levelGridLocked = true;
+    m_grid->remove();
+    scope().after(500, [this] {
+        m_levelGridOpen = false;
+        m_levelGridLocked = false;
+    });
+}
+
+void GameOverOverlay::onGridLevel(int level) {
+    if (m_levelGridLocked || !exitChoice.empty()) return;
+    m_levelGridLocked = true;
     core::stopMusic();
     core::playSound(core::Sound::whistleStart, m_fxOn);
     chosenStartLevel = level;
@@ -278,13 +290,13 @@ void GameOverOverlay::pauseMatchPhysics() {
 }
 
 void GameOverOverlay::willHide() {
-    for (platform::TimerHandle h : m_timers) runtime().timers().cancel(h);
+    for (platform::ScopedTimer& t : m_timers) t.cancel();
     m_timers.clear();
     m_counting = false;
 }
 
 void GameOverOverlay::didHide() {
-    runtime().tweens().cancel(m_cycleTween);
+    m_cycleTween.cancel();
     platform::Scene* match = parentScene();
     if (!match) return;
     if (exitChoice == "restartFromGameOver") {
@@ -297,12 +309,7 @@ void GameOverOverlay::didHide() {
 }
 
 void GameOverOverlay::destroy() {
-    m_life.kill();
-    runtime().removeFrameListener(m_frameListener);
-    m_frameListener = 0;
-    for (platform::TimerHandle h : m_timers) runtime().timers().cancel(h);
-    m_timers.clear();
-    m_grid.reset();
+    m_frame.cancel();  // the rest goes with the scope
 }
 
 platform::Json GameOverOverlay::state() const {
@@ -315,8 +322,8 @@ platform::Json GameOverOverlay::state() const {
     j.set("exitChoice", exitChoice);
     j.set("chosenStartLevel", chosenStartLevel);
     j.set("shakeCounter", shakeCounter);
-    j.set("levelGridOpen", m_grid && m_grid->isOpen());
-    j.set("levelGridLocked", m_grid && m_grid->isLocked());
+    j.set("levelGridOpen", m_levelGridOpen);
+    j.set("levelGridLocked", m_levelGridLocked);
     j.set("rankButton", buttonName(m_button));
     const platform::Text* rank = m_rankText.get();
     j.set("rankText", rank && rank->isVisible ? platform::Json(rank->text()) : platform::Json());

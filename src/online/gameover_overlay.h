@@ -2,11 +2,12 @@
 // The overlay `gameover`: the summary of a finished match, its recording in the options record,
 // the medals, the coin count, the score upload with the world rank, and the ways out.
 #include "core/loadsave.h"
+#include "menus/level_grid.h"
 #include "online/gameover_upload.h"
-#include "online/level_grid.h"
 #include "platform/ref.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
+#include "platform/scope.h"
 #include "platform/timers.h"
 #include "platform/tween.h"
 
@@ -104,14 +105,15 @@ private:
     void onFaceTap(Face face);
     void onMainMenu();
     void onRetryButton();
-    void onLevelChosen(int level);
+    void onGridLevel(int level);
+    void onGridClose();
     void leave(const std::string& choice, platform::Transition t);
     void pauseMatchPhysics();
     void showFace(Face face, bool visible);
     std::string changeText(int change) const;
 
     /// A medal or coin timer: cancelled when the overlay starts to close.
-    platform::TimerHandle after(double ms, std::function<void()> fn);
+    void after(double ms, std::function<void()> fn);
 
     GameOverParams m_params;
     core::OptionsRecord m_options;
@@ -129,12 +131,12 @@ private:
     std::vector<platform::Ref<platform::Text>> m_summary;
     std::array<platform::Ref<platform::Image>, 5> m_faces;
     std::vector<Medal> m_medals;
-    std::unique_ptr<LevelGrid> m_grid;
+    std::unique_ptr<menus::LevelGrid> m_grid;
+    bool m_levelGridOpen = false, m_levelGridLocked = false;
 
-    platform::ListenerId m_frameListener = 0;
-    std::vector<platform::TimerHandle> m_timers;  // medals and coins, cancelled on closing
-    platform::TweenHandle m_cycleTween;           // the rank cycle's running fade
-    platform::Lifetime m_life;  // late upload answers reach the overlay only while it lives
+    platform::Registration m_frame;
+    std::vector<platform::ScopedTimer> m_timers;  // medals and coins, cancelled on closing
+    platform::ScopedTween m_cycleTween;           // the rank cycle's running fade
 };
 
 }  // namespace online

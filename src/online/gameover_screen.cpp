@@ -186,9 +186,7 @@ void GameOverOverlay::startMedals() {
     after(2500, [this] {
         for (Medal& m : m_medals)
             for (Image* img : {m.plate.get(), m.socket.get()})
-                if (img)
-                    runtime().tweens().to(*img,
-                                          {.x = m.x, .timeMs = 500, .easing = Easing::OutExpo});
+                if (img) scope().to(*img, {.x = m.x, .timeMs = 500, .easing = Easing::OutExpo});
     });
     for (const Medal& m : m_medals) {
         const int index = m.index;
@@ -196,15 +194,15 @@ void GameOverOverlay::startMedals() {
             Image* img = m_medals[index - 1].medal.get();
             if (!img) return;
             img->isVisible = true;
-            runtime().tweens().from(*img, {.xScale = 3,
-                                           .yScale = 3,
-                                           .alpha = 0,
-                                           .timeMs = 800,
-                                           .easing = Easing::InExpo,
-                                           .onComplete = [this, index] {
-                                               core::playSound(core::Sound::medal, m_fxOn);
-                                               shakeCounter += index == 6 ? 30 : 10;
-                                           }});
+            scope().from(*img, {.xScale = 3,
+                                .yScale = 3,
+                                .alpha = 0,
+                                .timeMs = 800,
+                                .easing = Easing::InExpo,
+                                .onComplete = [this, index] {
+                                    core::playSound(core::Sound::medal, m_fxOn);
+                                    shakeCounter += index == 6 ? 30 : 10;
+                                }});
         });
     }
 }
@@ -216,7 +214,7 @@ void GameOverOverlay::startCoins() {
         for (platform::DisplayObject* o :
              {static_cast<platform::DisplayObject*>(m_plusText.get()),
               static_cast<platform::DisplayObject*>(m_smallCoin.get())})
-            if (o) runtime().tweens().to(*o, {.alpha = 0, .timeMs = 1000, .delayMs = 500});
+            if (o) scope().to(*o, {.alpha = 0, .timeMs = 1000, .delayMs = 500});
         moveSummaryDown(1000);
         return;
     }
@@ -242,17 +240,17 @@ void GameOverOverlay::finishCoinCount() {
     if (Image* a = m_coinAreaHighlight.get()) a->isVisible = false;
     for (platform::DisplayObject* o : {static_cast<platform::DisplayObject*>(m_plusText.get()),
                                        static_cast<platform::DisplayObject*>(m_smallCoin.get())})
-        if (o) runtime().tweens().to(*o, {.alpha = 0, .timeMs = 1000});
+        if (o) scope().to(*o, {.alpha = 0, .timeMs = 1000});
     moveSummaryDown(500);
 }
 
 void GameOverOverlay::moveSummaryDown(double delayMs) {
     for (std::size_t i = 0; i < m_summary.size(); ++i) {
         if (Text* t = m_summary[i].get())
-            runtime().tweens().to(*t, {.y = kSummaryY[i] + kSummaryDrop,
-                                       .timeMs = 1000,
-                                       .delayMs = delayMs,
-                                       .easing = Easing::OutExpo});
+            scope().to(*t, {.y = kSummaryY[i] + kSummaryDrop,
+                            .timeMs = 1000,
+                            .delayMs = delayMs,
+                            .easing = Easing::OutExpo});
     }
 }
 
@@ -318,8 +316,7 @@ void GameOverOverlay::rankCycleStep(int step) {
     Text* change = m_changeText.get();
     if (!rank || !change) return;
     auto fade = [this](Text& t, double to, double delayMs, int next) {
-        m_cycleTween =
-            runtime().tweens().to(t, {.alpha = to,
+        m_cycleTween = scope().to(t, {.alpha = to,
                                       .timeMs = kCycleFadeMs,
                                       .delayMs = delayMs,
                                       .easing = Easing::OutQuart,
