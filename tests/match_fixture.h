@@ -33,6 +33,11 @@ struct ArtSizes : platform::Measurer {
         if (file.rfind("leg-", 0) == 0) return {38, 218};
         if (file.rfind("head", 0) == 0) return {60, 60};
         if (file == "ball.png" || file == "ballboost.png") return {38, 38};
+        if (file == "ball-big.png" || file == "ball-bigboost.png") return {78, 78};
+        if (file.rfind("legonly-goalie-", 0) == 0 || file == "evilleg.png") return {44, 221};
+        if (file.rfind("arm-", 0) == 0 || file == "evilarm.png") return {28, 80};
+        if (file.rfind("evilhead", 0) == 0) return {66, 74};
+        if (file == "arrow-green.png" || file == "arrow-red.png") return {44, 34};
         if (file == "gameplayscreen6.png" || file == "snowfield.png") return {960, 540};
         return {64, 64};
     }
