@@ -318,6 +318,7 @@ void MenuScene::gearPressed() {
         Group* c = m_column[i].get();
         if (!c) continue;
         runtime().tweens().cancelObject(*c);
+        c->holdToScreen(ScreenHold::None);  // the tween moves it now
         // From the screen origin of now: the screen may have changed size since the menu came.
         const double top = runtime().stage().originY();
         if (unfold) c->y = top + 40;
@@ -326,6 +327,10 @@ void MenuScene::gearPressed() {
     }
     scope().after(kColumnMs, [this, unfold] {
         m_menuInputEnabled = true;
+        if (unfold)
+            for (int i = 0; i < 4; ++i)
+                if (Group* g = m_column[i].get())
+                    g->holdToScreen(ScreenHold::HangFromTop, 100 + kColumnStep * i);
         if (!unfold)
             for (auto& c : m_column)
                 if (Group* g = c.get()) {
