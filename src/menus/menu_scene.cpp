@@ -121,8 +121,6 @@ void MenuScene::buildElements() {
                           .y = m_top + 40,
                           .onAct = [this] { gearPressed(); }})
                  .ref<Group>();
-    // The corner buttons hang from the screen origin, so a resized screen takes them along.
-    m_gear->holdToScreen(ScreenHold::HangFromTop, 40);
     m_ranking = m_buttons
                     .add(v, {.image = "button-highscore.png",
                              .pressedImage = "button-highscore-over.png",
@@ -137,7 +135,6 @@ void MenuScene::buildElements() {
                                                  {{"callingFunction", "menu"}});
                                  }})
                     .ref<Group>();
-    m_ranking->holdToScreen(ScreenHold::HangFromTop, 40);
     m_shop = m_buttons
                  .add(v, {.image = "button-buy.png",
                           .width = 62,
@@ -147,7 +144,9 @@ void MenuScene::buildElements() {
                           .acts = PushButtonDef::Acts::OnPress,
                           .onAct = [this] { shopPressed(); }})
                  .ref<Group>();
-    m_shop->holdToScreen(ScreenHold::HangFromTop, 40);
+    // The corner buttons hang from the screen origin, so a resized screen takes them along.
+    for (Group* corner : {m_gear.get(), m_ranking.get(), m_shop.get()})
+        corner->holdToScreen(ScreenHold::HangFromTop, 40);
 }
 
 Group& MenuScene::makePlayButton(bool austria) {
