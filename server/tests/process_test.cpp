@@ -8,6 +8,10 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
 #include <unistd.h>
 
 using namespace scores::testing;
@@ -163,6 +167,38 @@ TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
         ASSERT_EQ(httpGet(up.port(), uploadTarget({.name = name, .score = 10000 + i})).body, "1");
         ASSERT_EQ(httpGet(ask.port(), grabRankTarget(name)).body, "1") << name;
     }
+
+    // Uploads racing on both processes for the same players: afterwards both agree with the
+    // best score each player sent.
+    std::map<std::string, long long> best;
+    std::mutex bestMutex;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t) {
+        clients.emplace_back([&, t] {
+            std::mt19937 draw(static_cast<unsigned>(t));
+            for (int n = 0; n < 25; ++n) {
+                std::string name = "Crowd" + std::to_string(draw() % 10);
+                long long score = 1 + draw() % 5000;
+                auto& to = (n + t) % 2 ? a : b;
+                auto body = httpGet(to.port(), uploadTarget({.name = name, .score = score})).body;
+                EXPECT_TRUE(!body.empty() &&
+                            body.find_first_not_of("0123456789") == std::string::npos)
+                    << body;
+                std::lock_guard lock(bestMutex);
+                best[name] = std::max(best[name], score);
+            }
+        });
+    }
+    for (auto& c : clients) c.join();
+    for (const auto& [name, score] : best) {
+        long long better = 20;  // the racers above
+        for (const auto& [other, s] : best) better += s > score;
+        std::string rank = std::to_string(better + 1);
+        EXPECT_EQ(httpGet(a.port(), grabRankTarget(name)).body, rank) << name;
+        EXPECT_EQ(httpGet(b.port(), grabRankTarget(name)).body, rank) << name;
+    }
+    EXPECT_EQ(httpGet(a.port(), pageTarget(21)).body, httpGet(b.port(), pageTarget(21)).body);
+
     EXPECT_EQ(a.stop(SIGTERM), 0);
     EXPECT_EQ(b.stop(SIGTERM), 0);
 }
