@@ -227,9 +227,9 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         if (cmd != "keyup") rt.deliverKey({KeyEvent::Phase::Down, *key});
         if (cmd == "key") rt.frame();
         if (cmd != "keydown") rt.deliverKey({KeyEvent::Phase::Up, *key});
-    } else if (cmd == "goto") {
+    } else if (cmd == "goto" || cmd == "overlay") {
         if (w.size() < 2) {
-            error = "goto needs a scene";
+            error = cmd + " needs a scene";
             return false;
         }
         if (!rt.scenes().isRegistered(w[1])) {
@@ -241,7 +241,15 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         // Straight there: whatever transition runs ends first, then the scene stands before the
         // next command.
         rt.scenes().settle();
-        core::gotoDirect(rt, w[1], params);
+        if (cmd == "goto") {
+            core::gotoDirect(rt, w[1], params);
+        } else {
+            if (rt.scenes().currentName().empty()) {
+                error = "overlay needs a scene beneath it";
+                return false;
+            }
+            rt.scenes().showOverlay(w[1], platform::Transition::none(), params);
+        }
         rt.scenes().settle();
     } else if (cmd == "call") {
         if (w.size() < 2) {
@@ -255,7 +263,12 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         }
         Params params;
         if (!keyValues(params)) return false;
-        scene->call(w[1], params);
+        try {
+            scene->call(w[1], params);
+        } catch (const UnknownMethod&) {
+            error = scene->name() + " has no method " + w[1];
+            return false;
+        }
     } else if (cmd == "answer") {
         if (w.size() < 2) {
             error = "answer needs a path and a body";
