@@ -242,14 +242,14 @@ void announceMultiball(Match& m) {
     banner->alpha = 0;
     banner->rotation = 5;
     banner->setScale(0.5);
-    const Easing q = Easing::OutQuart;
+    static constexpr Easing q = Easing::OutQuart;
     platform::Text* texts[] = {m.texts.levelNoText.get(), m.texts.levelNoTextUnlimited.get(),
                                m.texts.levelNoTextSmall.get()};
     for (platform::Text* t : texts)
         if (t) m.scope.to(*t, {.alpha = 0.0, .timeMs = 250, .easing = q});
 
     auto ref = banner->ref<Image>();
-    auto last = [&m, ref, q] {
+    auto last = [&m, ref] {
         Image* b = ref.get();
         if (!b) return;
         m.scope.to(*b, {.xScale = 0.5,
@@ -265,11 +265,11 @@ void announceMultiball(Match& m) {
                  {m.texts.levelNoTextUnlimited.get(), m.texts.levelNoTextSmall.get()})
                 if (t) m.scope.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
     };
-    auto third = [&m, ref, q, last] {
+    auto third = [&m, ref, last] {
         if (Image* b = ref.get())
             m.scope.to(*b, {.rotation = -5.0, .timeMs = 250, .easing = q, .onComplete = last});
     };
-    auto second = [&m, ref, q, third] {
+    auto second = [&m, ref, third] {
         m.play(core::Sound::multiball);
         if (Image* b = ref.get())
             m.scope.to(*b, {.rotation = 5.0, .timeMs = 250, .easing = q, .onComplete = third});
