@@ -244,8 +244,10 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         if (cmd == "goto") {
             core::gotoDirect(rt, w[1], params);
         } else {
-            if (rt.scenes().currentName().empty()) {
-                error = "overlay needs a scene beneath it";
+            // Start-up answers no overlay's call: the screen beneath comes from a goto.
+            const std::string beneath = rt.scenes().currentName();
+            if (beneath.empty() || beneath == "startup") {
+                error = "overlay needs a scene beneath it: goto one first";
                 return false;
             }
             rt.scenes().showOverlay(w[1], platform::Transition::none(), params);
@@ -263,7 +265,12 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         }
         Params params;
         if (!keyValues(params)) return false;
-        scene->call(w[1], params);
+        try {
+            scene->call(w[1], params);
+        } catch (const UnknownMethod&) {
+            error = scene->name() + " has no method " + w[1];
+            return false;
+        }
     } else if (cmd == "answer") {
         if (w.size() < 2) {
             error = "answer needs a path and a body";

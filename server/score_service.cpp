@@ -86,11 +86,15 @@ Answer ScoreService::addScore(const Query& q) {
     std::int64_t id = 0;
     {
         auto tx = storage_.begin();
-        auto account = tx->findAccount(*name);
         // A name the service has never seen (a fresh service, or one that lost its data)
-        // becomes an account, so the player is not shut out until he renames himself.
-        if (!account) account = tx->createAccount(*name, storePassword(*password));
-        if (!account) return fail(503, errors::storage, player);  // created elsewhere meanwhile
+        // becomes an account, so the player is not shut out until he renames himself. Another
+        // process may create it at the same moment: then its account is found the next time.
+        std::optional<Account> account;
+        for (int attempt = 0; attempt < 3 && !account; ++attempt) {
+            account = tx->findAccount(*name);
+            if (!account) account = tx->createAccount(*name, storePassword(*password));
+        }
+        if (!account) return fail(503, errors::storage, player);
         if (!checkPassword(account->password, *password)) {
             return fail(403, errors::wrongPassword, player);
         }
@@ -146,7 +150,8 @@ Answer ScoreService::changeUserName(const Query& q) {
             return fail(403, errors::wrongPassword, player);
         }
         if (account->name == *newName) return Answer{.status = 200, .body = "OK", .player = player};
-        if (tx->findAccount(*newName)) return fail(409, errors::nameTaken, player);
+        // The database's unique name decides (NameTaken), without locking the other player's
+        // row: two players swapping names at once would otherwise wait on each other.
         account->name = *newName;
         account->version += 1;
         tx->saveName(*account);
