@@ -16,6 +16,8 @@ namespace {
 
 constexpr double kGoalX = 870, kGoalY = 79;
 constexpr double kStoneY = 453;
+/// The multiball banner's easing.
+constexpr Easing q = Easing::OutQuart;
 
 double goalHeight(const Match& m) {
     const Image* goal = m.sprites.goal.get();
@@ -242,7 +244,6 @@ void announceMultiball(Match& m) {
     banner->alpha = 0;
     banner->rotation = 5;
     banner->setScale(0.5);
-    constexpr Easing q = Easing::OutQuart;
     platform::Text* texts[] = {m.texts.levelNoText.get(), m.texts.levelNoTextUnlimited.get(),
                                m.texts.levelNoTextSmall.get()};
     for (platform::Text* t : texts)
