@@ -83,6 +83,7 @@ void setFullGoalTarget(Match& m, platform::Group& group) {
 void setTargetArrows(Match& m, platform::Group& group, const ArrowFlags& flags) {
     const std::optional<TargetBand> band = arrowBand(flags, kGoalY);
     if (!band) return;
+    removeTargetArrows(m);  // arrows still shown fly out: they never pile up
     for (std::size_t i = 0; i < 9; ++i) {
         const bool green = flags[i];
         const double k = static_cast<double>(i + 1);
