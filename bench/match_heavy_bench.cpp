@@ -1,5 +1,5 @@
-// The heaviest match scene: the winter crowd of 60, snow, the fire on a burning ball, an
-// explosion started again every second, and six balls in flight; the update alone and the update
+// The heaviest match scene: the winter crowd of 60, snow, the fire on a burning ball, one
+// explosion after another, and six balls in flight; the update alone and the update
 // with drawing into the software renderer.
 #include "../tests/match_fixture.h"
 #include "platform/headless/headless_app.h"
@@ -40,12 +40,14 @@ struct HeavyMatch {
             w.setTransform(balls[i], 200.0 + 90 * i, 80.0 + 40 * i, 0);
             w.setLinearVelocity(balls[i], -250.0 + 150 * i, -350.0);
         }
-        f.m().hooks.startEffect("Explosion", 640, 300);
     }
 
+    // The explosion goes off again as soon as the last one has stopped emitting, as the game
+    // starts it only when it is not running.
     void step() {
         f.runtime->frame();
         if (++frame % kFlightFrames == 0) throwBalls();
+        if (!f.m().hooks.effectRunning("Explosion")) f.m().hooks.startEffect("Explosion", 640, 300);
     }
 };
 
