@@ -1,6 +1,7 @@
 #pragma once
 // Files in the app's documents directory.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,13 @@ public:
     /// True for a regular file (a directory of that name does not count).
     bool exists(const std::string& name) const;
 
+    /// Runs after every successful write and remove, for backends whose directory lives in
+    /// memory and must be copied to lasting storage (the browser's IndexedDB).
+    void setOnChange(std::function<void()> fn) { m_onChange = std::move(fn); }
+
 private:
     std::filesystem::path m_dir;
+    std::function<void()> m_onChange;
 };
 
 }  // namespace platform
