@@ -47,5 +47,7 @@ target_link_options(kelvarro PRIVATE
   "-sEXPORTED_FUNCTIONS=['_main','_kelvarro_frame_count']"
   -sMINIFY_HTML=0 --shell-file ${shell} --pre-js ${prejs}
   --preload-file ${KELVARRO_WEB_ASSETS}@/assets)
+# The data file is packed at link time, so a redrawn image or sound relinks.
+file(GLOB_RECURSE WEB_ASSET_FILES CONFIGURE_DEPENDS ${KELVARRO_WEB_ASSETS}/*)
 set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS
-  ${shell} ${prejs} ${CMAKE_SOURCE_DIR}/web/library_functions.txt)
+  ${shell} ${prejs} ${CMAKE_SOURCE_DIR}/web/library_functions.txt ${WEB_ASSET_FILES})

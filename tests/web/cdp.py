@@ -125,14 +125,37 @@ class Browser:
         self.call("Emulation.setDeviceMetricsOverride",
                   {"width": self.width, "height": self.height, "deviceScaleFactor": 1, "mobile": False})
 
+    def wait_event(self, method, timeout=60):
+        """Waits for the page's next event `method` (one that came before counts)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, e in enumerate(self.events):
+                if e.get("method") == method:
+                    del self.events[: i + 1]
+                    return e
+            self.events.clear()
+            self._note_event(self._read_message(max(deadline - time.monotonic(), 0.01)))
+
     def navigate(self, url):
+        self.events.clear()
         self.call("Page.navigate", {"url": url})
+        self.wait_event("Page.loadEventFired")
 
     def reload(self):
+        self.events.clear()
         self.call("Page.reload", {"ignoreCache": False})
+        self.wait_event("Page.loadEventFired")
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        if "exceptionDetails" in result:
+            return None
+        return result["result"].get("value")
+
+    def evaluate_async(self, expression, timeout=60):
+        """The value a promise-valued expression settles to."""
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, timeout=timeout)
         if "exceptionDetails" in result:
             return None
         return result["result"].get("value")

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""The browser build in headless Chromium, played as a first-time player would: the chooser, a
+touch on the German flag, the preload ("Lade"), the menu, a touch on play, the match, a kick held
+and released; then a reload, which must find the saved options (no chooser again).
+
+Each browser screenshot is compared with the headless driver's own pictures of the same screens,
+taken first from the same build's kelvarro-sim: a screen counts as drawn when its screenshot is
+nearer to its own reference than to any other. The driver also tells where to touch.
+
+Usage: browser_smoke.py WEB_BUILD_DIR SIM [--shots DIR] [--measure]
+"""
+import argparse
+import functools
+import http.server
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+import png  # noqa: E402
+
+WIDTH, HEIGHT = 960, 540
+SCREENS = ("chooser", "lade", "menu", "match")
+# A shot shows a screen when it is nearer to the screen's reference than this share of the way
+# from a black frame to it: a blank canvas or the page's loading bar never passes, even for the
+# mostly black preload screen, while the browser's drawing matches the driver's within a few
+# hundredths.
+NEAR_SHARE = 0.4
+
+
+def fail(what):
+    print("FAILED:", what)
+    sys.exit(1)
+
+
+def objects_of(line):
+    return json.loads(line)["objects"]
+
+
+def centre(objects, image_prefix):
+    for o in objects:
+        if o.get("image", "").startswith(image_prefix):
+            return o["x"], o["y"]
+    fail("no %s on the screen: %s" % (image_prefix, [o.get("image", o.get("text")) for o in objects]))
+
+
+def references(sim, out):
+    """Runs the driver through the same steps; returns where to touch and the reference shots."""
+    docs = tempfile.mkdtemp(prefix="kelvarro-web-ref-")
+    proc = subprocess.Popen([sim, "--docs", docs], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+
+    def send(*lines):
+        for line in lines:
+            proc.stdin.write(line + "\n")
+        proc.stdin.flush()
+
+    def ask(line):
+        send(line)
+        return proc.stdout.readline()
+
+    shot = lambda name: os.path.join(out, "reference-%s.png" % name)  # noqa: E731
+    flag = centre(objects_of(ask("objects")), "flag_de")
+    send("shot " + shot("chooser"), "tap %d %d" % flag, "wait 1500", "shot " + shot("lade"))
+    send("wait 4000")
+    if json.loads(ask("dump"))["scene"] != "menu":
+        fail("the driver is not on the menu 5.5 s after the flag")
+    play = centre(objects_of(ask("objects")), "button-play")
+    send("shot " + shot("menu"), "tap %d %d" % play, "wait 3000")
+    if json.loads(ask("dump"))["scene"] != "level1":
+        fail("the driver is not in the match 3 s after play")
+    leg = centre(objects_of(ask("objects")), "leg-")
+    pitch = (480, 300)
+    send("shot " + shot("match"), "down %d %d" % pitch, "wait 400", "shot " + shot("hold"),
+         "up %d %d" % pitch, "wait 150", "shot " + shot("kick"), "quit")
+    proc.stdin.close()
+    proc.wait(timeout=60)
+    if proc.returncode != 0:
+        fail("kelvarro-sim exited with %d" % proc.returncode)
+    thumbs = {name: png.thumbnail(open(shot(name), "rb").read())
+              for name in SCREENS + ("hold", "kick")}
+    black = [(0, 0, 0)] * len(thumbs["chooser"])
+    blank = {name: png.distance(black, thumbs[name]) for name in SCREENS}
+    return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "thumbs": thumbs,
+            "blank": blank}
+
+
+def serve(directory):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                             functools.partial(Quiet, directory=directory))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def classify(thumb, refs):
+    dists = {name: png.distance(thumb, refs["thumbs"][name]) for name in SCREENS}
+    best = min(dists, key=dists.get)
+    return (best if dists[best] < NEAR_SHARE * refs["blank"][best] else None), dists
+
+
+def leg_region(thumb, leg):
+    """The cells around the striker's leg at rest, where a swing shows."""
+    cols, lines = 96, 54
+    x0, x1 = int((leg[0] - 60) * cols / WIDTH), int((leg[0] + 140) * cols / WIDTH)
+    y0, y1 = int((leg[1] - 140) * lines / HEIGHT), int((leg[1] + 120) * lines / HEIGHT)
+    return [thumb[y * cols + x] for y in range(max(y0, 0), min(y1, lines))
+            for x in range(max(x0, 0), min(x1, cols))]
+
+
+class Session:
+    def __init__(self, browser, refs, shots):
+        self.b, self.refs, self.shots = browser, refs, shots
+        self.seen = []
+
+    def shot(self, name):
+        """The screenshot's PNG, kept when asked to."""
+        data = self.b.screenshot()
+        if self.shots:
+            with open(os.path.join(self.shots, name + ".png"), "wb") as f:
+                f.write(data)
+        return data
+
+    def wait_for(self, screen, timeout, name=None):
+        """Screenshots until one shows `screen`; returns its thumbnail. Every other screen seen
+        on the way is remembered in order."""
+        deadline = time.monotonic() + timeout
+        while True:
+            thumb = png.thumbnail(self.shot(name or screen))
+            got, dists = classify(thumb, self.refs)
+            if not self.seen or self.seen[-1] != got:
+                self.seen.append(got)
+            if got == screen:
+                return thumb
+            if time.monotonic() > deadline:
+                fail("%s not drawn within %d s; last shot looked like %s %s; console: %s" % (
+                    screen, timeout, got, {k: round(v, 1) for k, v in dists.items()},
+                    self.b.console[-10:]))
+            time.sleep(0.2)
+
+    def touch(self, where, hold_s=0.05):
+        self.b.mouse("mousePressed", *where)
+        time.sleep(hold_s)
+        self.b.mouse("mouseReleased", *where)
+
+    def frames(self):
+        return self.b.evaluate("Module._kelvarro_frame_count ? Module._kelvarro_frame_count() : 0")
+
+
+def page_errors(browser):
+    return [c for c in browser.console if c.startswith("exception") or "Aborted" in c]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("web")
+    parser.add_argument("sim")
+    parser.add_argument("--shots", help="keep the browser's screenshots here")
+    parser.add_argument("--measure", action="store_true",
+                        help="also print the page's size, the time to the chooser, frame rates")
+    args = parser.parse_args()
+    page = os.path.join(args.web, "kelvarro.html")
+    if not os.path.exists(page):
+        fail("no %s: build it with scripts/build-web.sh" % page)
+    work = tempfile.mkdtemp(prefix="kelvarro-web-smoke-")
+    shots = args.shots or work
+    os.makedirs(shots, exist_ok=True)
+
+    refs = references(args.sim, shots)
+    server = serve(args.web)
+    url = "http://127.0.0.1:%d/kelvarro.html" % server.server_address[1]
+    browser = cdp.Browser(WIDTH, HEIGHT)
+    try:
+        browser.open_page()
+        s = Session(browser, refs, args.shots)
+        started = time.monotonic()
+        browser.navigate(url)
+        s.wait_for("chooser", 60)
+        to_chooser = time.monotonic() - started
+
+        s.touch(refs["flag"])
+        s.wait_for("lade", 10)
+        s.wait_for("menu", 20)
+        time.sleep(1.0)  # the cross-fade into the menu
+        s.wait_for("menu", 5)
+        s.touch(refs["play"])
+        s.wait_for("match", 20)
+        time.sleep(2.0)  # the walk-in
+        s.b.mouse("mousePressed", *refs["pitch"])
+        time.sleep(0.4)
+        hold = s.shot("hold")
+        s.b.mouse("mouseReleased", *refs["pitch"])
+        time.sleep(0.15)
+        kick = png.thumbnail(s.shot("kick"))
+        hold = png.thumbnail(hold)
+        if classify(kick, refs)[0] != "match":
+            fail("the match was not drawn after the kick")
+        # The swing shows where the leg was: the kick's leg looks like the driver's swung leg,
+        # the held leg like the driver's resting one.
+        legs = {name: leg_region(refs["thumbs"][name], refs["leg"]) for name in ("hold", "kick")}
+        swung = leg_region(kick, refs["leg"])
+        held = leg_region(hold, refs["leg"])
+        if not (png.distance(swung, legs["kick"]) < png.distance(swung, legs["hold"]) and
+                png.distance(held, legs["hold"]) < png.distance(held, legs["kick"])):
+            fail("the leg did not swing: held %.1f/%.1f, kicked %.1f/%.1f (hold/kick refs)" % (
+                png.distance(held, legs["hold"]), png.distance(held, legs["kick"]),
+                png.distance(swung, legs["hold"]), png.distance(swung, legs["kick"])))
+
+        rates = None
+        if args.measure:
+            f0, t0 = s.frames(), time.monotonic()
+            raf = browser.evaluate_async(
+                "new Promise(r => { let n = 0; const t = performance.now();"
+                " const tick = () => { if (performance.now() - t < 3000) { n++; requestAnimationFrame(tick); }"
+                " else r(n * 1000 / (performance.now() - t)); }; requestAnimationFrame(tick); })")
+            rates = (s.frames() - f0) / (time.monotonic() - t0), raf
+
+        # The options file went to IndexedDB: a reload is no first run, so no chooser.
+        s.seen = []
+        browser.reload()
+        s.wait_for("lade", 30, name="reload")
+        if "chooser" in s.seen:
+            fail("the chooser came again after a reload: the options were not kept")
+        errors = page_errors(browser)
+        if errors:
+            fail("the page reported errors: %s" % errors[:5])
+    finally:
+        browser.close()
+        server.shutdown()
+
+    if args.measure:
+        sizes = {ext: os.path.getsize(os.path.join(args.web, "kelvarro." + ext))
+                 for ext in ("html", "js", "wasm", "data")}
+        print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
+        print("load to chooser: %.2f s" % to_chooser)
+        print("match: %.1f game frames/s, %.1f display frames/s" % rates)
+    print("browser smoke test passed: chooser, Lade, menu, match, kick, reload")
+
+
+if __name__ == "__main__":
+    main()
