@@ -2,39 +2,20 @@
 // saves what was read and reads it again.
 #include "core/loadsave.h"
 #include "core/options.h"
+#include "fuzz_support.h"
 #include "platform/files.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <variant>
 
 namespace {
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "loadsave_fuzz: %s\n", what);
-    std::abort();
-}
-
-// One documents directory for the whole run, under TMPDIR.
-const std::filesystem::path& documentsDir() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kelvarro-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fail("cannot create the documents directory");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(documentsDir(), ec);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
+    fuzz::fail("loadsave_fuzz", what);
 }
 
 // The record as the file can hold it: numbers are written whole.
@@ -49,7 +30,7 @@ core::OptionsRecord asWritten(const core::OptionsRecord& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const platform::Files files(documentsDir());
+    const platform::Files files(fuzz::scratchDir());
     const std::string input(reinterpret_cast<const char*>(data), size);
     if (!files.write(core::optionsFileName, input)) fail("cannot write the input");
 

@@ -8,9 +8,10 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libbox2d-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
-  libcairo2-dev libpango1.0-dev fonts-play
+  libcairo2-dev libpango1.0-dev fonts-play fonts-yanone-kaffeesatz
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
+  libcpp-httplib-dev libpq-dev postgresql redis-server wrk
 )
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten dpkg-dev chromium nodejs)

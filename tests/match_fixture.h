@@ -136,29 +136,24 @@ public:
         runtime->deliverKey({phase, k});
     }
 
-    /// A plain ball on the field, as the ball module would throw one in.
+    /// A plain ball on the field, as the ball module would throw one in: every piece is the
+    /// ball's own, so removing the ball takes them all.
     match::Ball& addBall(double x, double y, double vx = 0, double vy = 0) {
         match::Match& mm = m();
-        auto ball = std::make_unique<match::Ball>();
+        auto ball = std::make_unique<match::Ball>(mm);
         platform::Image& img = mm.group.newImage("ball.png");
         img.setPosition(x, y);
         platform::Image& shadow = mm.group.newImage("ball-shadow.png");
         shadow.setPosition(-500, 455);
-        platform::BodyDef def;
-        def.x = x;
-        def.y = y;
-        def.vx = vx;
-        def.vy = vy;
-        def.bullet = true;
-        def.myName = "ball";
         platform::ShapeDef circle = platform::ShapeDef::circle(19);
         circle.friction = 0.3;
         circle.bounce = 0.3;
-        ball->body = mm.world->createBody(def, {circle});
+        ball->body = ball->own(mm.world->createBody(
+            {.x = x, .y = y, .vx = vx, .vy = vy, .bullet = true, .myName = "ball"}, {circle}));
         mm.world->setBodyObject(ball->body, img);
         mm.sendToBackLayer(img, &shadow);
-        ball->image = img.ref<platform::Image>();
-        ball->referenceToShadow = shadow.ref<platform::Image>();
+        ball->image = ball->own(img);
+        ball->referenceToShadow = ball->own(shadow);
         mm.balls.push_back(std::move(ball));
         ++mm.ballsPlayed;
         ++mm.state.numOfBallsThrownIn;

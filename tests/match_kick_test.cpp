@@ -294,7 +294,7 @@ TEST(MatchBooster, ThrowsAGoalieOnTheFieldBackAndStopsItsTimers) {
     def.y = 235;
     def.myName = "obstacleLeg";
     def.gravityScale = 0;
-    m.goalie.emplace();
+    m.goalie.emplace(m);
     m.goalie->legBody = m.world->createBody(def, {platform::ShapeDef::box(30, 200, 0, 100)});
     m.world->setBodyObject(m.goalie->legBody, legImg);
     m.goalie->leg = legImg.ref<platform::Image>();

@@ -250,6 +250,34 @@ TEST(MatchScene, LosingTheWindowFocusPausesLikeThePauseSign) {
     EXPECT_FALSE(f.runtime->scenes().isOverlayShown());
 }
 
+TEST(MatchScene, ASuspendDuringTheCrossFadeBetweenTwoMatchesReachesOnlyTheOneInPlay) {
+    PlayingMatch f;
+    const platform::Ref<platform::Scene> old = f.scene()->ref();
+    f.runtime->scenes().gotoScene("level1", platform::Transition::crossFade(600), arcade());
+    f.runFor(300);
+    ASSERT_TRUE(old) << "the old match lives on while it fades out";
+    ASSERT_NE(f.scene(), old.get());
+    f.takeSounds();
+    f.runtime->suspend();  // neither the leaving match nor the one not yet shown pauses
+    f.frames(2);
+    EXPECT_FALSE(f.runtime->scenes().isOverlayShown());
+    EXPECT_FALSE(f.m().isPaused);
+
+    f.runFor(1500);
+    ASSERT_FALSE(old);
+    f.runtime->suspend();  // the old match is gone; the new one pauses once
+    f.frames(2);
+    EXPECT_TRUE(f.m().isPaused);
+    EXPECT_EQ(f.runtime->scenes().overlayName(), "pause");
+    EXPECT_EQ(f.takeSounds(), std::vector<std::string>{"whistlePause"});
+}
+
+TEST(MatchScene, AnUnknownMethodIsAnErrorWhileTheKnownOnesAnswer) {
+    PlayingMatch f;
+    EXPECT_THROW(f.scene()->call("resumeGmae", {{"fxOn", "true"}}), platform::UnknownMethod);
+    EXPECT_TRUE(f.scene()->call("resumeGame", {{"fxOn", "true"}}).boolean());
+}
+
 TEST(MatchScene, ThePauseOverlayLeadsBackToTheMatchOrToTheMenu) {
     PlayingMatch f;
     f.writeOptions([](core::OptionsRecord& r) { r.set("fxOn", "false"); });

@@ -446,7 +446,7 @@ TEST_F(RenderTest, TextIsDrawnInsideTheBoxItWasMeasuredWith) {
             for (double w : layout.lineWidths) EXPECT_LE(w, c.boxWidth);
         }
         EXPECT_DOUBLE_EQ(t.height, layout.height);
-        EXPECT_DOUBLE_EQ(t.height, layout.lines.size() * layout.lineSkip);
+        EXPECT_DOUBLE_EQ(t.height, layout.headroom + layout.lines.size() * layout.lineSkip);
         EXPECT_DOUBLE_EQ(t.width, c.boxWidth > 0 ? c.boxWidth : layout.lineWidths[0]);
         draw();
         Ink ink = inkIn(0, 0, 960, 540);

@@ -1,4 +1,5 @@
 #include "platform/runtime.h"
+#include "platform/scope.h"
 
 #include <gtest/gtest.h>
 
@@ -263,30 +264,28 @@ TEST_F(RuntimeTest, RandomDrawsEvenlyFromTheInclusiveRangeOfTheSeededGenerator) 
     EXPECT_NE(a, c);
 }
 
-TEST_F(RuntimeTest, SuspendAndOpenUrlReachTheirActions) {
-    rt.suspend();  // no action yet: nothing happens
-    rt.setSuspendAction([this] { log.push_back("suspend"); });
+TEST_F(RuntimeTest, SuspendReachesEveryListenerInOrderAndOpenUrlItsAction) {
+    rt.suspend();  // no listener yet: nothing happens
+    const ListenerId first = rt.addSuspendListener([this] { log.push_back("first"); });
+    rt.addSuspendListener([this, &first] {
+        log.push_back("second");
+        rt.removeSuspendListener(first);  // takes effect from the next suspend
+        rt.addSuspendListener([this] { log.push_back("third"); });
+    });
+    rt.suspend();
     rt.suspend();
     rt.openUrl("http://example.org");
-    EXPECT_EQ(log, (Log{"suspend", "open http://example.org"}));
+    EXPECT_EQ(log, (Log{"first", "second", "second", "third", "open http://example.org"}));
 }
 
+/// Registers through its scope and cleans up nothing itself.
 class CleanScene : public Scene {
 public:
     void create(const Params&) override {
-        m_listener = runtime().addFrameListener([] {});
-        m_key = runtime().addKeyListener([](const KeyEvent&) { return false; });
-        m_timer = runtime().timers().after(1000, [] {});
+        scope().onFrame([] {});
+        scope().onKey([](const KeyEvent&) { return false; });
+        scope().after(1000, [] {});
     }
-    void destroy() override {
-        runtime().removeFrameListener(m_listener);
-        runtime().removeKeyListener(m_key);
-        runtime().timers().cancel(m_timer);
-    }
-
-private:
-    ListenerId m_listener = 0, m_key = 0;
-    TimerHandle m_timer;
 };
 
 TEST_F(RuntimeTest, ScenesCleanUpThroughTheRuntimeWhenLeftAndAtShutdown) {

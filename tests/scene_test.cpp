@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "platform/scope.h"
 
 using namespace platform;
 
@@ -354,6 +355,94 @@ TEST_F(SceneTest, UnknownNamesAreReportedAndIgnored) {
     EXPECT_EQ(sm.currentName(), "a");
     EXPECT_FALSE(sm.isOverlayShown());
     EXPECT_FALSE(sm.isRegistered("nowhere"));
+}
+
+/// Registers a bit of everything through its scope and hands a late answer to a service that
+/// knows nothing of scenes.
+class BusyScene : public Scene {
+public:
+    BusyScene(int& runs, std::vector<std::function<void()>>& late, std::vector<Ref<Scene>>& refs,
+              std::vector<bool>& openAtDestroy)
+        : m_runs(runs), m_late(late), m_refs(refs), m_openAtDestroy(openAtDestroy) {}
+    void create(const Params&) override {
+        scope().start({.delayMs = 10, .iterations = 0, .action = [this] { ++m_runs; }});
+        scope().onFrame([this] { ++m_runs; });
+        scope().onSuspend([this] { ++m_runs; });
+        m_late.push_back(scope().guard([this] { ++m_runs; }));
+        m_refs.push_back(ref());
+    }
+    void destroy() override { m_openAtDestroy.push_back(scope().isOpen()); }
+
+private:
+    int& m_runs;
+    std::vector<std::function<void()>>& m_late;
+    std::vector<Ref<Scene>>& m_refs;
+    std::vector<bool>& m_openAtDestroy;
+};
+
+TEST_F(SceneTest, NothingAScreenRegisteredRunsOnceItIsDestroyedWhicheverWayItGoes) {
+    struct Route {
+        const char* name;
+        std::function<void(SceneManager&)> leave;
+    };
+    const Route routes[] = {
+        {"left for another scene",
+         [](SceneManager& m) { m.gotoScene("a", Transition::crossFade(200)); }},
+        {"overlay hidden", [](SceneManager& m) { m.hideOverlay(Transition::fade(200)); }},
+        {"overlay displaced", [](SceneManager& m) { m.showOverlay("o", Transition::none()); }},
+        {"overlay gone with its scene",
+         [](SceneManager& m) { m.gotoScene("a", Transition::none()); }},
+        {"prepared and removed", [](SceneManager& m) { m.removeScene("busy"); }},
+        {"cleared at shutdown", [](SceneManager& m) { m.clear(); }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        int runs = 0;
+        std::vector<std::function<void()>> late;
+        std::vector<Ref<Scene>> refs;
+        std::vector<bool> openAtDestroy;
+        sm.registerScene(
+            "busy", [&] { return std::make_unique<BusyScene>(runs, late, refs, openAtDestroy); });
+        start("menu");
+        const std::string how = route.name;
+        if (how.rfind("overlay", 0) == 0)
+            sm.showOverlay("busy", Transition::none());
+        else if (how.rfind("prepared", 0) == 0)
+            sm.prepareScene("busy");
+        else
+            sm.gotoScene("busy", Transition::none());
+        runFor(100);
+        rt.suspend();
+        late.at(0)();
+        ASSERT_GT(runs, 0) << "the screen's registrations work while it lives";
+        ASSERT_TRUE(refs.at(0));
+
+        route.leave(sm);
+        rt.frame();
+        settle();
+        ASSERT_EQ(openAtDestroy, std::vector<bool>{true}) << "destroy() can still use the scope";
+        const int before = runs;
+        runFor(100);
+        rt.suspend();
+        late.at(0)();  // the answer arrives after its screen closed
+        EXPECT_EQ(runs, before);
+        EXPECT_FALSE(refs.at(0));
+        EXPECT_EQ(rt.listenerCount(), 0u);
+        EXPECT_EQ(rt.timers().pendingCount(), 0u);
+        sm.clear();
+    }
+}
+
+TEST_F(SceneTest, ACallToAMethodTheSceneLacksThrows) {
+    class Quiet : public Scene {};
+    sm.registerScene("quiet", [] { return std::make_unique<Quiet>(); });
+    start("quiet");
+    try {
+        sm.current()->call("resumeGmae", {});
+        FAIL() << "no error";
+    } catch (const UnknownMethod& e) {
+        EXPECT_STREQ(e.what(), "scene quiet has no method resumeGmae");
+    }
 }
 
 TEST_F(SceneTest, ClearDestroysEverySceneEvenMidTransition) {

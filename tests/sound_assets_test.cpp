@@ -330,9 +330,9 @@ TEST_F(SoundGenerator, RefusesABadTableAndWritesNothing) {
 
 TEST(FontAssets, MechaCoversGermanLettersAndCarriesItsLicence) {
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
-    TTF_Font* font = TTF_OpenFont((kAssets / "Mecha.ttf").string().c_str(), 24);
+    TTF_Font* font = TTF_OpenFont((kAssets / "Mecha.otf").string().c_str(), 24);
     ASSERT_NE(font, nullptr) << TTF_GetError();
-    for (Uint32 ch : {U'A', U'z', U'0', U'Ä', U'Ö', U'Ü', U'ä', U'ö', U'ü', U'ß'}) {
+    for (Uint32 ch : {U'A', U'z', U'0', U'Ä', U'Ö', U'Ü', U'ä', U'ö', U'ü', U'ß', U'\'', U'’'}) {
         EXPECT_TRUE(TTF_GlyphIsProvided32(font, ch)) << "U+" << std::hex << ch;
     }
     TTF_CloseFont(font);

@@ -5,6 +5,7 @@
 #include "core/sounds.h"
 #include "platform/display.h"
 #include "platform/runtime.h"
+#include "platform/scope.h"
 
 namespace core {
 
@@ -102,12 +103,6 @@ void loadSoundCatalogue(Runtime& rt) {
     loadSounds(rt);
 }
 
-TimerHandle StartupScene::after(double ms, std::function<void()> fn) {
-    TimerHandle h = runtime().timers().after(ms, std::move(fn));
-    m_timers.push_back(h);
-    return h;
-}
-
 void StartupScene::create(const Params&) {
     m_options = prepareOptions(runtime().files());
     m_lang = m_options.getString("language");
@@ -156,7 +151,7 @@ void StartupScene::chooseLanguage(const std::string& code) {
     for (auto& r : m_chooser)
         if (auto* o = r.get()) o->removeSelf();
     m_chooser.clear();
-    after(100, [this] { startPreload(); });
+    scope().after(100, [this] { startPreload(); });
 }
 
 void StartupScene::startPreload() {
@@ -177,7 +172,7 @@ void StartupScene::startPreload() {
     for (int i = 1; i <= kSteps; ++i) {
         // The last step waits two steps longer, so the read-out rests before 100 %.
         double at = kStepMs * (i < kSteps ? i : kSteps + 2);
-        after(at, [this, i] { preloadStep(i); });
+        scope().after(at, [this, i] { preloadStep(i); });
     }
 }
 
@@ -186,7 +181,7 @@ void StartupScene::preloadStep(int step) {
     if (step == kSteps) {
         loadSoundCatalogue(runtime());
         m_soundsLoaded = true;
-        after(kHandOverMs, [this] { handOver(); });
+        scope().after(kHandOverMs, [this] { handOver(); });
     }
     m_stepsDone = step;
     if (auto* t = m_progressText.get())
@@ -200,11 +195,6 @@ void StartupScene::handOver() {
     // The splash goes first; the cross-fade then brings the menu in over an empty screen.
     for (auto* obj : view().liveChildren()) obj->removeSelf();
     runtime().scenes().gotoScene("menu", Transition::crossFade(kMenuFadeMs));
-}
-
-void StartupScene::destroy() {
-    for (auto h : m_timers) runtime().timers().cancel(h);
-    m_timers.clear();
 }
 
 Json StartupScene::state() const {

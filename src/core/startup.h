@@ -38,7 +38,6 @@ class StartupScene : public platform::Scene {
 public:
     void create(const platform::Params& params) override;
     void didShow() override;
-    void destroy() override;
     platform::Json state() const override;
     /// True once the last preload step has loaded the sound catalogue.
     bool soundsLoaded() const { return m_soundsLoaded; }
@@ -50,7 +49,6 @@ private:
     void startPreload();
     void preloadStep(int step);
     void handOver();
-    platform::TimerHandle after(double ms, std::function<void()> fn);
 
     OptionsRecord m_options;
     bool m_firstRun = false;
@@ -64,7 +62,6 @@ private:
     platform::Ref<platform::Text> m_progressText;
     platform::Ref<platform::Image> m_ball;
     platform::Ref<platform::Group> m_preImgs;
-    std::vector<platform::TimerHandle> m_timers;
 };
 
 }  // namespace core

@@ -27,9 +27,9 @@ void KickControl::onPitchTouch(const TouchEvent& e) {
 void KickControl::sweep(double toWidth) {
     platform::Rect* bar = m.sprites.barStrength.get();
     if (!bar) return;
-    m.runtime.tweens().to(*bar, {.width = toWidth,
-                                 .timeMs = kSweepMs,
-                                 .onComplete = [this, toWidth] { sweep(kBarLength - toWidth); }});
+    m.scope.to(*bar, {.width = toWidth, .timeMs = kSweepMs, .onComplete = [this, toWidth] {
+                          sweep(kBarLength - toWidth);
+                      }});
 }
 
 void KickControl::touchBegan() {
@@ -74,7 +74,7 @@ void KickControl::touchEnded() {
     const double strength = kickStrength(width);
     if (m.world) m.world->applyForce(m.bodies.leg, -10 * strength, 120, 0, 0);
 
-    if (bar) m.runtime.tweens().to(*bar, {.alpha = 0.0, .timeMs = 1000});
+    if (bar) m.scope.to(*bar, {.alpha = 0.0, .timeMs = 1000});
 }
 
 bool KickControl::onBoosterTouch(const TouchEvent& e) {
@@ -90,17 +90,16 @@ void KickControl::pressBooster() {
     m.options.set("boosts", m.options.getNumber("boosts") - 1);
 
     if (platform::Image* button = m.sprites.booster.get()) {
-        m.runtime.tweens().to(*button,
-                              {.xScale = 1.3, .yScale = 1.3, .timeMs = 100, .onComplete = [this] {
-                                   if (platform::Image* b = m.sprites.booster.get()) {
-                                       b->setScale(1);
-                                       b->alpha = 0;
-                                   }
-                                   platform::Image* grey = m.sprites.boosterGrey.get();
-                                   if (grey) grey->alpha = 1;
-                                   m_boosterBusy = false;
-                                   if (grey && m.options.getNumber("boosts") <= 0) grey->alpha = 0;
-                               }});
+        m.scope.to(*button, {.xScale = 1.3, .yScale = 1.3, .timeMs = 100, .onComplete = [this] {
+                                 if (platform::Image* b = m.sprites.booster.get()) {
+                                     b->setScale(1);
+                                     b->alpha = 0;
+                                 }
+                                 platform::Image* grey = m.sprites.boosterGrey.get();
+                                 if (grey) grey->alpha = 1;
+                                 m_boosterBusy = false;
+                                 if (grey && m.options.getNumber("boosts") <= 0) grey->alpha = 0;
+                             }});
     }
 
     if (!m.balls.empty()) {
@@ -112,7 +111,7 @@ void KickControl::pressBooster() {
             if (img->parent() == &m.group) m.group.insertAt(red, m.group.indexOf(*img) + 1);
             red.setPosition(img->x, img->y);
             red.rotation = img->rotation;
-            ball.referenceToRedBall = red.ref<platform::Image>();
+            ball.referenceToRedBall = ball.own(red);
         }
         ball.onFire = true;
         m.flags.aBoosterWasUsed = true;

@@ -13,75 +13,6 @@ using platform::BodyType;
 using platform::PhysicsVec;
 using platform::ShapeDef;
 
-ContactRouter::ContactRouter(platform::PhysicsWorld& world) : m_world(world) {
-    m_world.setPreSolve([this](platform::PreSolveContact& c) { preSolve(c); });
-    m_world.setPostSolve([this](const platform::PostSolveContact& c) { postSolve(c); });
-}
-
-ContactRouter::~ContactRouter() {
-    m_world.setPreSolve({});
-    m_world.setPostSolve({});
-}
-
-ContactRouter::Rules* ContactRouter::find(BodyHandle body) {
-    if (!body || body.slot >= m_rules.size()) return nullptr;
-    Rules& r = m_rules[body.slot];
-    return r.generation == body.generation ? &r : nullptr;
-}
-
-ContactRouter::Rules& ContactRouter::slot(BodyHandle body) {
-    if (body.slot >= m_rules.size()) m_rules.resize(body.slot + 1);
-    Rules& r = m_rules[body.slot];
-    if (r.generation != body.generation) r = Rules{body.generation, nullptr, nullptr};
-    return r;
-}
-
-void ContactRouter::onPreSolve(BodyHandle body, PreRule rule) {
-    if (body) slot(body).pre = std::move(rule);
-}
-
-void ContactRouter::onPostSolve(BodyHandle body, PostRule rule) {
-    if (body) slot(body).post = std::move(rule);
-}
-
-void ContactRouter::setGenericPostSolve(std::function<void(const platform::PostSolveContact&)> fn) {
-    m_generic = std::move(fn);
-}
-
-void ContactRouter::forget(BodyHandle body) {
-    if (Rules* r = find(body)) *r = Rules{};
-}
-
-std::size_t ContactRouter::ruleCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_rules.begin(), m_rules.end(),
-                      [](const Rules& r) { return r.pre != nullptr || r.post != nullptr; }));
-}
-
-// A rule is called from a copy: it may forget its own body, or another, on the way.
-void ContactRouter::preSolve(platform::PreSolveContact& c) {
-    if (Rules* r = find(c.a.body); r && r->pre) {
-        PreRule rule = r->pre;
-        rule(c, c.a, c.b);
-    }
-    if (Rules* r = find(c.b.body); r && r->pre) {
-        PreRule rule = r->pre;
-        rule(c, c.b, c.a);
-    }
-}
-
-void ContactRouter::postSolve(const platform::PostSolveContact& c) {
-    if (Rules* r = find(c.a.body); r && r->post) {
-        PostRule rule = r->post;
-        rule(c, c.a, c.b);
-    }
-    if (Rules* r = find(c.b.body); r && r->post) {
-        PostRule rule = r->post;
-        rule(c, c.b, c.a);
-    }
-    if (m_generic) m_generic(c);
-}
-
 namespace {
 
 // The goal's elements, relative to the centre of the goal image: 1 to 4 the crossbar, 5 the back
@@ -127,11 +58,11 @@ void makeGoalBody(Match& m) {
     def.myName = "goal";
     m.bodies.goal = m.world->createBody(def, shapes);
     m.world->setBodyObject(m.bodies.goal, goal);
-    m.contacts->onPreSolve(m.bodies.goal,
-                           [&m](platform::PreSolveContact& c, const platform::ContactSide& self,
-                                const platform::ContactSide&) {
-                               if (m.hooks.goalPreSolve) m.hooks.goalPreSolve(c, self.element);
-                           });
+    m.scope.onPreSolve(*m.contacts, m.bodies.goal,
+                       [&m](platform::PreSolveContact& c, const platform::ContactSide& self,
+                            const platform::ContactSide&) {
+                           if (m.hooks.goalPreSolve) m.hooks.goalPreSolve(c, self.element);
+                       });
 }
 
 void makeGrassBody(Match& m) {
@@ -207,11 +138,11 @@ void makeHipAndLegStops(Match& m) {
         def.y = stop.y;
         m.bodies.legStops[i] = m.world->createBody(def, {s});
         // The stops only limit the leg's swing: balls and the goalie pass through them.
-        m.contacts->onPreSolve(m.bodies.legStops[i],
-                               [](platform::PreSolveContact& c, const platform::ContactSide&,
-                                  const platform::ContactSide& other) {
-                                   if (isBallOrGoalie(other.myName)) c.setEnabled(false);
-                               });
+        m.scope.onPreSolve(*m.contacts, m.bodies.legStops[i],
+                           [](platform::PreSolveContact& c, const platform::ContactSide&,
+                              const platform::ContactSide& other) {
+                               if (isBallOrGoalie(other.myName)) c.setEnabled(false);
+                           });
     }
 }
 

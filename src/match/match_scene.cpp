@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <map>
 
 namespace match {
 
@@ -30,24 +29,16 @@ void registerScenes(platform::SceneManager& scenes) {
 
 namespace {
 
-/// The match that last claimed each runtime's suspend action, so that a match destroyed after
-/// its successor was made leaves the successor's action in place.
-std::map<const platform::Runtime*, const MatchScene*>& suspendOwners() {
-    static std::map<const platform::Runtime*, const MatchScene*> owners;
-    return owners;
-}
-
 void logAdEvent(const platform::AdEvent& e) {
     if (e.isError) std::cerr << "Message from the ads library: " << e.response << "\n";
 }
 
 }  // namespace
 
-MatchScene::MatchScene() : m_self(std::make_shared<MatchScene*>(this)) {}
+MatchScene::MatchScene() = default;
 
 MatchScene::~MatchScene() {
-    *m_self = nullptr;
-    // The match goes before the kick control its tween completions point into.
+    // The match goes before the kick control it points to.
     m_match.reset();
 }
 
@@ -57,10 +48,10 @@ void MatchScene::load() {
     m.world->start();
     m.world->pause();
     m.contacts = std::make_unique<ContactRouter>(*m.world);
-    m_physicsListener = runtime().addFrameListener([this] { m_match->world->step(); });
+    scope().onFrame([this] { m_match->world->step(); });
 
     if (m.hooks.setupEffects) m.hooks.setupEffects();
-    m_effectsListener = runtime().addFrameListener([this] { effectsFrame(*m_match); });
+    m_effectsFrame = scope().onFrame([this] { effectsFrame(*m_match); });
 
     platform::Ads& ads = runtime().ads();
     ads.init(kAdProvider, settings::interstitialAdUnitId, logAdEvent);
@@ -68,7 +59,7 @@ void MatchScene::load() {
 }
 
 void MatchScene::create(const Params& params) {
-    m_match = std::make_unique<Match>(runtime(), view());
+    m_match = std::make_unique<Match>(runtime(), view(), scope());
     m_kick = std::make_unique<KickControl>(*m_match);
     Match& m = *m_match;
     m.kick = m_kick.get();
@@ -107,15 +98,16 @@ void MatchScene::makeObjects() {
     makeStopsAndOverlays(m);
     makeHipAndLegStops(m);
     if (m.mode == "arcade")
-        m.contacts->setGenericPostSolve([&m](const platform::PostSolveContact& c) {
-            if (m.hooks.onCollisionGeneric) m.hooks.onCollisionGeneric(c);
-        });
+        m_contactHandler =
+            scope().onAnyPostSolve(*m.contacts, [&m](const platform::PostSolveContact& c) {
+                if (m.hooks.onCollisionGeneric) m.hooks.onCollisionGeneric(c);
+            });
     makeControls(m);
 }
 
 void MatchScene::registerHandlers() {
     Match& m = *m_match;
-    m_mainListener = runtime().addFrameListener([this] { mainFrame(*m_match); });
+    m_mainFrame = scope().onFrame([this] { mainFrame(*m_match); });
 
     m.sprites.background->setTouchHandler([this](const TouchEvent& e) {
         if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
@@ -129,27 +121,14 @@ void MatchScene::registerHandlers() {
     });
     m.sprites.booster->setTouchHandler(
         [this](const TouchEvent& e) { return m_kick->onBoosterTouch(e); });
-    m_keyListener = runtime().addKeyListener([this](const KeyEvent& e) { return onKey(e); });
-
+    m_keyHandler = scope().onKey([this](const KeyEvent& e) { return onKey(e); });
     // On the desktop a window that loses focus pauses the match as the pause sign does.
-    std::weak_ptr<MatchScene*> self = m_self;
-    runtime().setSuspendAction([self] {
-        if (auto s = self.lock(); s && *s) (*s)->pauseSign();
-    });
-    suspendOwners()[&runtime()] = this;
+    scope().onSuspend([this] { pauseSign(); });
 }
 
 void MatchScene::didShow() {
     m_match->world->start();
     m_match->sceneShown = true;
-}
-
-void MatchScene::releaseSuspendAction() {
-    auto& owners = suspendOwners();
-    auto it = owners.find(&runtime());
-    if (it == owners.end() || it->second != this) return;
-    runtime().setSuspendAction(nullptr);
-    owners.erase(it);
 }
 
 void MatchScene::destroy() {
@@ -162,15 +141,9 @@ void MatchScene::destroy() {
     }
     world.stop();
     m.timers.cancelAllTimers();
-    runtime().timers().cancel(m_leaveTimer);
-    for (platform::ListenerId* id : {&m_physicsListener, &m_effectsListener, &m_mainListener}) {
-        runtime().removeFrameListener(*id);
-        *id = 0;
-    }
-    m.contacts->setGenericPostSolve({});
-    runtime().removeKeyListener(m_keyListener);
-    m_keyListener = 0;
-    releaseSuspendAction();
+    for (platform::Registration* r :
+         {&m_effectsFrame, &m_mainFrame, &m_contactHandler, &m_keyHandler})
+        r->cancel();
     if (m.hooks.cleanupEffects) m.hooks.cleanupEffects();
     m.timers.cancelTweens();  // also any the clean-up started
 }
@@ -186,6 +159,8 @@ bool MatchScene::onKey(const KeyEvent& e) {
 void MatchScene::pauseSign() {
     Match& m = *m_match;
     if (m.lives <= 0 || m.isPaused || !m.sceneShown) return;
+    // A match on its way out pauses nothing: its overlay would open over the next screen.
+    if (m.isLeaving || runtime().scenes().current() != this) return;
     m.isPaused = true;
     m.timers.pauseAllTimers();
     m.world->pause();
@@ -239,10 +214,8 @@ void MatchScene::restartFromGameOver(std::optional<int> restarts, std::optional<
                    {"restarts", count},
                    {"startLevel", start}};
     m.timers.cancelAllTimers();
-    for (platform::ListenerId* id : {&m_effectsListener, &m_mainListener}) {
-        runtime().removeFrameListener(*id);
-        *id = 0;
-    }
+    m_effectsFrame.cancel();
+    m_mainFrame.cancel();
     auto leave = [this, next] {
         auto& scenes = runtime().scenes();
         scenes.removeScene("gameover");
@@ -250,7 +223,7 @@ void MatchScene::restartFromGameOver(std::optional<int> restarts, std::optional<
         scenes.gotoScene("restart", Transition::crossFade(400), next);
     };
     if (adShown)
-        m_leaveTimer = runtime().timers().after(500, leave);
+        scope().after(500, leave);
     else
         leave();
 }
@@ -313,7 +286,7 @@ Value MatchScene::call(const std::string& method, const Params& args) {
         return {};
     }
     if (method == "nameToGameOverScreen") return nameToGameOverScreen();
-    return {};
+    return Scene::call(method, args);
 }
 
 }  // namespace match

@@ -2,6 +2,7 @@
 // The scene `level1`: the match.
 #include "platform/runtime.h"
 #include "platform/scene.h"
+#include "platform/scope.h"
 
 #include <memory>
 #include <optional>
@@ -16,7 +17,8 @@ class KickControl;
 void registerScenes(platform::SceneManager& scenes);
 
 /// The match scene. Built from scratch for every match from `matchParams`; owns the match state,
-/// the physics world and every timer, tween and handler of the match until it is destroyed.
+/// the physics world and, through its scope, every timer, tween and handler of the match until it
+/// is destroyed. A call to any other method throws platform::UnknownMethod.
 ///
 /// Methods the overlays call through Scene::call, with their argument keys:
 ///   "resumeGame" {fxOn}                      -> true
@@ -60,15 +62,11 @@ private:
     void makeObjects();
     void registerHandlers();
     bool onKey(const platform::KeyEvent& e);
-    void releaseSuspendAction();
 
     std::unique_ptr<Match> m_match;
     std::unique_ptr<KickControl> m_kick;
-    platform::ListenerId m_physicsListener = 0, m_effectsListener = 0, m_mainListener = 0;
-    platform::ListenerId m_keyListener = 0;
-    platform::TimerHandle m_leaveTimer;
-    /// Read by the runtime's suspend action, which may outlive the scene.
-    std::shared_ptr<MatchScene*> m_self;
+    /// The handlers the destruction removes by name; everything else goes with the scope.
+    platform::Registration m_effectsFrame, m_mainFrame, m_contactHandler, m_keyHandler;
 };
 
 }  // namespace match

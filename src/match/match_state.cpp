@@ -19,8 +19,8 @@ MatchParams MatchParams::from(const platform::Params& params) {
     return p;
 }
 
-Match::Match(platform::Runtime& rt, platform::Group& view)
-    : runtime(rt), group(view), timers(rt.timers(), rt.tweens()) {
+Match::Match(platform::Runtime& rt, platform::Group& view, platform::Scope& sceneScope)
+    : runtime(rt), group(view), scope(sceneScope), timers(rt.timers(), rt.tweens(), &sceneScope) {
     timers.tweenScope = &view;
     timers.ballTimers = [this] {
         std::vector<ForceTimer*> list;

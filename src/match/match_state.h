@@ -3,9 +3,13 @@
 // the other match modules plug into the scene. Created with the scene, gone with it.
 #include "core/loadsave.h"
 #include "core/sounds.h"
+#include "match/ball.h"
+#include "match/goalie.h"
 #include "match/match_timers.h"
+#include "platform/contact_router.h"
 #include "platform/display.h"
 #include "platform/physics.h"
+#include "platform/scope.h"
 #include "platform/value.h"
 
 #include <array>
@@ -24,7 +28,6 @@ namespace match {
 inline constexpr const char* kAdProvider = "admob";
 inline constexpr const char* kAdType = "interstitial";
 
-class ContactRouter;
 class KickControl;
 
 /// The scene's parameter record `matchParams`.
@@ -76,45 +79,6 @@ struct MatchFlags {
 
 inline constexpr int screenShotModeScore = 22120;
 inline constexpr int screenShotModeGuys = 52;
-
-/// A ball on the field: its image, body and bookkeeping. Made by the ball module; owned by
-/// Match::balls from its throw until its removal.
-struct Ball {
-    platform::Ref<platform::Image> image;
-    platform::BodyHandle body;
-
-    bool onFire = false;
-    bool bigBall = false;
-    int countdown = -1;
-    bool doNotCountdown = false;
-    bool doCheckOOB = true;
-    bool counted = false, countedAsGoal = false, countedAsMiss = false;
-    bool wasHitByLeg = false;
-    bool hasHitNet = false;
-    bool toBeRemoved = false;
-    std::optional<bool> restartLevel;
-    std::optional<bool> hitLeg;
-
-    platform::Ref<platform::Image> referenceToShadow;
-    platform::Ref<platform::Text> crateText;
-    platform::Ref<platform::Image> referenceToPin;
-    platform::BodyHandle pinBody;
-    /// The push the contact handler leaves for the pin, applied in the next frame.
-    std::optional<platform::PhysicsVec> pinPush;
-    platform::Ref<platform::Image> referenceToRedBall;
-    platform::Ref<platform::Image> arrowUp, arrowUpRed;
-
-    ForceTimer forceTimer;
-    bool hadForceTimer = false;  // the ball has ever hovered
-};
-
-/// The goalie's pieces while it is assembled (`goalie1Exists`). Filled by the goalie module.
-struct Goalie {
-    platform::Ref<platform::Image> leg, arm, head, shadow;
-    platform::BodyHandle legBody, armBody, headBody;
-    /// The force timer on the leg; alive while MatchTimers::obstacleLegTimerExists.
-    ForceTimer legTimer;
-};
 
 /// `matchSprites`: the display objects other parts of the match refer to.
 struct MatchSprites {
@@ -183,14 +147,20 @@ struct MatchHooks {
     /// Particle effects. fireRunning tells whether "Fire" runs; placeFire gets the point the
     /// fire follows each frame: the "Fire" emitter goes 20 above it, the flame group on it.
     std::function<void()> setupEffects, advanceEffects, freezeEffects, wakeEffects, cleanupEffects;
-    std::function<void()> startFire, startSnow;
+    std::function<void()> startFire, stopFire, startSnow;
     std::function<bool()> fireRunning;
     std::function<void(double x, double y)> placeFire;
+    /// Moves "Explosion", "Sparks" or "Sweat" to a point and starts it; whether one emits.
+    std::function<void(const std::string& name, double x, double y)> startEffect;
+    std::function<bool(const std::string& name)> effectRunning;
+
+    /// The crowd's four reactions to a goal.
+    std::function<void()> crowdHop, crowdWiggle, crowdMixed, crowdWave;
 };
 
 /// One match. The scene owns it; modules get a reference for the match's lifetime.
 struct Match {
-    Match(platform::Runtime& runtime, platform::Group& group);
+    Match(platform::Runtime& runtime, platform::Group& group, platform::Scope& scope);
     ~Match();
     Match(const Match&) = delete;
     Match& operator=(const Match&) = delete;
@@ -198,9 +168,13 @@ struct Match {
     platform::Runtime& runtime;
     /// The scene's view: every object of the match lives in it.
     platform::Group& group;
+    /// The scene's scope: the match's modules register their timers, tweens, listeners and
+    /// contact rules through it (or through a ball's or the goalie's own), never with [this]
+    /// or [&m] handed to the runtime directly. Closed right after the scene's destroy().
+    platform::Scope& scope;
     std::unique_ptr<platform::PhysicsWorld> world;
     /// Routes the world's contact callbacks to the bodies' own rules; lives with the world.
-    std::unique_ptr<ContactRouter> contacts;
+    std::unique_ptr<platform::ContactRouter> contacts;
     MatchTimers timers;
 
     MatchParams params;
@@ -210,6 +184,7 @@ struct Match {
     int lives = 3;
     int score = 0, ballsPlayed = 0, goalsScored = 0;
     int levelNo = 1;
+    /// Declared after the world and the router, so they go before them.
     std::vector<std::unique_ptr<Ball>> balls;
     std::optional<Goalie> goalie;
     MatchSprites sprites;

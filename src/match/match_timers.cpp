@@ -9,8 +9,9 @@ namespace match {
 
 using platform::TimerHandle;
 
-MatchTimers::MatchTimers(platform::TimerService& timers, platform::TweenService& tweens)
-    : m_timers(timers), m_tweens(tweens) {}
+MatchTimers::MatchTimers(platform::TimerService& timers, platform::TweenService& tweens,
+                         platform::Scope* scope)
+    : m_timers(timers), m_tweens(tweens), m_scope(scope) {}
 
 MatchTimers::~MatchTimers() {
     // The actions point into the match; none may outlive it.
@@ -22,10 +23,13 @@ MatchTimers::~MatchTimers() {
 TimerHandle MatchTimers::add(List& list, double delayMs, std::function<void()> action) {
     // The handle is known only once the timer exists; the action reads it when it fires.
     auto self = std::make_shared<TimerHandle>();
-    TimerHandle h = m_timers.after(delayMs, [this, self, action = std::move(action)] {
+    auto fire = [this, self, action = std::move(action)] {
         if (action) action();
         markTimerDone(*self);
-    });
+    };
+    const TimerHandle h = m_scope ? m_scope->after(delayMs, std::move(fire)).handle()
+                                  : m_timers.after(delayMs, std::move(fire));
+    if (!h) return h;  // the scope has closed: the match is gone
     *self = h;
     list.push_back(h);
     return h;

@@ -1,6 +1,7 @@
 #pragma once
 // Every delayed action of a match, so that the pause sign, a level start and leaving the match
 // reach all of them at once.
+#include "platform/scope.h"
 #include "platform/timers.h"
 #include "platform/tween.h"
 
@@ -37,10 +38,13 @@ struct ForceTimer {
 
 /// The two timer lists of a match, `matchTimers` and `levelTimers`. An entry is the handle of a
 /// pending one-shot timer or, once it has fired, the marker false (an empty handle). Owned by the
-/// match scene; the timers themselves live in the runtime's TimerService.
+/// match scene; the timers themselves live in the runtime's TimerService. With a scope (the
+/// scene's) every timer is started through it, so none outlives the scene whatever the lists
+/// hold; without one (the lists on their own) they go to the service directly.
 class MatchTimers {
 public:
-    MatchTimers(platform::TimerService& timers, platform::TweenService& tweens);
+    MatchTimers(platform::TimerService& timers, platform::TweenService& tweens,
+                platform::Scope* scope = nullptr);
     ~MatchTimers();
     MatchTimers(const MatchTimers&) = delete;
     MatchTimers& operator=(const MatchTimers&) = delete;
@@ -91,6 +95,7 @@ private:
 
     platform::TimerService& m_timers;
     platform::TweenService& m_tweens;
+    platform::Scope* m_scope;
     List m_matchTimers, m_levelTimers;
 };
 

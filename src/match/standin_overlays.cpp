@@ -6,6 +6,7 @@
 #include "core/sounds.h"
 #include "platform/display.h"
 #include "platform/runtime.h"
+#include "platform/scope.h"
 
 #include <functional>
 #include <string>
@@ -136,14 +137,10 @@ public:
                        {"fadeDuration", 400}};
         for (const char* key : {"restarts", "startLevel"})
             if (const auto& v = platform::get(params, key); !v.isNull()) next[key] = v;
-        m_timer = runtime().timers().after(200, [this, next] {
+        scope().after(200, [this, next] {
             runtime().scenes().gotoScene("level1", Transition::crossFade(400), next);
         });
     }
-    void destroy() override { runtime().timers().cancel(m_timer); }
-
-private:
-    platform::TimerHandle m_timer;
 };
 
 }  // namespace

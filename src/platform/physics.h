@@ -212,6 +212,9 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
+    /// Fails once the world is gone, for owners of bodies that may outlive it.
+    Ref<PhysicsWorld> ref() { return Ref<PhysicsWorld>(this, m_life.token()); }
+
     double scale() const;
 
     /// A new world is idle: step() does nothing until start(). start() also resumes a paused
@@ -300,6 +303,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    Lifetime m_life;  // after the engine: dead before it goes
 };
 
 }  // namespace platform

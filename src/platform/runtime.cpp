@@ -46,7 +46,7 @@ void Runtime::removeListener(std::vector<Listener>& list, ListenerId id) {
     if (id == 0) return;
     for (auto& l : list) {
         if (l.id != id) continue;
-        l = Listener{0, nullptr, nullptr, nullptr};
+        l = Listener{};
         break;
     }
     compactListeners();
@@ -54,12 +54,12 @@ void Runtime::removeListener(std::vector<Listener>& list, ListenerId id) {
 
 void Runtime::compactListeners() {
     if (m_walkDepth > 0) return;
-    for (auto* list : {&m_frameListeners, &m_keyListeners, &m_touchListeners})
+    for (auto* list : {&m_frameListeners, &m_keyListeners, &m_touchListeners, &m_suspendListeners})
         std::erase_if(*list, [](const Listener& l) { return l.id == 0; });
 }
 
 ListenerId Runtime::addFrameListener(std::function<void()> fn) {
-    m_frameListeners.push_back({m_nextId, std::move(fn), nullptr, nullptr});
+    m_frameListeners.push_back({.id = m_nextId, .frame = std::move(fn)});
     return m_nextId++;
 }
 
@@ -68,7 +68,7 @@ void Runtime::removeFrameListener(ListenerId id) {
 }
 
 ListenerId Runtime::addKeyListener(KeyHandler fn) {
-    m_keyListeners.push_back({m_nextId, nullptr, std::move(fn), nullptr});
+    m_keyListeners.push_back({.id = m_nextId, .key = std::move(fn)});
     return m_nextId++;
 }
 
@@ -77,7 +77,7 @@ void Runtime::removeKeyListener(ListenerId id) {
 }
 
 ListenerId Runtime::addTouchListener(TouchHandler fn) {
-    m_touchListeners.push_back({m_nextId, nullptr, nullptr, std::move(fn)});
+    m_touchListeners.push_back({.id = m_nextId, .touch = std::move(fn)});
     return m_nextId++;
 }
 
@@ -87,14 +87,27 @@ void Runtime::removeTouchListener(ListenerId id) {
 
 std::size_t Runtime::listenerCount() const {
     std::size_t n = 0;
-    for (const auto* list : {&m_frameListeners, &m_keyListeners, &m_touchListeners})
+    for (const auto* list :
+         {&m_frameListeners, &m_keyListeners, &m_touchListeners, &m_suspendListeners})
         n += static_cast<std::size_t>(
             std::count_if(list->begin(), list->end(), [](const Listener& l) { return l.id != 0; }));
     return n;
 }
 
+ListenerId Runtime::addSuspendListener(std::function<void()> fn) {
+    m_suspendListeners.push_back({.id = m_nextId, .suspend = std::move(fn)});
+    return m_nextId++;
+}
+
+void Runtime::removeSuspendListener(ListenerId id) {
+    removeListener(m_suspendListeners, id);
+}
+
 void Runtime::suspend() {
-    if (m_suspend) m_suspend();
+    walk(m_suspendListeners, false, [](Listener& l) {
+        if (l.suspend) l.suspend();
+        return false;
+    });
 }
 
 void Runtime::queueTouch(const TouchEvent& e) {

@@ -102,8 +102,10 @@ public:
     void setDefaultKeyAction(std::function<void(const KeyEvent&)> fn) {
         m_defaultKey = std::move(fn);
     }
-    /// Asked by the backend when the window loses focus or is minimised.
-    void setSuspendAction(std::function<void()> fn) { m_suspend = std::move(fn); }
+    /// Run, in order of registration, when the backend reports that the window lost focus or was
+    /// minimised. Owned by the runtime until removed; screens register theirs through their scope.
+    ListenerId addSuspendListener(std::function<void()> fn);
+    void removeSuspendListener(ListenerId id);
     void suspend();
 
     /// Queues input for the next frame (backends and the driver).
@@ -120,15 +122,16 @@ public:
     void frame();
     std::uint64_t frameCount() const { return m_frames; }
 
-    /// Counts for leak checks: live display objects, pending timers, active tweens, listeners.
+    /// Listeners of every kind, for leak checks.
     std::size_t listenerCount() const;
 
 private:
     struct Listener {
-        ListenerId id;
+        ListenerId id = 0;
         std::function<void()> frame;
         KeyHandler key;
         TouchHandler touch;
+        std::function<void()> suspend;
     };
     Lifetime m_life;
     Services m_services;
@@ -144,14 +147,13 @@ private:
     void removeListener(std::vector<Listener>& list, ListenerId id);
     void compactListeners();
 
-    std::vector<Listener> m_frameListeners, m_keyListeners, m_touchListeners;
+    std::vector<Listener> m_frameListeners, m_keyListeners, m_touchListeners, m_suspendListeners;
     ListenerId m_nextId = 1;
     int m_walkDepth = 0;  // removed listeners stay as holes (id 0) while a walk runs
     std::vector<std::variant<TouchEvent, KeyEvent>> m_input;  // in the order queued
     std::mutex m_postMutex;
     std::vector<std::function<void()>> m_posted;
     std::function<void(const KeyEvent&)> m_defaultKey;
-    std::function<void()> m_suspend;
     std::uint64_t m_frames = 0;
 };
 

@@ -9,8 +9,17 @@
 #include "clock.h"
 #include "display.h"
 #include "runtime.h"
+#include "scope.h"
 
 namespace platform {
+
+Scene::Scene() = default;
+
+Scene::~Scene() = default;
+
+Value Scene::call(const std::string& method, const Params&) {
+    throw UnknownMethod(m_name, method);
+}
 
 namespace {
 
@@ -71,14 +80,17 @@ struct SceneManager::Impl {
         s->m_parent = parent;
         s->m_view = &layer.newGroup();
         s->m_view->name = name;
+        s->m_scope = std::make_unique<Scope>(rt);
         s->create(params);
         return s;
     }
 
-    /// Calls destroy, then drops the view with everything in it.
+    /// Calls destroy, closes the scene's scope, then drops the view with everything in it.
     static void destroyScene(std::unique_ptr<Scene> s) {
         if (!s) return;
         s->destroy();
+        s->m_life.kill();
+        s->m_scope->close();
         s->m_view->removeSelf();
     }
 

@@ -3,16 +3,26 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "json.h"
+#include "ref.h"
 #include "value.h"
 
 namespace platform {
 
 class Group;
 class Runtime;
+class Scope;
+
+/// A call to a method the scene does not have: a slip in the caller, never the player's doing.
+class UnknownMethod : public std::logic_error {
+public:
+    UnknownMethod(const std::string& scene, const std::string& method)
+        : std::logic_error("scene " + scene + " has no method " + method) {}
+};
 
 struct Transition {
     enum class Effect { None, Fade, CrossFade };
@@ -24,10 +34,13 @@ struct Transition {
 };
 
 /// A screen module. The manager owns it from creation to destruction; its view group holds all
-/// that it draws and is removed with it.
+/// that it draws and is removed with it. Whatever it registers with the engine goes through its
+/// scope(), which the manager closes right after destroy(): from then on none of the scene's
+/// callbacks runs and its ref() fails, while its memory lives on until the manager frees it.
 class Scene {
 public:
-    virtual ~Scene() = default;
+    Scene();
+    virtual ~Scene();
 
     /// Called once after the view exists, with the parameter record of the request.
     virtual void create(const Params& params) { (void)params; }
@@ -39,12 +52,9 @@ public:
     virtual void destroy() {}
 
     /// A method called by an overlay on the scene beneath it (or, for `hwBackKey`, by a scene on
-    /// its overlay). Unknown methods return a null Value.
-    virtual Value call(const std::string& method, const Params& args) {
-        (void)method;
-        (void)args;
-        return {};
-    }
+    /// its overlay). A scene answers its own methods and hands any other name to this one, which
+    /// throws UnknownMethod.
+    virtual Value call(const std::string& method, const Params& args);
 
     /// The screen's own state for the driver's dump.
     virtual Json state() const { return Json::object(); }
@@ -52,6 +62,12 @@ public:
     const std::string& name() const { return m_name; }
     Group& view() const { return *m_view; }
     Runtime& runtime() const { return *m_runtime; }
+    /// The scene's registrations; open from just before create() until just after destroy().
+    Scope& scope() const { return *m_scope; }
+    /// Fails once the scene is destroyed: for answers that may arrive after it (HTTP, ads).
+    template <class T = Scene> Ref<T> ref() {
+        return Ref<T>(static_cast<T*>(this), m_life.token());
+    }
     /// For an overlay: the scene it was shown over; nullptr for a scene.
     Scene* parentScene() const { return m_parent; }
     bool isOverlay() const { return m_parent != nullptr; }
@@ -62,6 +78,8 @@ private:
     Group* m_view = nullptr;
     Runtime* m_runtime = nullptr;
     Scene* m_parent = nullptr;
+    std::unique_ptr<Scope> m_scope;
+    Lifetime m_life;
 };
 
 using SceneFactory = std::function<std::unique_ptr<Scene>()>;

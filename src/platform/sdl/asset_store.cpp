@@ -53,6 +53,37 @@ double estimatedWidth(const std::string& line, double size) {
     return static_cast<double>(glyphs) * size * 0.55;
 }
 
+// The code points of a UTF-8 line; a broken sequence gives U+FFFD and goes on.
+std::vector<Uint32> codePoints(const std::string& line) {
+    std::vector<Uint32> out;
+    for (std::size_t i = 0; i < line.size();) {
+        auto c = static_cast<unsigned char>(line[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= line.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        Uint32 cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+// How far below the baseline the line's lowest glyph reaches, at least the font's descent.
+int depthBelowBaseline(TTF_Font* f, const std::string& line) {
+    int depth = -TTF_FontDescent(f);
+    for (Uint32 cp : codePoints(line)) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &advance) == 0)
+            depth = std::max(depth, -miny);
+    }
+    return depth;
+}
+
 std::vector<std::string> splitOn(const std::string& text, char sep) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -175,11 +206,16 @@ Size AssetStore::imageSize(const std::string& file) {
 const std::string& AssetStore::fontPath(const std::string& name) {
     auto it = m_fontPaths.find(name);
     if (it != m_fontPaths.end()) return it->second;
-    std::string file = name;
-    std::string ext = std::filesystem::path(name).extension().string();
-    if (ext != ".ttf" && ext != ".otf") file += ".ttf";
-    std::string path = m_dir.empty() ? file : m_dir + "/" + file;
     std::error_code ec;
+    auto inAssets = [&](const std::string& file) {
+        return m_dir.empty() ? file : m_dir + "/" + file;
+    };
+    std::string ext = std::filesystem::path(name).extension().string();
+    const bool named = ext == ".ttf" || ext == ".otf";
+    const std::string file = named ? name : name + ".ttf";
+    std::string path = inAssets(file);
+    // A font named without extension is TrueType or OpenType, whichever is there.
+    if (!named && !std::filesystem::is_regular_file(path, ec)) path = inAssets(name + ".otf");
     if (!std::filesystem::is_regular_file(path, ec)) {
         reportMissing(file);
         path.clear();
@@ -206,6 +242,19 @@ TTF_Font* AssetStore::font(const std::string& name, int pixelSize) {
     return f;
 }
 
+int AssetStore::headroom(TTF_Font* f) {
+    auto it = m_headroom.find(f);
+    if (it != m_headroom.end()) return it->second;
+    int top = TTF_FontAscent(f);
+    for (Uint32 cp : {0xC4u, 0xD6u, 0xDCu, 0xC5u, 0xC9u}) {  // Ä Ö Ü Å É
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphIsProvided32(f, cp) &&
+            TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &advance) == 0)
+            top = std::max(top, maxy);
+    }
+    return m_headroom.emplace(f, top - TTF_FontAscent(f)).first->second;
+}
+
 double AssetStore::lineWidth(TTF_Font* f, double size, const std::string& line) {
     if (line.empty()) return 0;
     if (!f) return estimatedWidth(line, size);
@@ -220,6 +269,8 @@ TextLayout AssetStore::layoutText(const std::string& text, const std::string& fo
     int px = static_cast<int>(std::lround(size));
     TTF_Font* f = font(fontName, px);
     out.lineSkip = f ? TTF_FontLineSkip(f) : std::ceil(size * 1.2);
+    out.ascent = f ? TTF_FontAscent(f) : std::ceil(size * 0.8);
+    out.headroom = f ? headroom(f) : 0;
 
     for (const std::string& paragraph : splitOn(text, '\n')) {
         if (boxWidth <= 0) {
@@ -253,7 +304,7 @@ TextLayout AssetStore::layoutText(const std::string& text, const std::string& fo
         widest = std::max(widest, w);
     }
     out.width = boxWidth > 0 ? boxWidth : widest;
-    out.height = static_cast<double>(out.lines.size()) * out.lineSkip;
+    out.height = out.headroom + static_cast<double>(out.lines.size()) * out.lineSkip;
     return out;
 }
 
@@ -274,18 +325,28 @@ TextImage AssetStore::renderText(const TextDef& def, double scale) {
     const SDL_Color white = {255, 255, 255, 255};
     std::vector<SurfacePtr> lines(layout.lines.size());
     int surfW = static_cast<int>(std::ceil(layout.width * scale));
-    int surfH = static_cast<int>(std::ceil(layout.height * scale));
+    const int boxH = static_cast<int>(std::ceil(layout.height * scale));
+    // Rows of the box that the glyphs reach, which may overhang it.
+    int inkTop = 0, inkBottom = boxH;
     std::vector<int> xs(lines.size()), ys(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (layout.lines[i].empty()) continue;
         lines[i].reset(TTF_RenderUTF8_Blended(f, layout.lines[i].c_str(), white));
         if (!lines[i]) continue;
         xs[i] = static_cast<int>(std::lround(layout.lineX(i, def.align) * scale));
-        ys[i] = static_cast<int>(std::lround(static_cast<double>(i) * layout.lineSkip * scale));
+        // The line's surface grows above its baseline for tall marks, so place it by its
+        // baseline: every line of every text then sits alike whatever letters it holds.
+        const int baseline = static_cast<int>(std::lround(layout.baseline(i) * scale));
+        ys[i] = baseline - (lines[i]->h - depthBelowBaseline(f, layout.lines[i]));
         // The glyphs at the larger size may run a pixel past the scaled box: keep them.
         surfW = std::max(surfW, xs[i] + lines[i]->w);
-        surfH = std::max(surfH, ys[i] + lines[i]->h);
+        inkTop = std::min(inkTop, ys[i]);
+        inkBottom = std::max(inkBottom, ys[i] + lines[i]->h);
     }
+    // One clear row above and below, so the top and bottom of the ink are never cut or blurred
+    // into the texture's edge.
+    const int margin = 1 - inkTop;
+    const int surfH = inkBottom - inkTop + 2;
     if (surfW <= 0 || surfH <= 0) return out;
     out.surface.reset(
         SDL_CreateRGBSurfaceWithFormat(0, surfW, surfH, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -296,11 +357,12 @@ TextImage AssetStore::renderText(const TextDef& def, double scale) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!lines[i]) continue;
         SDL_SetSurfaceBlendMode(lines[i].get(), SDL_BLENDMODE_BLEND);
-        SDL_Rect at = {std::max(xs[i], 0), ys[i], lines[i]->w, lines[i]->h};
+        SDL_Rect at = {std::max(xs[i], 0), ys[i] + margin, lines[i]->w, lines[i]->h};
         SDL_BlitSurface(lines[i].get(), nullptr, out.surface.get(), &at);
     }
     out.w = surfW / scale;
     out.h = surfH / scale;
+    out.top = -margin / scale;
     return out;
 }
 

@@ -26,18 +26,28 @@ struct TextLayout {
     std::vector<std::string> lines;
     std::vector<double> lineWidths;
     double width = 0;   // the box width when one is given, else the widest line
-    double height = 0;  // lines × line skip
+    double height = 0;  // headroom + lines × line skip
     double lineSkip = 0;
+    /// Room above the first line for marks that stand above the font's declared ascent (the
+    /// dots of Ä, Ö, Ü in some fonts), so they stay inside the box.
+    double headroom = 0;
+    double ascent = 0;
+    /// Baseline of line i, down from the box's top.
+    double baseline(std::size_t i) const {
+        return headroom + ascent + static_cast<double>(i) * lineSkip;
+    }
     /// Left edge of line i inside the box for an alignment.
     double lineX(std::size_t i, Align align) const;
 };
 
 /// A text drawn white on transparent pixels, to be tinted by the renderer. Its pixels cover
-/// (0, 0) to (w, h) in the text's local canvas units; (w, h) is the laid-out box, a little
-/// larger where glyphs overhang it.
+/// (0, top) to (w, top + h) in the text's local canvas units: the laid-out box, a little larger
+/// where glyphs overhang it, with a transparent row above and below so that no ink is cut
+/// (`top` is negative by that margin).
 struct TextImage {
     SurfacePtr surface;
     double w = 0, h = 0;
+    double top = 0;
 };
 
 /// Resolves file names under the assets folder. Missing assets are reported once each on stderr
@@ -87,6 +97,8 @@ private:
     };
     ImageEntry& imageEntry(const std::string& file);
     const std::string& fontPath(const std::string& name);
+    /// Pixels by which the tallest accented capitals of the font rise above its ascent.
+    int headroom(_TTF_Font* font);
     double lineWidth(_TTF_Font* font, double size, const std::string& line);
     void reportMissing(const std::string& name);
 
@@ -97,6 +109,7 @@ private:
     bool m_decodeOnMeasure = true;
     std::unordered_map<std::string, std::string> m_fontPaths;  // "" when nothing loads
     std::map<std::pair<std::string, int>, _TTF_Font*> m_fonts;
+    std::map<_TTF_Font*, int> m_headroom;
     std::set<std::string> m_reported;
     bool m_ttfReady = false;
 };

@@ -375,6 +375,7 @@ void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
         t.texture = makeTexture(img.surface.get());
         t.w = img.w;
         t.h = img.h;
+        t.top = img.top;
         it = m_texts.emplace(m_key, t).first;
     }
     it->second.frame = m_frame;
@@ -384,7 +385,8 @@ void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
     if (mod.a == 0) return;
     // Text pixels are not premultiplied: screen blending adds them.
     BlendMode blend = p.blend == BlendMode::Screen ? BlendMode::Add : p.blend;
-    drawTexture(it->second.texture, it->second.w, it->second.h, m, mod, blend, false, false);
+    const Affine atTop = m.then(Affine{.ty = it->second.top});
+    drawTexture(it->second.texture, it->second.w, it->second.h, atTop, mod, blend, false, false);
 }
 
 void TreeRenderer::evictTexts() {

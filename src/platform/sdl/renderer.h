@@ -54,7 +54,7 @@ private:
     };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
-        double w = 0, h = 0;
+        double w = 0, h = 0, top = 0;
         std::uint64_t frame = 0;
     };
 

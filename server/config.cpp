@@ -1,0 +1,111 @@
+#include "config.h"
+
+#include "build_settings.h"
+#include "query.h"
+
+#include <cstdlib>
+
+namespace scores {
+
+namespace {
+
+std::string helpText(const Config& d) {
+    return "usage: kelvarro-scores [flags]\n"
+           "The game's score service: HTTP GET on addscore.php, changeusername.php, grabrank.php,\n"
+           "topscores.php, sourroundingranks.php and checkupdate.php.\n\n"
+           "  --bind ADDR           address to listen on (default " +
+           d.bind +
+           ")\n"
+           "  --port N              port to listen on; 0 picks a free one (default " +
+           std::to_string(d.port) +
+           ")\n"
+           "  --db PATH|URL         SQLite file, or postgresql://user@host/db for PostgreSQL\n"
+           "                        (default " +
+           d.db +
+           ")\n"
+           "  --salt TEXT           last part of every request signature (default: the game's)\n"
+           "  --version-android N   newest version for Android (default " +
+           std::to_string(d.versionAndroid) +
+           ")\n"
+           "  --version-ios N       newest version for iOS (default " +
+           std::to_string(d.versionIos) +
+           ")\n"
+           "  --limit N             requests per minute from one address, 0 for no limit\n"
+           "                        (default " +
+           std::to_string(d.limitPerMinute) +
+           ")\n"
+           "  --threads N           connections served at once (default " +
+           std::to_string(d.threads) +
+           ")\n"
+           "  --quiet               no log line per request\n"
+           "  --help                this text\n";
+}
+
+}  // namespace
+
+int portOfUrl(const std::string& url) {
+    auto scheme = url.find("://");
+    std::string rest = scheme == std::string::npos ? url : url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find('/'));
+    auto colon = rest.rfind(':');
+    if (colon == std::string::npos) return 80;
+    auto port = parseCount(rest.substr(colon + 1));
+    return port && *port > 0 && *port < 65536 ? static_cast<int>(*port) : 80;
+}
+
+std::string defaultDatabasePath() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = ".";
+    }
+    return base + "/Brightfen/Kelvarro/kelvarro-scores.sqlite";
+}
+
+ParsedArgs parseArgs(const std::vector<std::string>& args) {
+    Config c;
+    c.port = portOfUrl(settings::scoreServiceBase);
+    c.db = defaultDatabasePath();
+    c.salt = settings::requestSalt;
+    c.versionAndroid = settings::installedVersion;
+    c.versionIos = settings::installedVersion;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (flag == "--help" || flag == "-h") return {.message = helpText(c)};
+        if (flag == "--quiet") {
+            c.quiet = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return {.message = flag + " needs a value (see --help)"};
+        const std::string& value = args[++i];
+        auto count = parseCount(value);
+        auto needCount = [&](std::int64_t max) -> bool { return count && *count <= max; };
+        if (flag == "--bind") {
+            c.bind = value;
+        } else if (flag == "--db") {
+            c.db = value;
+        } else if (flag == "--salt") {
+            c.salt = value;
+        } else if (flag == "--port" && needCount(65535)) {
+            c.port = static_cast<int>(*count);
+        } else if (flag == "--version-android" && needCount(1'000'000'000)) {
+            c.versionAndroid = *count;
+        } else if (flag == "--version-ios" && needCount(1'000'000'000)) {
+            c.versionIos = *count;
+        } else if (flag == "--limit" && needCount(1'000'000'000)) {
+            c.limitPerMinute = *count;
+        } else if (flag == "--threads" && needCount(4096) && *count > 0) {
+            c.threads = static_cast<int>(*count);
+        } else {
+            return {.message = "bad flag or value: " + flag + " " + value + " (see --help)"};
+        }
+    }
+    if (c.db.empty()) return {.message = "--db must not be empty"};
+    return {.config = c};
+}
+
+}  // namespace scores

@@ -1,0 +1,37 @@
+#pragma once
+// The service's command line. Defaults match the game's build settings, so a service started
+// with no flags is the one the game talks to.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scores {
+
+struct Config {
+    std::string bind = "127.0.0.1";
+    int port = 0;      // default: the port of the build's scoreServiceBase
+    std::string db;    // default: a SQLite file in the user's data directory
+    std::string salt;  // default: the build's requestSalt
+    std::int64_t versionAndroid = 242;
+    std::int64_t versionIos = 242;
+    std::int64_t limitPerMinute = 600;  // per client address; 0 means no limit
+    int threads = 64;                   // one per connection being served
+    bool quiet = false;                 // no line per request
+};
+
+struct ParsedArgs {
+    std::optional<Config> config;  // nothing when --help was asked for or a flag was bad
+    std::string message;           // the help text, or what was wrong
+};
+
+ParsedArgs parseArgs(const std::vector<std::string>& args);
+
+/// The port of an "http://host[:port]/..." URL; 80 when it names none.
+int portOfUrl(const std::string& url);
+
+/// $XDG_DATA_HOME (else ~/.local/share) + "/Brightfen/Kelvarro/kelvarro-scores.sqlite": beside
+/// the game's own options file.
+std::string defaultDatabasePath();
+
+}  // namespace scores

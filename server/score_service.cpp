@@ -1,0 +1,216 @@
+#include "score_service.h"
+
+#include "platform/crypto.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace scores {
+
+namespace {
+
+Answer fail(int status, const char* body, std::string player = {}) {
+    return Answer{.status = status, .body = body, .player = std::move(player)};
+}
+
+Answer number(std::int64_t n, std::string player = {}) {
+    return Answer{.status = 200, .body = std::to_string(n), .player = std::move(player)};
+}
+
+constexpr std::size_t maxPasswordLength = 128;
+
+bool isValidPassword(std::string_view p) {
+    return !p.empty() && p.size() <= maxPasswordLength;
+}
+
+}  // namespace
+
+ScoreService::ScoreService(Storage& storage, RankIndex& index, ServiceConfig config)
+    : storage_(storage), index_(index), config_(std::move(config)) {}
+
+Answer ScoreService::handle(std::string_view path, std::string_view rawQuery) {
+    auto query = Query::parse(rawQuery);
+    if (!query) return fail(400, errors::badRequest);
+    try {
+        if (path == "/addscore.php") return addScore(*query);
+        if (path == "/changeusername.php") return changeUserName(*query);
+        if (path == "/grabrank.php") return grabRank(*query);
+        if (path == "/topscores.php") return topScores();
+        if (path == "/sourroundingranks.php") return surroundingRanks(*query);
+        if (path == "/checkupdate.php") return checkUpdate(*query);
+    } catch (const StorageError&) {
+        return fail(503, errors::storage);
+    }
+    return fail(404, errors::notFound);
+}
+
+bool ScoreService::signatureMatches(std::string_view hash,
+                                    std::initializer_list<std::string_view> parts) const {
+    std::string signed_;
+    for (auto p : parts) signed_ += p;
+    signed_ += config_.salt;
+    return sameText(platform::md5Hex(signed_), hash);
+}
+
+void ScoreService::publish(StoreTransaction& tx, const Account& account) {
+    tx.commit({account.state()});
+    index_.apply(account.state());
+}
+
+Answer ScoreService::addScore(const Query& q) {
+    auto name = q.get("name");
+    auto password = q.get("password");
+    auto scoreText = q.get("score");
+    auto hash = q.get("hash");
+    if (!name || !password || !scoreText || !hash) return fail(400, errors::badRequest);
+    auto score = parseCount(*scoreText);
+    auto level = parseCount(q.get("level").value_or(""));
+    auto goals = parseCount(q.get("goalsshot").value_or(""));
+    auto completed = parseCount(q.get("levelscompleted").value_or(""));
+    if (!score || !level || !goals || !completed) return fail(400, errors::badRequest);
+    if (!isValidName(*name)) return fail(400, errors::badName);
+    std::string player(*name);
+    if (!signatureMatches(*hash, {*name, *scoreText})) {
+        return fail(403, errors::badSignature, player);
+    }
+    if (!isValidPassword(*password)) return fail(403, errors::wrongPassword, player);
+
+    DeviceInfo device{.deviceId = std::string(q.get("deviceid").value_or("")),
+                      .headSkin = std::string(q.get("headskin").value_or("")),
+                      .legSkin = std::string(q.get("legskin").value_or("")),
+                      .appVersion = std::string(q.get("appversionstring").value_or("")),
+                      .architecture = std::string(q.get("architectureInfo").value_or("")),
+                      .model = std::string(q.get("model").value_or("")),
+                      .platform = std::string(q.get("platformname").value_or(""))};
+
+    std::int64_t id = 0;
+    {
+        auto tx = storage_.begin();
+        auto account = tx->findAccount(*name);
+        // A name the service has never seen (a fresh service, or one that lost its data)
+        // becomes an account, so the player is not shut out until he renames himself.
+        if (!account) account = tx->createAccount(*name, storePassword(*password));
+        if (!account) return fail(503, errors::storage, player);  // created elsewhere meanwhile
+        if (!checkPassword(account->password, *password)) {
+            return fail(403, errors::wrongPassword, player);
+        }
+        if (*score > account->best) {
+            account->best = *score;
+            account->level = *level;
+            account->goals = *goals;
+            account->levelsCompleted = *completed;
+        }
+        account->uploads += 1;
+        account->version += 1;
+        tx->saveScore(*account, device);
+        publish(*tx, *account);
+        id = account->id;
+    }
+    storage_.sync();
+    return number(index_.rankOfId(id), player);
+}
+
+Answer ScoreService::changeUserName(const Query& q) {
+    auto oldName = q.get("nameold");
+    auto newName = q.get("namenew");
+    auto oldPassword = q.get("passwordold");
+    auto newPassword = q.get("passwordnew");
+    auto hash = q.get("hash");
+    if (!oldName || !newName || !hash) return fail(400, errors::badRequest);
+    // A first registration carries "passwordnew", a rename "passwordold"; never both.
+    bool registering = oldName->empty();
+    if (registering ? (!newPassword || oldPassword) : (!oldPassword || newPassword)) {
+        return fail(400, errors::badRequest);
+    }
+    if (!isValidName(*newName) || (!registering && !isValidName(*oldName))) {
+        return fail(400, errors::badName);
+    }
+    std::string player(*newName);
+    if (!signatureMatches(*hash, {*newName})) return fail(403, errors::badSignature, player);
+    std::string_view password = registering ? *newPassword : *oldPassword;
+    if (!isValidPassword(password)) return fail(403, errors::wrongPassword, player);
+
+    try {
+        auto tx = storage_.begin();
+        std::optional<Account> account;
+        if (!registering) account = tx->findAccount(*oldName);
+        if (!account) {
+            // A rename of a name this service never held registers the new name, so a player
+            // whose service lost its data can still name himself.
+            auto made = tx->createAccount(*newName, storePassword(password));
+            if (!made) return fail(409, errors::nameTaken, player);
+            publish(*tx, *made);
+            return Answer{.status = 200, .body = "OK", .player = player};
+        }
+        if (!checkPassword(account->password, password)) {
+            return fail(403, errors::wrongPassword, player);
+        }
+        if (account->name == *newName) return Answer{.status = 200, .body = "OK", .player = player};
+        if (tx->findAccount(*newName)) return fail(409, errors::nameTaken, player);
+        account->name = *newName;
+        account->version += 1;
+        tx->saveName(*account);
+        publish(*tx, *account);
+    } catch (const NameTaken&) {
+        return fail(409, errors::nameTaken, player);
+    }
+    return Answer{.status = 200, .body = "OK", .player = player};
+}
+
+Answer ScoreService::grabRank(const Query& q) {
+    auto name = q.get("name");
+    auto hash = q.get("hash");
+    if (!name || !hash) return fail(400, errors::badRequest);
+    if (!isValidName(*name)) return fail(400, errors::badName);
+    std::string player(*name);
+    if (!signatureMatches(*hash, {*name})) return fail(403, errors::badSignature, player);
+    storage_.sync();
+    auto found = index_.find(*name);
+    if (!found) return fail(404, errors::unknownPlayer, player);
+    return number(found->rank, player);
+}
+
+Answer ScoreService::topScores() {
+    storage_.sync();
+    return Answer{.body = formatRows(index_.rows(1, topListRows))};
+}
+
+Answer ScoreService::surroundingRanks(const Query& q) {
+    auto fromText = q.get("from");
+    auto toText = q.get("to");
+    auto hash = q.get("hash");
+    if (!fromText || !toText || !hash) return fail(400, errors::badRequest);
+    auto from = parseCount(*fromText);
+    auto to = parseCount(*toText);
+    if (!from || !to || *from < 1 || *to < *from || *to - *from >= maxPageRanks) {
+        return fail(400, errors::badRequest);
+    }
+    if (!signatureMatches(*hash, {*fromText, *toText})) return fail(403, errors::badSignature);
+    storage_.sync();
+    std::int64_t first = std::max<std::int64_t>(1, *from - 1);
+    return Answer{.body = formatRows(index_.rows(first, *to + 1 - first + 1))};
+}
+
+Answer ScoreService::checkUpdate(const Query& q) {
+    auto which = q.get("q");
+    if (which == "currentVersion") return number(config_.versionAndroid);
+    if (which == "currentVersionIOS") return number(config_.versionIos);
+    return fail(400, errors::badRequest);
+}
+
+std::string ScoreService::formatRows(const std::vector<RankRow>& rows) {
+    std::string out;
+    for (const auto& r : rows) {
+        out += std::to_string(r.rank);
+        out += '\t';
+        out += r.name;
+        out += '\t';
+        out += std::to_string(r.score);
+        out += '\t';
+        out += std::to_string(r.level);
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace scores

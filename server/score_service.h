@@ -1,0 +1,75 @@
+#pragma once
+// The six requests of the game's score protocol, from path and raw query to answer body. Knows
+// nothing of HTTP, so tests and fuzzers call it directly.
+#include "query.h"
+#include "rank_index.h"
+#include "storage.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace scores {
+
+struct ServiceConfig {
+    std::string salt;  // the game's requestSalt
+    std::int64_t versionAndroid = 242;
+    std::int64_t versionIos = 242;
+};
+
+struct Answer {
+    int status = 200;  // the game reads only the body; the status helps people and proxies
+    std::string body;
+    std::string player;  // the name the request was about, for the log; never a secret
+};
+
+/// Error bodies; the one for a taken name is the text the game looks for.
+namespace errors {
+inline constexpr const char* badRequest = "error: bad request";
+inline constexpr const char* badName = "error: bad name";
+inline constexpr const char* badSignature = "error: bad signature";
+inline constexpr const char* wrongPassword = "error: wrong password";
+inline constexpr const char* nameTaken = "error: username already exists";
+inline constexpr const char* unknownPlayer = "error: unknown player";
+inline constexpr const char* storage = "error: storage unavailable";
+inline constexpr const char* notFound = "error: not found";
+inline constexpr const char* tooMany = "error: too many requests";
+}  // namespace errors
+
+/// Rows of a top list: ranks 1 to 11. A page from..to answers from-1 .. to+1.
+inline constexpr std::int64_t topListRows = 11;
+inline constexpr std::int64_t maxPageRanks = 100;
+
+class ScoreService {
+public:
+    /// `storage` and `index` are the caller's and must outlive the service. Safe to call from
+    /// many threads at once.
+    ScoreService(Storage& storage, RankIndex& index, ServiceConfig config);
+
+    /// Answers a GET of `path` ("/addscore.php", ...) with the raw query (after "?").
+    Answer handle(std::string_view path, std::string_view rawQuery);
+
+    /// The ranking rows as the game reads them: rank, name, score, level, tab-separated.
+    static std::string formatRows(const std::vector<RankRow>& rows);
+
+private:
+    Answer addScore(const Query& q);
+    Answer changeUserName(const Query& q);
+    Answer grabRank(const Query& q);
+    Answer topScores();
+    Answer surroundingRanks(const Query& q);
+    Answer checkUpdate(const Query& q);
+
+    /// Whether `hash` is the MD5 of the parts written back to back and the salt.
+    bool signatureMatches(std::string_view hash,
+                          std::initializer_list<std::string_view> parts) const;
+    /// Writes, commits and feeds the index; the result the index then holds.
+    void publish(StoreTransaction& tx, const Account& account);
+
+    Storage& storage_;
+    RankIndex& index_;
+    ServiceConfig config_;
+};
+
+}  // namespace scores

@@ -1,0 +1,273 @@
+// One SQLite file, written by this process alone: WAL with synchronous FULL, so an upload that
+// was answered is on disk, and exclusive locking, so a second service on the same file (whose
+// index would go stale) fails at start instead of serving wrong ranks.
+#include "storage.h"
+
+#include <mutex>
+#include <sqlite3.h>
+#include <utility>
+
+namespace scores {
+
+namespace {
+
+constexpr const char* schema = R"(
+CREATE TABLE IF NOT EXISTS players (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE,
+    password_salt TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    best INTEGER NOT NULL DEFAULT 0,
+    level INTEGER NOT NULL DEFAULT 0,
+    goals INTEGER NOT NULL DEFAULT 0,
+    levels_completed INTEGER NOT NULL DEFAULT 0,
+    uploads INTEGER NOT NULL DEFAULT 0,
+    version INTEGER NOT NULL DEFAULT 1,
+    device_id TEXT NOT NULL DEFAULT '',
+    head_skin TEXT NOT NULL DEFAULT '',
+    leg_skin TEXT NOT NULL DEFAULT '',
+    app_version TEXT NOT NULL DEFAULT '',
+    architecture TEXT NOT NULL DEFAULT '',
+    model TEXT NOT NULL DEFAULT '',
+    platform TEXT NOT NULL DEFAULT ''
+);
+)";
+
+constexpr const char* accountColumns =
+    "id, name, password_salt, password_hash, best, level, goals, levels_completed, uploads, "
+    "version";
+
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) : db_(db) {
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+            SQLITE_OK) {
+            throw StorageError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    /// Binds the values in order to ?1, ?2, ...; the statement starts afresh.
+    template <typename... Values> Statement& bind(const Values&... values) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        int i = 0;
+        (bindOne(++i, values), ...);
+        return *this;
+    }
+    /// True while there is a row to read.
+    bool step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        if (rc == SQLITE_CONSTRAINT) throw NameTaken();
+        throw StorageError(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+    }
+    void run() {
+        while (step()) {
+        }
+        sqlite3_reset(stmt_);
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::string text(int column) const {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+    }
+    void reset() { sqlite3_reset(stmt_); }
+
+private:
+    void bindOne(int i, std::int64_t v) { check(sqlite3_bind_int64(stmt_, i, v)); }
+    void bindOne(int i, std::string_view v) {
+        check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
+    void bindOne(int i, const std::string& v) { bindOne(i, std::string_view(v)); }
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw StorageError(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+Account readAccount(const Statement& s) {
+    return Account{.id = s.integer(0),
+                   .name = s.text(1),
+                   .password = {.salt = s.text(2), .hash = s.text(3)},
+                   .best = s.integer(4),
+                   .level = s.integer(5),
+                   .goals = s.integer(6),
+                   .levelsCompleted = s.integer(7),
+                   .uploads = s.integer(8),
+                   .version = s.integer(9)};
+}
+
+class SqliteStorage;
+
+class SqliteTransaction final : public StoreTransaction {
+public:
+    explicit SqliteTransaction(SqliteStorage& store);
+    ~SqliteTransaction() override;
+    std::optional<Account> findAccount(std::string_view name) override;
+    std::optional<Account> createAccount(std::string_view name,
+                                         const StoredPassword& password) override;
+    void saveScore(const Account& account, const DeviceInfo& device) override;
+    void saveName(const Account& account) override;
+    void commit(const std::vector<PlayerState>& changes) override;
+
+private:
+    SqliteStorage& store_;
+    std::unique_lock<std::mutex> lock_;
+    bool done_ = false;
+};
+
+class SqliteStorage final : public Storage {
+public:
+    explicit SqliteStorage(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StorageError("cannot open " + path + ": " + why);
+        }
+        try {
+            sqlite3_busy_timeout(db_, 2000);
+            exec("PRAGMA locking_mode=EXCLUSIVE");
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=FULL");
+            exec(schema);
+            // Takes the exclusive lock now rather than at the first upload.
+            exec("BEGIN EXCLUSIVE; COMMIT");
+            prepare();
+        } catch (const StorageError& e) {
+            statements_ = {};
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw StorageError(path + ": " + e.what() +
+                               " (is another kelvarro-scores using this file?)");
+        }
+    }
+    ~SqliteStorage() override { close(); }
+
+    std::unique_ptr<StoreTransaction> begin() override {
+        return std::make_unique<SqliteTransaction>(*this);
+    }
+
+    void loadAll(const std::function<void(const PlayerState&)>& take) override {
+        std::lock_guard lock(mutex_);
+        Statement all(db_, "SELECT id, name, best, level, version FROM players");
+        while (all.step()) {
+            take(PlayerState{.id = all.integer(0),
+                             .name = all.text(1),
+                             .best = all.integer(2),
+                             .level = all.integer(3),
+                             .version = all.integer(4)});
+        }
+    }
+
+    void close() override {
+        std::lock_guard lock(mutex_);
+        if (!db_) return;
+        statements_ = {};
+        sqlite3_close(db_);  // checkpoints the WAL into the file and removes it
+        db_ = nullptr;
+    }
+
+private:
+    friend class SqliteTransaction;
+
+    struct Statements {
+        std::unique_ptr<Statement> begin, commit, rollback, find, create, saveScore, saveName;
+    };
+
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string why = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw StorageError(why);
+        }
+    }
+
+    void prepare() {
+        auto make = [&](const std::string& sql) { return std::make_unique<Statement>(db_, sql); };
+        statements_.begin = make("BEGIN IMMEDIATE");
+        statements_.commit = make("COMMIT");
+        statements_.rollback = make("ROLLBACK");
+        statements_.find =
+            make(std::string("SELECT ") + accountColumns + " FROM players WHERE name = ?1");
+        statements_.create = make(
+            std::string("INSERT INTO players (name, password_salt, password_hash) VALUES (?1, ?2, "
+                        "?3) ON CONFLICT (name) DO NOTHING RETURNING ") +
+            accountColumns);
+        statements_.saveScore = make(
+            "UPDATE players SET best = ?2, level = ?3, goals = ?4, levels_completed = ?5, "
+            "uploads = ?6, version = ?7, device_id = ?8, head_skin = ?9, leg_skin = ?10, "
+            "app_version = ?11, architecture = ?12, model = ?13, platform = ?14 WHERE id = ?1");
+        statements_.saveName = make("UPDATE players SET name = ?2, version = ?3 WHERE id = ?1");
+    }
+
+    std::mutex mutex_;  // one transaction at a time on the one connection
+    sqlite3* db_ = nullptr;
+    Statements statements_;
+};
+
+SqliteTransaction::SqliteTransaction(SqliteStorage& store) : store_(store), lock_(store.mutex_) {
+    if (!store_.db_) throw StorageError("storage closed");
+    store_.statements_.begin->bind().run();
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (done_ || !store_.db_) return;
+    try {
+        store_.statements_.rollback->bind().run();
+    } catch (const StorageError&) {
+        // Nothing more to undo: SQLite rolls back on its own after a failed statement.
+    }
+}
+
+std::optional<Account> SqliteTransaction::findAccount(std::string_view name) {
+    auto& s = *store_.statements_.find;
+    s.bind(name);
+    std::optional<Account> found;
+    if (s.step()) found = readAccount(s);
+    s.reset();
+    return found;
+}
+
+std::optional<Account> SqliteTransaction::createAccount(std::string_view name,
+                                                        const StoredPassword& password) {
+    auto& s = *store_.statements_.create;
+    s.bind(name, password.salt, password.hash);
+    std::optional<Account> made;
+    if (s.step()) made = readAccount(s);
+    s.reset();
+    return made;
+}
+
+void SqliteTransaction::saveScore(const Account& a, const DeviceInfo& d) {
+    store_.statements_.saveScore
+        ->bind(a.id, a.best, a.level, a.goals, a.levelsCompleted, a.uploads, a.version, d.deviceId,
+               d.headSkin, d.legSkin, d.appVersion, d.architecture, d.model, d.platform)
+        .run();
+}
+
+void SqliteTransaction::saveName(const Account& a) {
+    store_.statements_.saveName->bind(a.id, a.name, a.version).run();
+}
+
+void SqliteTransaction::commit(const std::vector<PlayerState>&) {
+    store_.statements_.commit->bind().run();
+    done_ = true;
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path) {
+    return std::make_unique<SqliteStorage>(path);
+}
+
+}  // namespace scores

@@ -1,0 +1,94 @@
+#pragma once
+// The accounts and their best scores, behind one small interface with a SQLite backend (one
+// process, one file) and a PostgreSQL backend (any number of processes on one database).
+// Every statement is prepared; the rules of the service live in ScoreService, not here.
+#include "password.h"
+#include "rank_index.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scores {
+
+/// A storage failure (connection lost, disk full): the request gets an error body.
+struct StorageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// A name that another player holds, found by the database itself (two processes racing).
+struct NameTaken : std::runtime_error {
+    NameTaken() : std::runtime_error("name taken") {}
+};
+
+struct Account {
+    std::int64_t id = 0;
+    std::string name;
+    StoredPassword password;
+    std::int64_t best = 0;
+    std::int64_t level = 0;
+    std::int64_t goals = 0;
+    std::int64_t levelsCompleted = 0;
+    std::int64_t uploads = 0;
+    std::int64_t version = 0;
+
+    PlayerState state() const {
+        return {.id = id, .name = name, .best = best, .level = level, .version = version};
+    }
+};
+
+/// What the device said about itself with its last upload; kept for support, never ranked.
+struct DeviceInfo {
+    std::string deviceId;
+    std::string headSkin;
+    std::string legSkin;
+    std::string appVersion;
+    std::string architecture;
+    std::string model;
+    std::string platform;
+};
+
+/// One transaction; it rolls back when destroyed uncommitted. Used by one thread.
+class StoreTransaction {
+public:
+    virtual ~StoreTransaction() = default;
+    /// The account of this name, locked for the rest of the transaction.
+    virtual std::optional<Account> findAccount(std::string_view name) = 0;
+    /// Inserts a new account (best 0, version 1); nothing when the name is taken.
+    virtual std::optional<Account> createAccount(std::string_view name,
+                                                 const StoredPassword& password) = 0;
+    /// Writes the account's score fields, upload count and version, and the device's details.
+    virtual void saveScore(const Account& account, const DeviceInfo& device) = 0;
+    /// Writes the account's name and version; throws NameTaken when another player has the name.
+    virtual void saveName(const Account& account) = 0;
+    /// Commits; `changes` reach every other process's index (PostgreSQL) with the commit.
+    virtual void commit(const std::vector<PlayerState>& changes) = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    virtual std::unique_ptr<StoreTransaction> begin() = 0;
+    /// Calls `take` for every account, in no particular order (to build the index at start).
+    virtual void loadAll(const std::function<void(const PlayerState&)>& take) = 0;
+    /// Returns once every change committed anywhere before the call has reached the index
+    /// (the index handed to `open`). Nothing to do for a store only this process writes.
+    virtual void sync() {}
+    /// Flushes and closes; later calls fail.
+    virtual void close() = 0;
+};
+
+/// Opens the store named by `where`: a "postgresql://" or "postgres://" URL, else a SQLite file
+/// path (created with its tables on first start). Changes committed by other processes are fed
+/// to `index`, which must outlive the store. Throws StorageError.
+std::unique_ptr<Storage> openStorage(const std::string& where, RankIndex& index);
+
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path);
+std::unique_ptr<Storage> openPostgresStorage(const std::string& url, RankIndex& index);
+
+}  // namespace scores
