@@ -5,10 +5,18 @@
 # versions builds nothing. Prints the prefix (include/, lib/) as its only line on standard output.
 #
 # KELVARRO_WEB_CACHE moves the cache (default: $XDG_CACHE_HOME/kelvarro/web-deps).
+# With --cached it installs, fetches and builds nothing: it prints the prefix when a finished
+# cache is there for the current versions and fails otherwise (CI asks so before a browser test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh --web
+cached_only=false
+if [ "${1:-}" = "--cached" ]; then
+  cached_only=true
+  command -v emcc >/dev/null || exit 1
+else
+  ./scripts/install-deps.sh --web
+fi
 
 # Bumped whenever the build recipe below changes, so an old cache is not taken for a new one.
 recipe=1
@@ -23,6 +31,7 @@ have_deb_src() {
   grep -rqsE '^(deb-src |Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/
 }
 if ! have_deb_src; then
+  $cached_only && exit 1
   echo "web-deps: enabling Debian's source archive for bookworm" >&2
   $sudo tee /etc/apt/sources.list.d/kelvarro-deb-src.sources >/dev/null <<'EOF'
 Types: deb-src
@@ -61,6 +70,7 @@ if [ -f "$prefix/versions" ]; then
   echo "$prefix"
   exit 0
 fi
+$cached_only && exit 1
 
 echo "web-deps: building into $prefix" >&2
 printf '%s\n' "$versions" | sed 's/^/web-deps:   /' >&2
