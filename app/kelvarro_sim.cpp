@@ -1,4 +1,5 @@
 // kelvarro-sim: runs the game headless from a script of commands, one a line.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,13 +55,13 @@ int main(int argc, char** argv) {
         } else if (a == "--assets" && (v = value())) {
             opt.env.assetsDir = *v;
         } else if (a == "--seed" && (v = value())) {
-            char* end = nullptr;
-            unsigned long n = std::strtoul(v->c_str(), &end, 10);
-            if (v->empty() || *end) {
+            std::uint32_t n = 0;
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (v->empty() || ec != std::errc() || end != v->data() + v->size()) {
                 std::fprintf(stderr, "kelvarro-sim: bad seed: %s\n", v->c_str());
                 return 2;
             }
-            opt.env.seed = static_cast<std::uint32_t>(n);
+            opt.env.seed = n;
         } else if (a == "--model" && (v = value())) {
             opt.env.model = *v;
         } else if (a == "--simulator") {

@@ -18,12 +18,17 @@
 #include "platform/headless/recording_audio.h"
 #include "platform/headless/scripted_ads.h"
 #include "platform/headless/scripted_http.h"
+#include "platform/numbers.h"
 
 namespace sim {
 
 using namespace platform;
 
 namespace {
+
+// A day of virtual time is far beyond any scripted run; more is a typing error, not a wait.
+constexpr double kMaxWaitMs = 24.0 * 60 * 60 * 1000;
+constexpr int kMaxScreenSide = 16384;
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -77,6 +82,8 @@ std::optional<KeyEvent::Key> keyByName(const std::string& name) {
     if (name == "back") return KeyEvent::Key::Back;
     if (name == "volumeup") return KeyEvent::Key::VolumeUp;
     if (name == "volumedown") return KeyEvent::Key::VolumeDown;
+    if (name == "space") return KeyEvent::Key::Space;
+    if (name == "p") return KeyEvent::Key::P;
     return std::nullopt;
 }
 
@@ -183,6 +190,10 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
             error = "wait needs milliseconds";
             return false;
         }
+        if (ms > kMaxWaitMs) {
+            error = "wait longer than 24 hours of virtual time";
+            return false;
+        }
         runFrames(ms);
     } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
         double x, y;
@@ -249,11 +260,12 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
     } else if (cmd == "screen") {
         double sw, sh;
         if (!point(sw, sh)) return false;
-        if (sw < 1 || sh < 1 || sw > 16384 || sh > 16384) {
+        auto width = checkedInt(sw, 1, kMaxScreenSide), height = checkedInt(sh, 1, kMaxScreenSide);
+        if (!width || !height) {
             error = "screen size out of range";
             return false;
         }
-        m_env->app().setScreenSize(static_cast<int>(sw), static_cast<int>(sh));
+        m_env->app().setScreenSize(*width, *height);
     } else if (cmd == "dump") {
         if (!needArgs(0)) return false;
         out << dump().dump() << '\n' << std::flush;

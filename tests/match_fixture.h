@@ -8,6 +8,7 @@
 #include "match/match_scene.h"
 #include "match/match_state.h"
 #include "match/standin_overlays.h"
+#include "match/transit_scenes.h"
 #include "platform/files.h"
 #include "platform/headless/recording_audio.h"
 #include "platform/headless/scripted_ads.h"
@@ -78,6 +79,7 @@ public:
         auto& scenes = runtime->scenes();
         match::registerScenes(scenes);
         match::registerStandIns(scenes);
+        match::registerTransitScenes(scenes);
         scenes.registerScene("menu", [] { return std::make_unique<MenuStandIn>(); });
     }
 

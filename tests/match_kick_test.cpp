@@ -316,3 +316,69 @@ TEST(MatchBooster, ThrowsAGoalieOnTheFieldBackAndStopsItsTimers) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::KeyEvent;
+
+// The desktop's keys: Space held down is a finger on the pitch, P is the pause sign.
+TEST(MatchKeys, SpaceChargesAndKicksExactlyAsATouchOnThePitch) {
+    struct Press {
+        const char* how;
+        std::function<void(Kicker&, bool down)> press;
+    };
+    const std::vector<Press> presses = {
+        {"touch",
+         [](Kicker& f, bool down) { f.touch(down ? Phase::Began : Phase::Ended, 480, 300); }},
+        {"space",
+         [](Kicker& f, bool down) {
+             f.key(KeyEvent::Key::Space, down ? KeyEvent::Phase::Down : KeyEvent::Phase::Up);
+         }},
+    };
+    struct Result {
+        double width, swing;
+        bool shootHead;
+    };
+    std::vector<Result> results;
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.how);
+        Kicker f;
+        p.press(f, true);
+        f.runFor(350);
+        const bool shootHead = f.m().sprites.anchorShoot->alpha == 1;
+        p.press(f, false);
+        EXPECT_EQ(f.m().kick->touchStartTime(), 0);
+        results.push_back({f.m().sprites.barStrength->width, f.swing(400), shootHead});
+    }
+    EXPECT_DOUBLE_EQ(results[0].width, results[1].width);
+    EXPECT_DOUBLE_EQ(results[0].swing, results[1].swing);
+    EXPECT_LT(results[1].swing, -40) << "the leg swings forward";
+    EXPECT_TRUE(results[1].shootHead);
+}
+
+TEST(MatchKeys, SpaceKicksNothingWhereATouchWouldNot) {
+    Kicker paused;
+    paused.key(KeyEvent::Key::P, KeyEvent::Phase::Down);
+    ASSERT_TRUE(paused.m().isPaused) << "P is the pause sign";
+    paused.key(KeyEvent::Key::Space, KeyEvent::Phase::Down);
+    EXPECT_EQ(paused.m().kick->touchStartTime(), 0);
+
+    MatchFixture entering;
+    entering.writeOptions();
+    entering.runtime->scenes().gotoScene("level1", platform::Transition::crossFade(400),
+                                         {{"mode", "arcade"}, {"fadeDuration", 1000}});
+    entering.frames(3);
+    entering.key(KeyEvent::Key::Space, KeyEvent::Phase::Down);
+    entering.key(KeyEvent::Key::P, KeyEvent::Phase::Down);
+    EXPECT_EQ(entering.m().kick->touchStartTime(), 0) << "not before the scene is shown";
+    EXPECT_FALSE(entering.m().isPaused);
+
+    Kicker over;
+    over.m().lives = 0;
+    over.key(KeyEvent::Key::Space, KeyEvent::Phase::Down);
+    over.key(KeyEvent::Key::P, KeyEvent::Phase::Down);
+    EXPECT_EQ(over.m().kick->touchStartTime(), 0) << "not after the last life";
+    EXPECT_FALSE(over.m().isPaused);
+}
+
+}  // namespace

@@ -110,6 +110,18 @@ TEST(MatchScene, TheStrikerWalksInAndThenStandsWithHisLeg) {
     EXPECT_EQ(m.sprites.anchorShoot->file(), "head_panda-shoot.png");
     EXPECT_EQ(m.sprites.playerLeg->file(), "leg-panda.png");
     EXPECT_EQ(m.sprites.playerLeg->alpha, 0);
+    // The walking copies: the head in front of the leg, as the real head stands after.
+    auto copyIndex = [&](const std::string& file) {
+        for (std::size_t i = 0; i < m.group.numChildren(); ++i) {
+            auto* img = dynamic_cast<platform::Image*>(&m.group.child(i));
+            if (img && img->file() == file && img->alpha > 0) return i;
+        }
+        return m.group.numChildren();
+    };
+    ASSERT_LT(copyIndex("leg-panda.png"), m.group.numChildren());
+    EXPECT_GT(copyIndex("head_panda.png"), copyIndex("leg-panda.png"));
+    EXPECT_GT(m.group.indexOf(*m.sprites.anchorNormal.get()),
+              m.group.indexOf(*m.sprites.playerLeg.get()));
     const std::size_t during = f.displayObjectCount();
     f.runFor(1000);
     EXPECT_FALSE(m.flags.legAnimActive);
@@ -293,6 +305,7 @@ TEST(MatchScene, ThePauseOverlayLeadsBackToTheMatchOrToTheMenu) {
     f.touch(Phase::Began, kPauseX, kPauseY);
     f.frames(2);
     match::MatchScene* leaving = f.scene();
+    f.tap(kCx + 128, kCy + 32);  // arms the main-menu button
     f.tap(kCx + 128, kCy + 32);  // to the menu
     f.runFor(450);
     EXPECT_TRUE(leaving->match().isLeaving);
@@ -307,6 +320,7 @@ TEST(MatchScene, RestartingFromThePauseTwiceShowsOneInterstitial) {
     auto restartFromPause = [&] {
         f.touch(Phase::Began, kPauseX, kPauseY);
         f.frames(2);
+        f.tap(kCx + 43, kCy + 32);  // armed, then taken
         f.tap(kCx + 43, kCy + 32);
         f.runFor(450);  // the overlay hides, the match asks for the restart
     };
@@ -540,10 +554,12 @@ TEST(MatchScene, LeavingAndEnteringAHundredTimesLeavesNothingBehind) {
             f.touch(Phase::Began, kPauseX, kPauseY);
             f.frames(2);
             f.tap(kCx + 128, kCy + 32);
+            f.tap(kCx + 128, kCy + 32);
             break;
         case 1:  // from the pause to a restart, then away from the new match
             f.touch(Phase::Began, kPauseX, kPauseY);
             f.frames(2);
+            f.tap(kCx + 43, kCy + 32);
             f.tap(kCx + 43, kCy + 32);
             f.runFor(1500);
             f.scene()->call("backToMainMenu", {});

@@ -114,9 +114,10 @@ TEST_F(ParticlesTest, FadesGrowsAndDiesAtTheEndOfItsFadeOrLife) {
     ASSERT_EQ(drawn(), 1u);
     EXPECT_NEAR(layer.child(0).alpha, 1, 0.05);  // faded in at 2 a second
     EXPECT_NEAR(layer.child(0).xScale, 1.5, 0.05);
-    run(400);
-    EXPECT_LT(layer.child(0).alpha, 0.9);
-    run(300);
+    run(200);
+    ASSERT_EQ(drawn(), 1u);
+    EXPECT_LT(layer.child(0).alpha, 0.9);  // fading out at 4 a second since 600 ms
+    run(200);
     EXPECT_EQ(drawn(), 0u);  // gone once faded out, long before its life ends
 }
 

@@ -1,10 +1,16 @@
+#include "match/match_layout.h"
+#include "match/match_physics.h"
+#include "match_fixture.h"
+#include "platform/contact_router.h"
 #include "platform/display.h"
 #include "platform/physics.h"
+#include "platform/scope.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,53 +88,51 @@ BodyHandle makeGrass(PhysicsWorld& w) {
     return w.createBody({.type = BodyType::Static, .x = 430, .y = 549, .myName = "grass"}, {s});
 }
 
-/// The striker as the match builds him: a static head, the leg of two polygons on a hip pivot and
-/// the three leg stops, whose contacts with balls are disabled before they are resolved.
+/// The striker as the match makes him (head, leg on the hip joint, the three leg stops and their
+/// rule for balls), in a match of his own that nothing but the test steps. With `field`, the
+/// match's goal and grass too.
 struct Striker {
-    static constexpr double kHipX = 60, kHipY = 235;
-    static constexpr std::array<PhysicsVec, 3> kStops = {{{70, 40}, {260, 185}, {20, 430}}};
-
-    /// hipFriction: the torque (N·m) of a motor held at speed 0, which acts as friction in the hip.
-    explicit Striker(PhysicsWorld& world, double hipFriction = 0) : w(world) {
-        ShapeDef headShape = ShapeDef::box(60, 70);
-        headShape.friction = 0.3;
-        head = w.createBody({.type = BodyType::Static, .x = kHipX, .y = kHipY, .myName = "head"},
-                            {headShape});
-        leg = w.createBody({.x = kHipX, .y = kHipY + 109, .myName = "leg"},
-                           {polygon(kLegUpper, 20, 0.3, 0.1), polygon(kLegLower, 20, 0.3, 0.1)});
-        hip = w.createPivotJoint({.bodyA = leg,
-                                  .bodyB = head,
-                                  .x = kHipX,
-                                  .y = kHipY,
-                                  .enableMotor = hipFriction > 0,
-                                  .maxMotorTorque = hipFriction});
-        for (std::size_t i = 0; i < kStops.size(); ++i)
-            stops[i] = w.createBody({.type = BodyType::Static,
-                                     .x = kStops[i].x,
-                                     .y = kStops[i].y,
-                                     .myName = "legStop",
-                                     .userData = i + 1},
-                                    {circle(10)});
-        w.setPreSolve([](PreSolveContact& c) {
-            if (c.involves("legStop") && c.involves("ball")) c.setEnabled(false);
-        });
-        w.setPostSolve([this](const PostSolveContact& c) {
-            const auto* stop = c.side("legStop");
-            if (stop && c.other(*stop).myName == "leg") stopHits.push_back(int(stop->userData));
+    explicit Striker(bool field = false)
+        : group(fixture.runtime->stage().root().newGroup()), scope(*fixture.runtime),
+          m(*fixture.runtime, group, scope),
+          w(*(m.world =
+                  std::make_unique<PhysicsWorld>(platform::PhysicsWorldDef{.scale = kScale}))) {
+        m.contacts = std::make_unique<platform::ContactRouter>(w);
+        if (field) {
+            match::makeGoalAndGrass(m);
+            match::makeGoalBody(m);
+            match::makeGrassBody(m);
+        }
+        match::makeStriker(m);
+        match::makeStrikerBodies(m);
+        match::makeStopsAndOverlays(m);
+        match::makeHipAndLegStops(m);
+        head = m.bodies.head;
+        leg = m.bodies.leg;
+        hip = m.bodies.myJoint;
+        m.contacts->setGenericPostSolve([this](const PostSolveContact& c) {
+            for (std::size_t i = 0; i < m.bodies.legStops.size(); ++i) {
+                const BodyHandle stop = m.bodies.legStops[i];
+                if ((c.a.body == stop && c.b.body == leg) || (c.b.body == stop && c.a.body == leg))
+                    stopHits.push_back(static_cast<int>(i) + 1);
+            }
         });
     }
 
-    /// The foot: the middle of the leg's bottom edge, 109 below the image centre.
+    /// The foot: the middle of the leg's bottom edge, 218 below the hip.
     PhysicsVec foot() const {
         PhysicsVec p = w.position(leg);
         double a = w.angle(leg) * kPi / 180;
-        return {p.x - 109 * std::sin(a), p.y + 109 * std::cos(a)};
+        return {p.x - 218 * std::sin(a), p.y + 218 * std::cos(a)};
     }
 
+    match_test::MatchFixture fixture;
+    platform::Group& group;
+    platform::Scope scope;
+    match::Match m;
     PhysicsWorld& w;
     BodyHandle head, leg;
     JointHandle hip;
-    std::array<BodyHandle, 3> stops;
     std::vector<int> stopHits;  // the stop (1 to 3) of every resolved leg contact, in order
 };
 
@@ -237,6 +241,10 @@ struct PolygonCase {
     const char* name;
     std::vector<PhysicsVec> vertices;
 };
+
+void PrintTo(const PolygonCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PolygonAsGiven : public ::testing::TestWithParam<PolygonCase> {};
 
@@ -550,6 +558,10 @@ struct FilterCase {
     bool landsOnGrass;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name << " (category " << c.category << ", mask " << c.mask << ")";
+}
+
 class GrassFilter : public ::testing::TestWithParam<FilterCase> {};
 
 // Grass is category 2 / mask 1: it meets every default body, and the knocked-off target arrows
@@ -593,9 +605,9 @@ TEST(PhysicsContacts, ArrowsAndBallsPassThroughEachOther) {
 
 class Kick : public ::testing::Test {
 protected:
-    Kick() : striker(w) { w.start(); }
-    PhysicsWorld w;
-    Striker striker;
+    Kick() { w.start(); }
+    Striker striker{true};
+    PhysicsWorld& w = striker.w;
 };
 
 TEST_F(Kick, HangingLegRestsBetweenTheStops) {
@@ -655,11 +667,11 @@ TEST_F(Kick, WeakestKickSwingsLessAndMissesTheStop) {
                 striker.stopHits.end());
 }
 
-// Without damping the leg keeps swaying; a little friction in the hip (a motor held at speed 0)
-// settles it without changing the kick.
+// Without damping the leg would keep swaying; the little friction in the hip (a motor held at
+// speed 0) settles it without changing the kick.
 TEST(KickStrength, HipFrictionSettlesTheLegAfterAFullKick) {
-    PhysicsWorld w;
-    Striker s(w, 3);
+    Striker s;
+    PhysicsWorld& w = s.w;
     w.start();
     w.applyForce(s.leg, -6500, 120, 0, 0);
     steps(w, 15);
@@ -676,8 +688,8 @@ TEST(KickStrength, HipFrictionSettlesTheLegAfterAFullKick) {
 TEST(KickStrength, StrongerKickSwingsFaster) {
     double previous = 0;
     for (double strength : {150.0, 300.0, 450.0, 650.0}) {
-        PhysicsWorld w;
-        Striker s(w);
+        Striker s;
+        PhysicsWorld& w = s.w;
         w.start();
         w.applyForce(s.leg, -10 * strength, 120, 0, 0);
         w.step();
@@ -695,8 +707,6 @@ TEST_F(Kick, LegStopsLetBallsThrough) {
 }
 
 TEST_F(Kick, FullKickSendsAPinnedBallAtTheGoal) {
-    makeGoal(w);
-    makeGrass(w);
     BodyHandle ball = makeBall(w, 185, 410);
     w.createBody({.x = 185, .y = 443, .bullet = true, .myName = "pin"},
                  {polygon({{5.5, -13.5}, {3.5, -8.5}, {-3.5, -8.5}, {-5.5, -13.5}}, 10, 1, 0),
@@ -718,10 +728,8 @@ TEST_F(Kick, FullKickSendsAPinnedBallAtTheGoal) {
 namespace {
 
 std::pair<std::uint64_t, std::vector<platform::BodyInfo>> scriptedScene() {
-    PhysicsWorld w;
-    Striker s(w);
-    makeGoal(w);
-    makeGrass(w);
+    Striker s(true);
+    PhysicsWorld& w = s.w;
     w.start();
     for (int i = 0; i < 6; ++i) makeBall(w, 200 + 90 * i, 100 - 40 * i, -150 + 60 * i, -200);
     for (int i = 0; i < 300; ++i) {
@@ -738,7 +746,7 @@ TEST(PhysicsDeterminism, SameSetupGivesBitIdenticalState) {
     auto [hash2, bodies2] = scriptedScene();
     EXPECT_EQ(hash1, hash2);
     ASSERT_EQ(bodies1.size(), bodies2.size());
-    ASSERT_EQ(bodies1.size(), 5u + 2u + 6u);  // striker, goal and grass, balls
+    ASSERT_EQ(bodies1.size(), 2u + 5u + 6u);  // goal and grass, striker, balls
     for (std::size_t i = 0; i < bodies1.size(); ++i) {
         EXPECT_EQ(bodies1[i].myName, bodies2[i].myName);
         EXPECT_EQ(bodies1[i].x, bodies2[i].x) << i;
@@ -746,7 +754,7 @@ TEST(PhysicsDeterminism, SameSetupGivesBitIdenticalState) {
         EXPECT_EQ(bodies1[i].angle, bodies2[i].angle) << i;
         EXPECT_EQ(bodies1[i].vx, bodies2[i].vx) << i;
     }
-    EXPECT_EQ(bodies1.front().myName, "head");  // in order of creation
+    EXPECT_EQ(bodies1.front().myName, "goal");  // in order of creation
     EXPECT_EQ(bodies1.back().myName, "ball");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,6 +277,55 @@ TEST_F(RuntimeTest, SuspendReachesEveryListenerInOrderAndOpenUrlItsAction) {
     rt.suspend();
     rt.openUrl("http://example.org");
     EXPECT_EQ(log, (Log{"first", "second", "second", "third", "open http://example.org"}));
+}
+
+TEST_F(RuntimeTest, ChainsOfTimersAndTweensKeepTheirSums) {
+    enum class Kind { Timer, Tween };
+    struct Link {
+        Kind kind;
+        double ms;
+    };
+    const std::vector<Link> blink = [] {
+        std::vector<Link> links;
+        for (double wait : {90.0, 90.0, 300.0, 90.0, 180.0, 90.0, 108.0, 90.0, 64.8, 90.0, 38.88,
+                            90.0, 23.328, 90.0, 13.9968, 90.0})
+            links.push_back({Kind::Timer, wait});
+        return links;
+    }();
+    struct Case {
+        const char* name;
+        std::vector<Link> links;
+    };
+    const Case cases[] = {
+        {"the blinking waits of a delayed ball", blink},
+        {"a tween started by a timer", {{Kind::Timer, 20}, {Kind::Tween, 20}}},
+        {"a timer started by a tween's completion", {{Kind::Tween, 20}, {Kind::Timer, 20}}},
+        {"a sweep of tweens", std::vector<Link>(7, {Kind::Tween, 25})},
+    };
+    DisplayObject& obj = rt.stage().root().newRect({10, 10});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double sum = 0;
+        for (const Link& l : c.links) sum += l.ms;
+        const double begin = rt.now();
+        double endedAt = -1;
+        std::function<void(std::size_t)> run = [&](std::size_t i) {
+            if (i == c.links.size()) {
+                endedAt = rt.now() - begin;
+                return;
+            }
+            auto next = [&run, i] { run(i + 1); };
+            if (c.links[i].kind == Kind::Timer)
+                rt.timers().after(c.links[i].ms, next);
+            else
+                rt.tweens().to(obj, {.x = obj.x + 1, .timeMs = c.links[i].ms, .onComplete = next});
+        };
+        run(0);
+        for (int i = 0; i < 1000 && endedAt < 0; ++i) rt.frame();
+        // The chain ends on the first frame at or after its sum, as one wait of that length would.
+        EXPECT_GE(endedAt, sum - 1e-6);
+        EXPECT_LT(endedAt, sum + kFrameMs);
+    }
 }
 
 /// Registers through its scope and cleans up nothing itself.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@
 #include "platform/scope.h"
 
 using namespace platform;
+
+namespace platform {
+void PrintTo(const Transition& t, std::ostream* os) {
+    static const char* names[] = {"none", "fade", "crossFade"};
+    *os << names[static_cast<int>(t.effect)] << " " << t.ms << " ms";
+}
+}  // namespace platform
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/game.h"
 #include "core/loadsave.h"
 #include "core/options.h"
@@ -111,6 +113,27 @@ TEST_F(StartupTest, AChosenLanguageSkipsTheChooser) {
     EXPECT_EQ(options()->getString("language"), "vie");
 }
 
+TEST_F(StartupTest, ThePreloadBallStandsClearOfTheTitleAndTheReadOut) {
+    core::OptionsRecord rec = core::defaultOptions();
+    rec.set("language", "vie");  // the longest read-out
+    ASSERT_TRUE(core::saveData(env.files(), rec, "options.kelvarro"));
+    start();
+    const Group& view = rt.scenes().current()->view();
+    std::optional<Bounds> title, ball, readOut;
+    for (DisplayObject* o : view.liveChildren()) {
+        if (auto* img = dynamic_cast<Image*>(o)) {
+            if (img->file() == "splash_title.png") title = img->contentBounds();
+            if (img->file() == "ball-small-splash.png") ball = img->contentBounds();
+        } else if (dynamic_cast<Text*>(o)) {
+            readOut = o->contentBounds();
+        }
+    }
+    ASSERT_TRUE(title && ball && readOut);
+    // The ball is round, so its box unturned is its ink whichever way it has turned.
+    EXPECT_LT(title->yMax, ball->yMin);
+    EXPECT_LT(ball->yMax, readOut->yMin);
+}
+
 TEST_F(StartupTest, DamagedOrEmptyLanguageShowsTheChooser) {
     const char* files[] = {"language=,", "", ",,,garbage\x01\xff==,"};
     for (const char* text : files) {
@@ -134,7 +157,12 @@ TEST_F(StartupTest, DriverGotoCancelsStartUp) {
     rt.frame();
     EXPECT_EQ(rt.scenes().currentName(), "menu");
     EXPECT_EQ(options()->getString("updateChecked"), "false");
-    EXPECT_EQ(rt.timers().pendingCount(), 0u);
+    // The menu has timers of its own; none of start-up's steps may act any more, or its
+    // hand-over would build the menu a second time.
+    Scene* menu = rt.scenes().current();
+    runUntil(rt.now() + 6000);
+    EXPECT_EQ(rt.scenes().current(), menu);
+    EXPECT_EQ(rt.scenes().currentName(), "menu");
 }
 
 }  // namespace

@@ -37,10 +37,14 @@ struct FitRow {
 const FitRow kFixedBoxes[] = {
     {"match scoreText, 7 digits", "{score} #######", 40, 220, 1},
     {"match levelNoText", "{level} 65", 40, 150, 1},
-    {"language chooser", "English", 40, 300, 1},
-    {"language chooser", "Deutsch", 40, 300, 1},
-    {"language chooser", "Mundart\nWienerisch", 40, 300, 2},
+    {"language chooser and selector", "English", 40, 300, 1},
+    {"language chooser and selector", "Deutsch", 40, 300, 1},
+    {"language chooser and selector", "Mundart\nWienerisch", 40, 300, 2},
     {"preload read-out", "{textProgress} 100%", 40, 0, 1, 460},
+    {"level grid number", "##", 55, 62, 1},
+    {"credits on Android", "{infoScreen}", 30, 350, 8},
+    {"credits elsewhere", "{infoScreenIOS}", 30, 350, 8},
+    {"loading before a match", "{l1Loading}", 64, 0, 1, 900},
 };
 
 std::string widestDigit(AssetStore& store, double size) {

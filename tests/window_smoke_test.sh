@@ -6,7 +6,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing"; exit 1; }
 
-SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s "-screen 0 1280x720x24" \
+# KELVARRO_GL_PRELOAD: set by the sanitizer run (scripts/test-sanitized.sh).
+SDL_AUDIODRIVER=dummy LD_PRELOAD=${KELVARRO_GL_PRELOAD:-} timeout 60 xvfb-run -a -s "-screen 0 1280x720x24" \
   "$build/kelvarro" --docs "$out/docs" --frames 180 --shot "$out/window.png" 2> "$out/err" || {
   echo "the game did not run: $(cat "$out/err")"; exit 1; }
 

@@ -43,6 +43,10 @@ platform::TweenService& tweens(Match& m) {
     return m.runtime.tweens();
 }
 
+platform::TweenHandle tweenOf(Match& m, platform::DisplayObject& obj, platform::TweenDef def) {
+    return m.scope.to(obj, std::move(def)).handle();
+}
+
 // A later reaction replaces an earlier one still running: the member goes back to its place
 // first, so reactions never drift.
 void settle(Match& m, Member& mb) {
@@ -55,7 +59,7 @@ void settle(Match& m, Member& mb) {
 }
 
 void tween(Match& m, Member& mb, platform::TweenDef def) {
-    if (auto* img = mb.image.get()) mb.reaction.push_back(tweens(m).to(*img, std::move(def)));
+    if (auto* img = mb.image.get()) mb.reaction.push_back(tweenOf(m, *img, std::move(def)));
 }
 
 void hop(Match& m, Member& mb) {
@@ -124,7 +128,7 @@ void addMember(Match& m, Crowd& crowd) {
     const double rise = 40.0 * (place.row - 1);
     Member mb{.image = img.ref<platform::Image>(), .x = place.x + j, .y = 260 + r + offset - rise};
     img.setPosition(place.fromLeft ? -100 : 1060, mb.y);
-    tweens(m).to(img, {.x = mb.x, .timeMs = 1000});
+    tweenOf(m, img, {.x = mb.x, .timeMs = 1000});
     m.sprites.crowd.push_back(img.ref<platform::DisplayObject>());
     crowd.members.push_back(std::move(mb));
 }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr double kCanvasW = platform::Stage::kWidth, kCanvasH = platform::Stage::kHeight;
 constexpr int kLastScriptedLevel = 65;
+constexpr double kHudRow = 30;  // below the screen origin
 
 Image& image(Match& m, const std::string& file, double x, double y, double alpha = 1) {
     Image& img = m.group.newImage(file);
@@ -32,6 +33,12 @@ Text& text(Match& m, TextDef def, double x, double y, double alpha = 1) {
     t.setPosition(x, y);
     t.alpha = alpha;
     return t;
+}
+
+// The heads-up read-outs hang from the screen origin, so a resized screen takes them along.
+template <class T> T& onHudRow(T& obj, double dy = 0) {
+    obj.holdToScreen(platform::ScreenHold::HangFromTop, kHudRow + dy);
+    return obj;
 }
 
 bool hasOwnHead(const std::string& skin) {
@@ -83,38 +90,41 @@ void makeField(Match& m) {
 
     Rect& band = m.group.newRect({kCanvasW, 60, Color{0, 0, 0}});
     band.setAnchor(0, 0);
-    band.setPosition(0, m.originY());
+    // The canvas's width on a 16:9 screen; on a wider one it reaches the visible edges too.
+    band.holdToScreen(platform::ScreenHold::SpanTop);
     band.alpha = 0.39;
     s.guiBg = band.ref<Rect>();
 
-    const platform::Stage& stage = m.runtime.stage();
-    Rect& veil =
-        m.group.newRect({stage.visibleWidth() + 100, stage.visibleHeight() + 100, Color{0, 0, 0}});
-    veil.setPosition(kCanvasW / 2, kCanvasH / 2);
+    Rect& veil = m.group.newRect({0, 0, Color{0, 0, 0}});
+    veil.holdToScreen(platform::ScreenHold::Cover, 50);
     veil.alpha = 0;
     s.overlayImg = veil.ref<Rect>();
 
     for (int i = 1; i <= 5; ++i)
-        s.lifeIcons[i] =
-            image(m, "ball-small.png", 40 + 20 * i, hud, i > m.lives ? 0 : 1).ref<Image>();
+        s.lifeIcons[i] = onHudRow(image(m, "ball-small.png", 40 + 20 * i, hud, i > m.lives ? 0 : 1))
+                             .ref<Image>();
 
     const std::string& scoreWord = core::languages::text("score", lang);
-    t.scoreText = text(m, {scoreWord + " " + std::to_string(m.score), "Mecha", 40, 220}, 280, hud)
-                      .ref<Text>();
-    t.levelNoText = text(m, {levelText(lang, m.levelNo), "Mecha", 40, 150}, 810, hud).ref<Text>();
+    t.scoreText =
+        onHudRow(text(m, {scoreWord + " " + std::to_string(m.score), "Mecha", 40, 220}, 280, hud))
+            .ref<Text>();
+    t.levelNoText =
+        onHudRow(text(m, {levelText(lang, m.levelNo), "Mecha", 40, 150}, 810, hud)).ref<Text>();
     const bool endless = m.levelNo > kLastScriptedLevel;
-    Text& infinity = text(m, {"8", "Mecha", 45}, 840, hud + 11, endless ? 1 : 0);
+    Text& infinity = onHudRow(text(m, {"8", "Mecha", 45}, 840, hud + 11, endless ? 1 : 0), 11);
     infinity.rotation = 90;
     t.levelNoTextUnlimited = infinity.ref<Text>();
-    t.levelNoTextSmall = text(m, {"", "Mecha", 24}, 840, hud - 10, endless ? 1 : 0).ref<Text>();
+    t.levelNoTextSmall =
+        onHudRow(text(m, {"", "Mecha", 24}, 840, hud - 10, endless ? 1 : 0), -10).ref<Text>();
 
     const Text& level = *t.levelNoText.get();
     Image& tick = image(m, "selected2.png", level.x + 69, level.y - 2, 0);
     tick.setScale(0.5);
-    s.levelSuccessful = tick.ref<Image>();
+    s.levelSuccessful = onHudRow(tick, -2).ref<Image>();
     s.multiballImg =
-        image(m, core::langImage("multiball", lang), level.x - 20, level.y, 0).ref<Image>();
-    s.pauseResumeRect = image(m, "pause_sign.png", 930, hud).ref<Image>();
+        onHudRow(image(m, core::langImage("multiball", lang), level.x - 20, level.y, 0))
+            .ref<Image>();
+    s.pauseResumeRect = onHudRow(image(m, "pause_sign.png", 930, hud)).ref<Image>();
     for (int i = 1; i <= 10; ++i)
         s.multiplierImgArray[i] =
             image(m, "x" + std::to_string(i) + ".png", 910, 500, 0).ref<Image>();
@@ -160,6 +170,8 @@ void makeStriker(Match& m) {
     legCopy.setAnchor(0.5, 0);
     Image& shadowCopy = image(m, "playershadow.png", px, 455);
     shadowCopy.width = 50;
+    // Drawn as the real head will be, in front of the leg, so the collar never hides the face.
+    m.group.insertAt(legCopy, m.group.indexOf(headCopy));
 
     Image& shadow = image(m, "playershadow.png", px - 20, 455, 0);
     shadow.setAnchor(0, 0.5);
@@ -178,24 +190,23 @@ void makeStriker(Match& m) {
     m.sprites.anchorNormal = image(m, headImage(skin), px, py, 0).ref<Image>();
     m.sprites.anchorShoot = image(m, shootHeadImage(skin), px, py, 0).ref<Image>();
 
-    auto& tweens = m.runtime.tweens();
     auto legRef = legCopy.ref<Image>();
     auto shadowRef = shadowCopy.ref<Image>();
     auto headRef = headCopy.ref<Image>();
     for (Image* copy : {&legCopy, &shadowCopy}) {
         const double place = copy->x;
         copy->x = -100;
-        tweens.to(*copy, {.x = place, .timeMs = 1000});
+        m.scope.to(*copy, {.x = place, .timeMs = 1000});
     }
     headCopy.x = -100;
-    tweens.to(headCopy, {.x = px, .timeMs = 1000, .onComplete = [&m, legRef, shadowRef, headRef] {
-                             for (auto* copy : {headRef.get(), legRef.get(), shadowRef.get()})
-                                 if (copy) copy->removeSelf();
-                             if (m.sprites.playerLeg) m.sprites.playerLeg->alpha = 1;
-                             if (m.sprites.playerShadow) m.sprites.playerShadow->alpha = 1;
-                             m.flags.legAnimActive = false;
-                             if (m.sprites.anchorNormal) m.sprites.anchorNormal->alpha = 1;
-                         }});
+    m.scope.to(headCopy, {.x = px, .timeMs = 1000, .onComplete = [&m, legRef, shadowRef, headRef] {
+                              for (auto* copy : {headRef.get(), legRef.get(), shadowRef.get()})
+                                  if (copy) copy->removeSelf();
+                              if (m.sprites.playerLeg) m.sprites.playerLeg->alpha = 1;
+                              if (m.sprites.playerShadow) m.sprites.playerShadow->alpha = 1;
+                              m.flags.legAnimActive = false;
+                              if (m.sprites.anchorNormal) m.sprites.anchorNormal->alpha = 1;
+                          }});
 }
 
 void makeStopsAndOverlays(Match& m) {

@@ -3,6 +3,7 @@
 #include "match/crowd.h"
 #include "match/effects.h"
 #include "match/match_state.h"
+#include "match/scoring.h"
 
 namespace match {
 
@@ -10,6 +11,7 @@ void installParts(Match& m) {
     // Each module sets the hooks it serves here as it is added.
     installEffects(m);
     installCrowd(m);
+    installScoring(m);
 }
 
 }  // namespace match

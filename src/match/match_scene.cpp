@@ -10,6 +10,7 @@
 #include "match/match_physics.h"
 #include "match/match_state.h"
 #include "platform/ads.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 #include <iostream>
@@ -63,6 +64,9 @@ void MatchScene::create(const Params& params) {
     m_kick = std::make_unique<KickControl>(*m_match);
     Match& m = *m_match;
     m.kick = m_kick.get();
+    // Owned by the match, which the scene owns: these never outlive the scene.
+    m.hooks.startLevel = [this](int previous, int next) { beginLevel(previous, next); };
+    m.hooks.gameOverParams = [this](bool final) { return gameOverParams(final); };
     installParts(m);
     load();
 
@@ -110,7 +114,7 @@ void MatchScene::registerHandlers() {
     m_mainFrame = scope().onFrame([this] { mainFrame(*m_match); });
 
     m.sprites.background->setTouchHandler([this](const TouchEvent& e) {
-        if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
+        pitchTouch(e);
         return true;
     });
     // The beginning is the pause sign's; the end goes on, so a kick begun elsewhere still ends.
@@ -144,15 +148,24 @@ void MatchScene::destroy() {
     for (platform::Registration* r :
          {&m_effectsFrame, &m_mainFrame, &m_contactHandler, &m_keyHandler})
         r->cancel();
+    if (m.hooks.cleanupScoring) m.hooks.cleanupScoring();
     if (m.hooks.cleanupEffects) m.hooks.cleanupEffects();
     m.timers.cancelTweens();  // also any the clean-up started
 }
 
+void MatchScene::pitchTouch(const TouchEvent& e) {
+    if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
+}
+
 bool MatchScene::onKey(const KeyEvent& e) {
-    if (e.key == KeyEvent::Key::VolumeUp || e.key == KeyEvent::Key::VolumeDown) return false;
+    using Key = KeyEvent::Key;
+    if (e.key == Key::VolumeUp || e.key == Key::VolumeDown) return false;
+    const bool down = e.phase == KeyEvent::Phase::Down;
+    // On the desktop P is the pause sign, and Space held down is a finger on the pitch.
+    if ((e.key == Key::Back || e.key == Key::P) && down && m_match->lives > 0) pauseSign();
+    if (e.key == Key::Space)
+        pitchTouch({.phase = down ? TouchEvent::Phase::Began : TouchEvent::Phase::Ended});
     // Every other key stays in the match: the back key never leaves the app from here.
-    if (e.key == KeyEvent::Key::Back && e.phase == KeyEvent::Phase::Down && m_match->lives > 0)
-        pauseSign();
     return true;
 }
 
@@ -262,10 +275,10 @@ Params MatchScene::gameOverParams(bool final) const {
 }
 
 Value MatchScene::call(const std::string& method, const Params& args) {
-    auto number = [&](const char* key) -> std::optional<int> {
+    auto number = [&](const char* key, int lo, int hi) -> std::optional<int> {
         const Value& v = platform::get(args, key);
         if (!v.isNumber()) return std::nullopt;
-        return static_cast<int>(v.number());
+        return platform::clampedInt(v.number(), lo, hi, lo);
     };
     if (method == "resumeGame") return resumeGame(platform::get(args, "fxOn").string());
     if (method == "backToMainMenu") {
@@ -273,7 +286,8 @@ Value MatchScene::call(const std::string& method, const Params& args) {
         return {};
     }
     if (method == "restartFromGameOver") {
-        restartFromGameOver(number("restarts"), number("startLevel"));
+        restartFromGameOver(number("restarts", 0, INT_MAX),
+                            number("startLevel", kFirstLevel, kLastLevel));
         return {};
     }
     if (method == "goToWorldScore") {

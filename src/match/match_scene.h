@@ -62,6 +62,8 @@ private:
     void makeObjects();
     void registerHandlers();
     bool onKey(const platform::KeyEvent& e);
+    /// A touch on the pitch, or Space: handed to the kick while the match is shown and not paused.
+    void pitchTouch(const platform::TouchEvent& e);
 
     std::unique_ptr<Match> m_match;
     std::unique_ptr<KickControl> m_kick;

@@ -2,6 +2,7 @@
 
 #include "match/match_physics.h"
 #include "platform/ads.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 
 namespace match {
@@ -11,9 +12,9 @@ MatchParams MatchParams::from(const platform::Params& params) {
     if (const auto& v = platform::get(params, "mode"); v.isString()) p.mode = v.string();
     p.santa = platform::get(params, "santa").boolean(false);
     if (const auto& v = platform::get(params, "restarts"); v.isNumber())
-        p.restarts = static_cast<int>(v.number());
+        p.restarts = platform::clampedInt(v.number(), 0, INT_MAX, 0);
     if (const auto& v = platform::get(params, "startLevel"); v.isNumber())
-        p.startLevel = static_cast<int>(v.number());
+        p.startLevel = platform::clampedInt(v.number(), kFirstLevel, kLastLevel, kFirstLevel);
     p.fadeDuration = platform::get(params, "fadeDuration").number(0);
     p.lang = platform::get(params, "lang").string();
     return p;

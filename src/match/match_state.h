@@ -27,6 +27,9 @@ namespace match {
 
 inline constexpr const char* kAdProvider = "admob";
 inline constexpr const char* kAdType = "interstitial";
+/// The levels a match can start at: the scripted ones, and 66 for the endless random levels.
+inline constexpr int kFirstLevel = 1;
+inline constexpr int kLastLevel = 66;
 
 class KickControl;
 
@@ -156,6 +159,16 @@ struct MatchHooks {
 
     /// The crowd's four reactions to a goal.
     std::function<void()> crowdHop, crowdWiggle, crowdMixed, crowdWave;
+
+    /// Scoring: a life from the extra-life ball; removes what it still holds when the match goes.
+    std::function<void()> addLife, cleanupScoring;
+    /// The goalie stands up where it is when the level says it stays.
+    std::function<void()> standGoalieIfStaying;
+
+    /// Set by the scene for its modules: starts a level as `beginLevel` does, and makes the
+    /// record `gameOverParams`.
+    std::function<void(int previousLevel, int newLevel)> startLevel;
+    std::function<platform::Params(bool final)> gameOverParams;
 };
 
 /// One match. The scene owns it; modules get a reference for the match's lifetime.

@@ -27,11 +27,9 @@ public:
         m_params = params;
         m_options = core::loadData(runtime().files(), core::optionsFileName)
                         .value_or(core::defaultOptions());
-        const platform::Stage& stage = runtime().stage();
-        platform::Rect& dim =
-            view().newRect({stage.visibleWidth(), stage.visibleHeight(), platform::Color{0, 0, 0}});
+        platform::Rect& dim = view().newRect({0, 0, platform::Color{0, 0, 0}});
         dim.setAnchor(0, 0);
-        dim.setPosition(stage.originX(), stage.originY());
+        dim.holdToScreen(platform::ScreenHold::Cover);
         dim.alpha = 0.6;
         dim.setTouchHandler([](const TouchEvent&) { return true; });
         build();
@@ -70,21 +68,6 @@ private:
 };
 
 constexpr double kCx = platform::Stage::kWidth / 2, kCy = platform::Stage::kHeight / 2;
-
-class PauseStandIn : public ChoiceOverlay {
-    void build() override {
-        const double restarts = platform::get(m_params, "restarts").number(0);
-        view().newImage("gamepaused-background.png").setPosition(kCx, kCy);
-        button("pause-resume.png", kCx - 127, kCy + 32, [this](platform::Scene& match) {
-            match.call("resumeGame", {{"fxOn", fxOn()}});
-        });
-        button("button-retry.png", kCx + 43, kCy + 32, [restarts](platform::Scene& match) {
-            match.call("restartFromGameOver", {{"restarts", restarts + 1}});
-        });
-        button("pause-tomainmenu.png", kCx + 128, kCy + 32,
-               [](platform::Scene& match) { match.call("backToMainMenu", {}); });
-    }
-};
 
 class GameOverStandIn : public ChoiceOverlay {
     void build() override {
@@ -128,29 +111,12 @@ class WorldScoreStandIn : public ChoiceOverlay {
     }
 };
 
-/// Passes through to a new match 200 ms after it was made.
-class RestartStandIn : public platform::Scene {
-public:
-    void create(const Params& params) override {
-        Params next = {{"mode", "arcade"},
-                       {"santa", platform::get(params, "santa").boolean()},
-                       {"fadeDuration", 400}};
-        for (const char* key : {"restarts", "startLevel"})
-            if (const auto& v = platform::get(params, key); !v.isNull()) next[key] = v;
-        scope().after(200, [this, next] {
-            runtime().scenes().gotoScene("level1", Transition::crossFade(400), next);
-        });
-    }
-};
-
 }  // namespace
 
 void registerStandIns(platform::SceneManager& scenes) {
-    scenes.registerScene("pause", [] { return std::make_unique<PauseStandIn>(); });
     scenes.registerScene("gameover", [] { return std::make_unique<GameOverStandIn>(); });
     scenes.registerScene("name", [] { return std::make_unique<NameStandIn>(); });
     scenes.registerScene("worldscore", [] { return std::make_unique<WorldScoreStandIn>(); });
-    scenes.registerScene("restart", [] { return std::make_unique<RestartStandIn>(); });
 }
 
 }  // namespace match

@@ -1,12 +1,12 @@
 #pragma once
 // Small stand-ins for the screens around the match that are built elsewhere: the overlays
-// `pause`, `gameover`, `name` and `worldscore`, and the transit scene `restart`. Each keeps its
+// `gameover`, `name` and `worldscore`. Each keeps its
 // path through the match working: it offers the choices and makes the call the real screen makes.
 #include "platform/scene.h"
 
 namespace match {
 
-/// Registers the five stand-ins; a screen registered later under the same name replaces its
+/// Registers the stand-ins; a screen registered later under the same name replaces its
 /// stand-in.
 void registerStandIns(platform::SceneManager& scenes);
 

@@ -162,6 +162,34 @@ bool DisplayObject::canvasToLocal(double cx, double cy, double& lx, double& ly) 
     return true;
 }
 
+void DisplayObject::holdToScreen(ScreenHold hold, double offset) {
+    m_hold = hold;
+    m_holdOffset = offset;
+    applyScreenHold();
+}
+
+void DisplayObject::applyScreenHold() {
+    const Stage* s = stage();
+    if (!s || m_hold == ScreenHold::None) return;
+    switch (m_hold) {
+    case ScreenHold::None:
+        return;
+    case ScreenHold::SpanTop:
+        width = s->visibleWidth();
+        x = s->originX() + anchorX * width;
+        [[fallthrough]];
+    case ScreenHold::HangFromTop:
+        y = s->originY() + m_holdOffset;
+        return;
+    case ScreenHold::Cover:
+        width = s->visibleWidth() + 2 * m_holdOffset;
+        height = s->visibleHeight() + 2 * m_holdOffset;
+        x = s->originX() - m_holdOffset + anchorX * width;
+        y = s->originY() - m_holdOffset + anchorY * height;
+        return;
+    }
+}
+
 bool DisplayObject::isEffectivelyVisible() const {
     for (const DisplayObject* o = this; o; o = o->parent())
         if (!o->isVisible || o->alpha <= 0 || o->isRemoved()) return false;
@@ -297,6 +325,14 @@ void Stage::setScreenSize(int w, int h) {
     m_scale = std::min(m_screenW / kWidth, m_screenH / kHeight);
     m_offX = (m_screenW - kWidth * m_scale) / 2;
     m_offY = (m_screenH - kHeight * m_scale) / 2;
+    std::vector<DisplayObject*> todo = {&m_root};
+    while (!todo.empty()) {
+        DisplayObject* o = todo.back();
+        todo.pop_back();
+        o->applyScreenHold();
+        if (o->kind() == DisplayKind::Group)
+            for (DisplayObject* c : static_cast<Group*>(o)->liveChildren()) todo.push_back(c);
+    }
 }
 
 void Stage::screenToCanvas(double px, double py, double& cx, double& cy) const {

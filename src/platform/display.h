@@ -41,6 +41,15 @@ struct TouchEvent {
     int id = 0;
 };
 
+/// How an object keeps its place against the visible screen, which moves and grows in canvas
+/// units when the screen changes size (a window resized, letter-boxing bars added or gone).
+enum class ScreenHold {
+    None,
+    HangFromTop,  // y = the screen origin's y + offset
+    SpanTop,      // as HangFromTop, and across the whole visible width from the origin's x
+    Cover,        // the whole visible screen with `offset` to spare on every side
+};
+
 /// Returns true to consume the event; false passes it on to the objects beneath.
 using TouchHandler = std::function<bool(const TouchEvent&)>;
 
@@ -93,6 +102,11 @@ public:
     }
     void setScale(double s) { xScale = yScale = s; }
 
+    /// Keeps the object hung from the visible screen: applied at once and again by the stage
+    /// after every change of the screen's size. Meant for unscaled objects whose parents sit
+    /// at the canvas origin (a screen's view and its plain groups).
+    void holdToScreen(ScreenHold hold, double offset = 0);
+    ScreenHold screenHold() const { return m_hold; }
     void toFront();
     void toBack();
     /// Removes the object from its group. References fail at once and it is no longer drawn or
@@ -127,6 +141,9 @@ private:
     Stage* m_stage = nullptr;
     Lifetime m_life;
     TouchHandler m_touch;
+    ScreenHold m_hold = ScreenHold::None;
+    double m_holdOffset = 0;
+    void applyScreenHold();
 };
 
 class Image : public DisplayObject {
@@ -229,7 +246,8 @@ public:
     Group& root() { return m_root; }
     Measurer& measurer() { return m_measurer; }
 
-    /// The screen in pixels; sets the letter-box mapping.
+    /// The screen in pixels; sets the letter-box mapping and moves every object held to the
+    /// screen (`holdToScreen`) to the new visible edges.
     void setScreenSize(int w, int h);
     int screenWidth() const { return m_screenW; }
     int screenHeight() const { return m_screenH; }

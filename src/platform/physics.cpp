@@ -1,6 +1,7 @@
 #include "physics.h"
 
 #include "physics_internal.h"
+#include "slots.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,10 +13,6 @@ namespace {
 constexpr float kTimeStep = 1.0f / 60.0f;
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
-
-std::uint32_t nextGeneration(std::uint32_t g) {
-    return g + 1 == 0 ? 1 : g + 1;
-}
 
 }  // namespace
 
@@ -35,9 +32,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 PhysicsWorld::Impl::BodySlot* PhysicsWorld::Impl::live(BodyHandle h) {
-    if (h.generation == 0 || h.slot >= bodies.size()) return nullptr;
-    BodySlot& s = bodies[h.slot];
-    return (s.body && !s.dying && s.generation == h.generation) ? &s : nullptr;
+    BodySlot* s = findSlot(bodies, h);
+    return (s && s->body && !s->dying) ? s : nullptr;
 }
 
 const PhysicsWorld::Impl::BodySlot* PhysicsWorld::Impl::live(BodyHandle h) const {
@@ -45,11 +41,10 @@ const PhysicsWorld::Impl::BodySlot* PhysicsWorld::Impl::live(BodyHandle h) const
 }
 
 PhysicsWorld::Impl::JointSlot* PhysicsWorld::Impl::live(JointHandle h) {
-    if (h.generation == 0 || h.slot >= joints.size()) return nullptr;
-    JointSlot& s = joints[h.slot];
-    if (!s.joint || s.dying || s.generation != h.generation) return nullptr;
+    JointSlot* s = findSlot(joints, h);
+    if (!s || !s->joint || s->dying) return nullptr;
     // A joint whose body is on its way out goes with it.
-    return (live(s.a) && live(s.b)) ? &s : nullptr;
+    return (live(s->a) && live(s->b)) ? s : nullptr;
 }
 
 const PhysicsWorld::Impl::JointSlot* PhysicsWorld::Impl::live(JointHandle h) const {
@@ -88,7 +83,7 @@ void PhysicsWorld::Impl::destroyNow(std::uint32_t slot) {
         auto js = static_cast<std::uint32_t>(e->joint->GetUserData().pointer);
         joints[js].joint = nullptr;
         joints[js].dying = false;
-        freeJoints.push_back(js);
+        releaseSlot(joints, freeJoints, js);
     }
     b2Body* body = s.body;
     world->DestroyBody(body);  // end-of-contact callbacks still see the name
@@ -97,7 +92,7 @@ void PhysicsWorld::Impl::destroyNow(std::uint32_t slot) {
     s.object.reset();
     s.myName.clear();
     s.userData = 0;
-    freeBodies.push_back(slot);
+    releaseSlot(bodies, freeBodies, slot);
 }
 
 void PhysicsWorld::Impl::destroyJointNow(std::uint32_t slot) {
@@ -106,7 +101,7 @@ void PhysicsWorld::Impl::destroyJointNow(std::uint32_t slot) {
     world->DestroyJoint(s.joint);
     s.joint = nullptr;
     s.dying = false;
-    freeJoints.push_back(slot);
+    releaseSlot(joints, freeJoints, slot);
 }
 
 void PhysicsWorld::Impl::writeObject(BodySlot& slot) {
@@ -226,14 +221,7 @@ BodyHandle PhysicsWorld::createBody(const BodyDef& def, const std::vector<ShapeD
                      def.myName.c_str());
         return {};
     }
-    std::uint32_t slot;
-    if (!m.freeBodies.empty()) {
-        slot = m.freeBodies.back();
-        m.freeBodies.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(m.bodies.size());
-        m.bodies.emplace_back();
-    }
+    const std::uint32_t slot = acquireSlot(m.bodies, m.freeBodies);
 
     b2BodyDef bd;
     bd.type = toB2(def.type);
@@ -305,7 +293,6 @@ BodyHandle PhysicsWorld::createBody(const BodyDef& def, const std::vector<ShapeD
 
     Impl::BodySlot& s = m.bodies[slot];
     s.body = body;
-    s.generation = nextGeneration(s.generation);
     s.dying = false;
     s.serial = m.nextSerial++;
     s.myName = def.myName;
@@ -342,14 +329,7 @@ JointHandle PhysicsWorld::createPivotJoint(const PivotJointDef& def) {
     b2Body* b = m.bodyOf(def.bodyB);
     if (!a || !b || a == b) return {};
 
-    std::uint32_t slot;
-    if (!m.freeJoints.empty()) {
-        slot = m.freeJoints.back();
-        m.freeJoints.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(m.joints.size());
-        m.joints.emplace_back();
-    }
+    const std::uint32_t slot = acquireSlot(m.joints, m.freeJoints);
     b2RevoluteJointDef jd;
     jd.Initialize(a, b, m.toWorld(def.x, def.y));
     jd.enableLimit = def.enableLimit;
@@ -363,7 +343,6 @@ JointHandle PhysicsWorld::createPivotJoint(const PivotJointDef& def) {
 
     Impl::JointSlot& s = m.joints[slot];
     s.joint = m.world->CreateJoint(&jd);
-    s.generation = nextGeneration(s.generation);
     s.dying = false;
     s.a = def.bodyA;
     s.b = def.bodyB;

@@ -75,6 +75,7 @@ struct PhysicsWorld::Impl {
     struct BodySlot {
         b2Body* body = nullptr;
         std::uint32_t generation = 0;
+        bool active = false;  // holds a body (slots.h)
         bool dying = false;  // destroyBody was called; the engine frees it after the step
         std::uint64_t serial = 0;
         std::string myName;
@@ -85,6 +86,7 @@ struct PhysicsWorld::Impl {
     struct JointSlot {
         b2Joint* joint = nullptr;
         std::uint32_t generation = 0;
+        bool active = false;  // holds a joint (slots.h)
         bool dying = false;
         BodyHandle a, b;
     };

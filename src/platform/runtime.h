@@ -30,7 +30,8 @@ struct Date {
 
 struct KeyEvent {
     enum class Phase { Down, Up };
-    enum class Key { Back, VolumeUp, VolumeDown, Other };
+    /// Space and P are the desktop's keys for the pitch and the pause sign.
+    enum class Key { Back, VolumeUp, VolumeDown, Space, P, Other };
     Phase phase = Phase::Down;
     Key key = Key::Other;
 };

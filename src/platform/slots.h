@@ -24,6 +24,14 @@ std::uint32_t acquireSlot(std::vector<Entry>& entries, std::vector<std::uint32_t
     return slot;
 }
 
+/// Marks the slot free for the next acquireSlot; the entry's other fields are the caller's to
+/// clear.
+template <class Entry>
+void releaseSlot(std::vector<Entry>& entries, std::vector<std::uint32_t>& free, std::uint32_t slot) {
+    entries[slot].active = false;
+    free.push_back(slot);
+}
+
 /// The active entry a handle names, or nullptr for an empty, stale or unknown handle.
 template <class Entry, class Handle> Entry* findSlot(std::vector<Entry>& entries, Handle h) {
     if (!h || h.slot >= entries.size()) return nullptr;

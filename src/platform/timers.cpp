@@ -21,7 +21,7 @@ TimerHandle TimerService::start(TimerDef def) {
     Entry& e = m_entries[slot];
     e.paused = false;
     e.interval = std::max(def.delayMs, 0.0);
-    e.due = m_clock.now() + e.interval;
+    e.due = m_clock.startTime() + e.interval;
     e.remaining = 0;
     e.iterationsLeft = std::max(def.iterations, 0);
     e.order = m_nextOrder++;
@@ -101,6 +101,7 @@ void TimerService::fire(std::uint32_t slot) {
     // The action runs from a local: it may cancel its own timer or start new ones, which can
     // reuse this slot or grow the table.
     std::function<void()> action = std::move(e.action);
+    const Clock::Event event(m_clock, e.due);
     bool last = e.iterationsLeft == 1;
     if (last) {
         release(slot);

@@ -25,8 +25,10 @@ struct TimerDef {
 };
 
 /// Timers fire on the event thread when the loop advances the clock past their due time, in
-/// order of due time (ties in order of start). A timer started by an action that runs during an
-/// advance fires at the earliest in the next advance.
+/// order of due time (ties in order of start). A timer counts from Clock::startTime(): one
+/// started by another timer's action counts from the moment that timer was due, so chains keep
+/// their sums. A timer started by an action that runs during an advance fires at the earliest in
+/// the next advance.
 class TimerService {
 public:
     explicit TimerService(const Clock& clock);

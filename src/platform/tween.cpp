@@ -43,7 +43,7 @@ TweenHandle TweenService::add(DisplayObject& obj, TweenDef def, bool isFrom) {
     e.finished = false;
     e.isFrom = isFrom;
     e.order = m_nextOrder++;
-    e.startTime = m_clock.now() + std::max(def.delayMs, 0.0);
+    e.startTime = m_clock.startTime() + std::max(def.delayMs, 0.0);
     e.pausedAt = 0;
     e.target = obj.ref();
     e.targetKey = &obj;
@@ -199,7 +199,9 @@ void TweenService::advance() {
         // An earlier completion may have cancelled this one (and the slot been reused).
         if (!e.active || !e.finished || e.order != order) continue;
         auto onComplete = std::move(e.def.onComplete);
+        const double end = e.startTime + e.def.timeMs;
         release(slot);
+        const Clock::Event event(m_clock, end);
         if (onComplete) onComplete();
     }
 }

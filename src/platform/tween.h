@@ -31,7 +31,9 @@ struct TweenDef {
 };
 
 /// A tween reads the start values when its delay has run out (to) or sets the given values at
-/// once and animates back to the values the object had (from). A tween whose object is removed
+/// once and animates back to the values the object had (from). Its delay counts from
+/// Clock::startTime(): a tween started by a timer's action or another tween's completion counts
+/// from when that event was due, not from the frame it ran in. A tween whose object is removed
 /// ends silently. Tweens of one property do not replace each other: the game cancels the one it
 /// no longer wants. Completions run on the event thread after all tweens of the frame have been
 /// applied, in the order the tweens were made; a completion may start and cancel tweens, and

@@ -67,13 +67,19 @@ def references(sim, out):
     shot = lambda name: os.path.join(out, "reference-%s.png" % name)  # noqa: E731
     flag = centre(objects_of(ask("objects")), "flag_de")
     send("shot " + shot("chooser"), "tap %d %d" % flag, "wait 1500", "shot " + shot("lade"))
-    send("wait 4000")
-    if json.loads(ask("dump"))["scene"] != "menu":
-        fail("the driver is not on the menu 5.5 s after the flag")
+    def wait_for_scene(scene, within_ms):
+        for _ in range(within_ms // 250):
+            if json.loads(ask("dump"))["scene"] == scene:
+                return
+            send("wait 250")
+        fail("the driver did not reach %s within %d ms" % (scene, within_ms))
+
+    wait_for_scene("menu", 10000)
+    send("wait 1500")  # the cross-fade and the menu's entrance
     play = centre(objects_of(ask("objects")), "button-play")
-    send("shot " + shot("menu"), "tap %d %d" % play, "wait 3000")
-    if json.loads(ask("dump"))["scene"] != "level1":
-        fail("the driver is not in the match 3 s after play")
+    send("shot " + shot("menu"), "tap %d %d" % play)
+    wait_for_scene("level1", 20000)
+    send("wait 2000")  # the walk-in
     leg = centre(objects_of(ask("objects")), "leg-")
     pitch = (480, 300)
     send("shot " + shot("match"), "down %d %d" % pitch, "wait 400", "shot " + shot("hold"),
@@ -146,7 +152,8 @@ class Session:
                     self.b.console[-10:]))
             time.sleep(0.2)
 
-    def touch(self, where, hold_s=0.05):
+    def touch(self, where, hold_s=0.1):
+        self.b.mouse("mouseMoved", *where)
         self.b.mouse("mousePressed", *where)
         time.sleep(hold_s)
         self.b.mouse("mouseReleased", *where)
@@ -194,6 +201,7 @@ def main():
         s.touch(refs["play"])
         s.wait_for("match", 20)
         time.sleep(2.0)  # the walk-in
+        s.b.mouse("mouseMoved", *refs["pitch"])  # SDL presses where the mouse last was
         s.b.mouse("mousePressed", *refs["pitch"])
         time.sleep(0.4)
         hold = s.shot("hold")

@@ -162,8 +162,9 @@ class Browser:
 
     def mouse(self, kind, x, y):
         self.call("Input.dispatchMouseEvent",
-                  {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1,
-                   "buttons": 1 if kind != "mouseReleased" else 0})
+                  {"type": kind, "x": x, "y": y,
+                   "button": "none" if kind == "mouseMoved" else "left", "clickCount": 1,
+                   "buttons": 1 if kind == "mousePressed" else 0})
 
     def screenshot(self):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]

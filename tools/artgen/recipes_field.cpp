@@ -87,6 +87,13 @@ void ball(Painter& p, const Row& row) {
         p.glow(p.w / 2, p.h / 2, r, Rgb::hex("#fff3a0").withAlpha(0.8));
         r *= 0.78;
     }
+    if (row.number("rim", 0) > 0) {
+        // A light ring outside the ink outline: the small icon then stands out on a dark night
+        // sky as well as on a pale day sky and its clouds.
+        const double rim = row.number("rim", 0);
+        p.fillFlat([&] { p.circle(p.w / 2, p.h / 2, r); }, kWhite);
+        r -= rim;
+    }
     drawBall(p, p.w / 2, p.h / 2, r, look);
 }
 

@@ -3,6 +3,7 @@
 #include "recipes.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace artgen {
 
@@ -68,6 +69,25 @@ void buttonBody(Painter& p, const std::string& shape, const ButtonLook& look, do
     cairo_restore(p.cr);
 }
 
+// Every pixel to its own grey, so nothing drawn in colour (such as the fireball's flame) is left
+// to suggest the button still works. Premultiplied pixels grey alike.
+void desaturate(Painter& p) {
+    cairo_surface_t* s = cairo_get_target(p.cr);
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+            const uint32_t v = row[x];
+            const uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+            const uint32_t l = (r * 77 + g * 150 + b * 29) >> 8;
+            row[x] = (v & 0xFF000000u) | l << 16 | l << 8 | l;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
+
 void button(Painter& p, const Row& row) {
     std::string shape = row.text("shape", "circle");
     ButtonLook look = buttonLook(row.color("color"), row.text("state", "normal"));
@@ -96,6 +116,7 @@ void button(Painter& p, const Row& row) {
                 .maxWidth = bw - bh * 0.5,
                 .maxHeight = bh * 0.8});
     }
+    if (row.text("state", "normal") == "grey") desaturate(p);
 }
 
 /// Faces of the world-rank button: an icon disc on the left and a label. With number=1 the

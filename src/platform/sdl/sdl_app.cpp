@@ -26,6 +26,10 @@ KeyEvent::Key keyOf(SDL_Keycode sym) {
         return KeyEvent::Key::VolumeUp;
     case SDLK_VOLUMEDOWN:
         return KeyEvent::Key::VolumeDown;
+    case SDLK_SPACE:
+        return KeyEvent::Key::Space;
+    case SDLK_p:
+        return KeyEvent::Key::P;
     default:
         return KeyEvent::Key::Other;
     }

@@ -1,0 +1,52 @@
+#pragma once
+// The overlay `pause` over a running match: resume, the sound switch, and retry and main menu,
+// each of which must be tapped twice (armed, then taken).
+#include <string>
+
+#include "core/loadsave.h"
+#include "platform/display.h"
+#include "platform/scene.h"
+#include "platform/scope.h"
+
+namespace match {
+
+/// Which of the two confirm buttons a tap arms or takes. Retry and main menu are never armed
+/// together: arming one disarms the other.
+class PauseArming {
+public:
+    enum class Button { None, Retry, MainMenu };
+    /// A tap on a confirm button: true when it was armed already (the choice is taken), false
+    /// when this tap arms it.
+    bool tap(Button b) {
+        if (m_armed == b) return true;
+        m_armed = b;
+        return false;
+    }
+    Button armed() const { return m_armed; }
+
+private:
+    Button m_armed = Button::None;
+};
+
+class PauseOverlay : public platform::Scene {
+public:
+    void create(const platform::Params& params) override;
+    void didHide() override;
+    platform::Json state() const override;
+
+private:
+    void resume();
+    void toggleSound();
+    void confirm(PauseArming::Button b);
+    void showArming();
+    void leave(const char* choice);
+
+    core::OptionsRecord m_options;
+    std::string m_lang;
+    double m_restarts = 0;
+    std::string m_pauseChoice;
+    PauseArming m_arming;
+    platform::Ref<platform::Image> m_noSound, m_retry, m_retryArmed, m_menu, m_menuArmed;
+};
+
+}  // namespace match

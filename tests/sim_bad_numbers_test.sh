@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Numbers in driver lines that no int holds: a clear error naming the line, or the value held to
+# the range the game gives, never a garbage level or a run that does not end.
+set -euo pipefail
+build=${1:?build dir}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# line, then the message the driver must print for it
+cases=(
+  "wait 1e300|line 2: wait longer than 24 hours"
+  "wait 86400001|line 2: wait longer than 24 hours"
+  "wait -1|line 2: wait needs milliseconds"
+  "wait nan|line 2: wait needs milliseconds"
+  "wait inf|line 2: wait needs milliseconds"
+  "tap 1e999 5|line 2: coordinates must be numbers"
+  "screen 1e300 540|line 2: screen size out of range"
+  "screen 0.5 540|line 2: screen size out of range"
+)
+for c in "${cases[@]}"; do
+  line=${c%%|*}
+  want=${c#*|}
+  set +e
+  printf 'wait 16\n%s\nwait 16\n' "$line" |
+    timeout 20 "$build/kelvarro-sim" --docs "$out/docs" > /dev/null 2> "$out/err"
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || { echo "FAILED: '$line' gave status $status"; exit 1; }
+  grep -qF "$want" "$out/err" || { echo "FAILED: '$line' said: $(cat "$out/err")"; exit 1; }
+done
+
+# A start level no int holds stands for the last one; the lowest stands for the first.
+"$build/kelvarro-sim" --docs "$out/docs" > "$out/dump.jsonl" <<'SCRIPT'
+goto level1 startLevel=1e300 fadeDuration=1000 lang=en
+dump
+goto level1 startLevel=-1e300 fadeDuration=1000 lang=en
+dump
+goto level1 startLevel=12.5 restarts=1e300 fadeDuration=1000 lang=en
+dump
+SCRIPT
+python3 - "$out/dump.jsonl" <<'PY'
+import json, sys
+levels = [json.loads(l)["state"]["level1"]["matchState"]["firstLevel"] for l in open(sys.argv[1])]
+if levels != [66, 1, 12]:
+    print("FAILED: first levels", levels); sys.exit(1)
+PY
+
+# Far-off touches are no error: they touch nothing.
+printf 'goto level1 lang=en\ntap 1e300 -1e300\ndown -1e300 1e300\nmove 1e308 1e308\nup 0 0\nwait 100\n' |
+  "$build/kelvarro-sim" --docs "$out/docs" > /dev/null
+
+set +e
+timeout 20 "$build/kelvarro-sim" --seed 4294967296 < /dev/null 2> "$out/err"
+status=$?
+set -e
+[ "$status" -eq 2 ] || { echo "FAILED: a seed beyond 32 bits gave status $status"; exit 1; }
+echo "outside numbers checked"
