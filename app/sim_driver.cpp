@@ -179,6 +179,17 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         }
         return true;
     };
+    auto keyValues = [&](Params& params) {
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            auto eq = w[i].find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "parameter must be key=value: " + w[i];
+                return false;
+            }
+            params[w[i].substr(0, eq)] = parseParamValue(w[i].substr(eq + 1));
+        }
+        return true;
+    };
     auto touch = [&](TouchEvent::Phase phase, double x, double y) {
         rt.deliverTouch({phase, x, y, 0});
     };
@@ -216,9 +227,9 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         if (cmd != "keyup") rt.deliverKey({KeyEvent::Phase::Down, *key});
         if (cmd == "key") rt.frame();
         if (cmd != "keydown") rt.deliverKey({KeyEvent::Phase::Up, *key});
-    } else if (cmd == "goto") {
+    } else if (cmd == "goto" || cmd == "overlay") {
         if (w.size() < 2) {
-            error = "goto needs a scene";
+            error = cmd + " needs a scene";
             return false;
         }
         if (!rt.scenes().isRegistered(w[1])) {
@@ -226,19 +237,33 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
             return false;
         }
         Params params;
-        for (std::size_t i = 2; i < w.size(); ++i) {
-            auto eq = w[i].find('=');
-            if (eq == std::string::npos || eq == 0) {
-                error = "parameter must be key=value: " + w[i];
-                return false;
-            }
-            params[w[i].substr(0, eq)] = parseParamValue(w[i].substr(eq + 1));
-        }
+        if (!keyValues(params)) return false;
         // Straight there: whatever transition runs ends first, then the scene stands before the
         // next command.
         rt.scenes().settle();
-        core::gotoDirect(rt, w[1], params);
+        if (cmd == "goto") {
+            core::gotoDirect(rt, w[1], params);
+        } else {
+            if (rt.scenes().currentName().empty()) {
+                error = "overlay needs a scene beneath it";
+                return false;
+            }
+            rt.scenes().showOverlay(w[1], platform::Transition::none(), params);
+        }
         rt.scenes().settle();
+    } else if (cmd == "call") {
+        if (w.size() < 2) {
+            error = "call needs a method";
+            return false;
+        }
+        Scene* scene = rt.scenes().current();
+        if (!scene) {
+            error = "no current scene";
+            return false;
+        }
+        Params params;
+        if (!keyValues(params)) return false;
+        scene->call(w[1], params);
     } else if (cmd == "answer") {
         if (w.size() < 2) {
             error = "answer needs a path and a body";

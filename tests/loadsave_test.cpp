@@ -1,6 +1,7 @@
 #include "build_settings.h"
 #include "core/loadsave.h"
 #include "core/options.h"
+#include "docs_fixture.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -30,38 +31,8 @@ void PrintTo(const OptionsRecord& r, std::ostream* os) {
 
 namespace {
 
-namespace fs = std::filesystem;
 using core::OptionsRecord;
 using core::OptionValue;
-
-// A documents directory of its own, removed with everything in it afterwards.
-class TempDocs {
-public:
-    TempDocs() {
-        std::string pattern = (fs::temp_directory_path() / "kelvarro-docs-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempDocs() {
-        std::error_code ec;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readRaw(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeRaw(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::string seed(const std::string& name) {
     return readRaw(fs::path(KELVARRO_TEST_DATA) / "options" / name);
@@ -78,25 +49,6 @@ OptionsRecord record(std::initializer_list<std::pair<const char*, OptionValue>> 
     }
     return r;
 }
-
-class DocsTest : public ::testing::Test {
-protected:
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(docs.path())) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    void put(const std::string& name, const std::string& bytes) const {
-        writeRaw(docs.path() / name, bytes);
-    }
-    std::string fileText() const { return readRaw(docs.path() / core::optionsFileName); }
-
-    TempDocs docs;
-    platform::Files files{docs.path()};
-};
 
 // --- split -------------------------------------------------------------------------------
 
@@ -255,19 +207,26 @@ TEST_F(DocsTest, LoadDataOfAnEmptyFileIsAnEmptyRecord) {
     EXPECT_TRUE(r->empty());
 }
 
-TEST_F(DocsTest, LoadDataOfHugeFiles) {
+// Up to the bound a file loads whole, however many pairs it holds; one byte more and it counts
+// as unreadable.
+TEST_F(DocsTest, LoadDataUpToTheSizeBound) {
     std::string many;
-    for (int i = 0; i < 200000; ++i) many += "k" + std::to_string(i) + "=v,";
+    int keys = 0;
+    while (many.size() < core::kMaxOptionsBytes - 64) many += "k" + std::to_string(keys++) + "=v,";
+    many += "username=";
+    many += std::string(core::kMaxOptionsBytes - many.size() - 1, 'x');
+    many += ',';
+    ASSERT_EQ(many.size(), core::kMaxOptionsBytes);
     put("many", many);
     std::optional<OptionsRecord> r = core::loadData(files, "many");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->size(), 200000u);
-    EXPECT_EQ(r->getString("k199999"), "v");
+    EXPECT_EQ(r->size(), static_cast<size_t>(keys) + 1);
+    EXPECT_EQ(r->getString("k" + std::to_string(keys - 1)), "v");
 
+    put("many", many + "x");
+    EXPECT_FALSE(core::loadData(files, "many"));
     put("long", "username=" + std::string(8 << 20, 'x'));
-    r = core::loadData(files, "long");
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->getString("username").size(), size_t{8 << 20});
+    EXPECT_FALSE(core::loadData(files, "long"));
 }
 
 TEST_F(DocsTest, SeedFilesLoad) {

@@ -9,9 +9,11 @@
 #include "match/match_state.h"
 #include "match/standin_overlays.h"
 #include "match/transit_scenes.h"
+#include "online/gameover_overlay.h"
 #include "platform/files.h"
 #include "platform/headless/recording_audio.h"
 #include "platform/headless/scripted_ads.h"
+#include "platform/headless/scripted_http.h"
 #include "platform/runtime.h"
 
 #include <filesystem>
@@ -31,6 +33,11 @@ struct ArtSizes : platform::Measurer {
         if (file.rfind("leg-", 0) == 0) return {38, 218};
         if (file.rfind("head", 0) == 0) return {60, 60};
         if (file == "ball.png" || file == "ballboost.png") return {38, 38};
+        if (file == "ball-big.png" || file == "ball-bigboost.png") return {78, 78};
+        if (file.rfind("legonly-goalie-", 0) == 0 || file == "evilleg.png") return {44, 221};
+        if (file.rfind("arm-", 0) == 0 || file == "evilarm.png") return {28, 80};
+        if (file.rfind("evilhead", 0) == 0) return {66, 74};
+        if (file == "arrow-green.png" || file == "arrow-red.png") return {44, 34};
         if (file == "gameplayscreen6.png" || file == "snowfield.png") return {960, 540};
         return {64, 64};
     }
@@ -62,7 +69,7 @@ public:
 
 class MatchFixture {
 public:
-    MatchFixture() : docs("docs"), assets("assets"), files(docs.path) {
+    MatchFixture() : docs("docs"), assets("assets"), files(docs.path), http(docs.path) {
         // Empty sound files: every effect loads, so plays are recorded.
         std::filesystem::create_directories(assets.path / "sounds");
         for (const auto& entry : core::soundCatalogue())
@@ -72,14 +79,22 @@ public:
         s.audio = &audio;
         s.files = &files;
         s.ads = &ads;
+        s.http = &http;
+        s.device.uniqueId = "device-1";
+        s.device.appVersion = "2.4.3";
+        s.device.architecture = "x86_64";
+        s.device.model = "desktop";
+        s.device.platformName = "Linux";
         s.assetsDir = assets.path.string();
         runtime = std::make_unique<platform::Runtime>(std::move(s));
         audio.attach(*runtime);
+        http.attach(*runtime);
         core::loadSounds(*runtime);
         auto& scenes = runtime->scenes();
         match::registerScenes(scenes);
         match::registerStandIns(scenes);
         match::registerTransitScenes(scenes);
+        online::registerScenes(scenes);
         scenes.registerScene("menu", [] { return std::make_unique<MenuStandIn>(); });
     }
 
@@ -172,6 +187,7 @@ public:
     platform::Files files;
     platform::RecordingAudio audio;
     platform::ScriptedAds ads;
+    platform::ScriptedHttp http;
     std::unique_ptr<platform::Runtime> runtime;
 
 private:

@@ -113,11 +113,17 @@ TEST(MatchHud, ResizingMovesWhatHangsFromTheScreenOriginAndTouchesFollow) {
         st.screenToCanvas(px, py, cx, cy);
         f.rt.deliverTouch({TouchEvent::Phase::Began, cx, cy, 0});
         EXPECT_TRUE(m.isPaused);
-        // And back.
+        // And back; the pause overlay's dim, made at the other size, covers the screen too.
         f.env.runFor(100);
         f.env.app().setScreenSize(960, 540);
         EXPECT_DOUBLE_EQ(m.sprites.guiBg->contentBounds().yMin, 0);
         EXPECT_DOUBLE_EQ(m.texts.scoreText->y, 30);
+        ASSERT_NE(f.rt.scenes().overlay(), nullptr);
+        const Bounds pauseDim = f.rt.scenes().overlay()->view().child(0).contentBounds();
+        EXPECT_DOUBLE_EQ(pauseDim.xMin, 0);
+        EXPECT_DOUBLE_EQ(pauseDim.yMin, 0);
+        EXPECT_DOUBLE_EQ(pauseDim.xMax, 960);
+        EXPECT_DOUBLE_EQ(pauseDim.yMax, 540);
     }
 }
 

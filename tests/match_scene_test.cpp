@@ -396,7 +396,7 @@ TEST(MatchScene, GameOverMethodsShowTheirOverlays) {
     f.tap(kCx, kCy + 150);
     f.runFor(450);
     EXPECT_EQ(f.runtime->scenes().overlayName(), "gameover");
-    f.tap(kCx + 150, kCy + 150);  // to the menu
+    f.tap(kCx + 152, 452);  // to the menu
     f.runFor(1000);
     EXPECT_EQ(f.runtime->scenes().currentName(), "menu");
 }

@@ -5,6 +5,7 @@
 #include "hub_fixture.h"
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
+#include "platform/headless/headless_app.h"
 
 using namespace platform;
 using Phase = TouchEvent::Phase;
@@ -451,6 +452,32 @@ TEST_F(MenuTest, LeavingTheMenuLeavesNothingBehind) {
         EXPECT_EQ(rt.listenerCount(), listeners);
         EXPECT_EQ(rt.stage().root().liveChildren().size(), rootChildren) << "the snow layer goes";
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, TheCornerButtonsAndTheColumnHangFromAResizedScreen) {
+    writeOptions();
+    enterMenu();
+    env.app().setScreenSize(960, 720);  // 4:3: the origin moves 90 above the canvas
+    const double top = rt.stage().originY();
+    ASSERT_DOUBLE_EQ(top, -90);
+    auto yOf = [&](const std::string& image) {
+        const Json objects = visibleObjects(rt.stage());
+        for (const Json& o : objects.items())
+            if (o.find("image") && o.find("image")->asString() == image)
+                return o.find("y")->asNumber();
+        return -1e9;
+    };
+    for (const char* corner : {"button-gear.png", "button-highscore.png", "button-buy.png"})
+        EXPECT_NEAR(yOf(corner), top + 40, 0.5) << corner;
+    // The gear is tapped where it is now drawn, and the column unfolds below it.
+    tap(kGearX, top + 40);
+    runFor(320);
+    EXPECT_TRUE(flag("menu", "settingsOpen"));
+    EXPECT_NEAR(yOf("button-name.png"), kColumnY[0] + top, 0.5);
 }
 
 }  // namespace

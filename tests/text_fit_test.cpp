@@ -45,6 +45,14 @@ const FitRow kFixedBoxes[] = {
     {"credits on Android", "{infoScreen}", 30, 350, 8},
     {"credits elsewhere", "{infoScreenIOS}", 30, 350, 8},
     {"loading before a match", "{l1Loading}", 64, 0, 1, 900},
+    {"game-over score line", "{score} ########", 42, 0, 1, 400},
+    {"game-over goals line", "{goalsShot} ###", 34, 0, 1, 400},
+    {"game-over levels line", "{levelsCompleted} ###", 34, 0, 1, 400},
+    {"game-over rank of 0", "{tryHarder}", 29, 0, 1, 400},
+    {"game-over world rank, beside the globe", "#######", 40, 0, 1, 140},
+    {"game-over rank change, beside the globe", "+######", 35, 0, 1, 140},
+    {"game-over coins won", "+####", 42, 0, 1, 160},
+    {"game-over coin total, beside the coin", "######", 42, 0, 1, 170},
 };
 
 std::string widestDigit(AssetStore& store, double size) {

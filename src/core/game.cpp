@@ -9,6 +9,7 @@
 #include "match/transit_scenes.h"
 #include "menus/menu_scene.h"
 #include "menus/side_overlays.h"
+#include "online/gameover_overlay.h"
 #include "platform/runtime.h"
 
 namespace core {
@@ -24,6 +25,7 @@ void registerScenes(Runtime& rt) {
     match::registerStandIns(sm);
     match::registerScenes(sm);
     match::registerTransitScenes(sm);
+    online::registerScenes(sm);
 }
 
 void startGame(Runtime& rt) {

@@ -37,6 +37,33 @@ bool OptionsRecord::getSwitch(std::string_view key, bool fallback) const {
     return fallback;
 }
 
+namespace {
+
+const OptionsRecord& newInstall() {
+    static const OptionsRecord record = defaultOptions();
+    return record;
+}
+
+}  // namespace
+
+std::string OptionsRecord::getString(std::string_view key) const {
+    auto it = m_values.find(key);
+    if (it != m_values.end())
+        if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
+    return newInstall().getString(key, "");
+}
+
+double OptionsRecord::getNumber(std::string_view key) const {
+    auto it = m_values.find(key);
+    if (it != m_values.end())
+        if (const auto* n = std::get_if<double>(&it->second)) return *n;
+    return newInstall().getNumber(key, 0);
+}
+
+bool OptionsRecord::getSwitch(std::string_view key) const {
+    return getSwitch(key, newInstall().getSwitch(key, false));
+}
+
 void OptionsRecord::set(std::string_view key, std::string value) {
     auto it = m_values.find(key);
     if (it == m_values.end()) {
@@ -172,7 +199,7 @@ std::string formatOptions(const OptionsRecord& record) {
 }
 
 std::optional<OptionsRecord> loadData(const platform::Files& files, const std::string& name) {
-    std::optional<std::string> text = files.read(name);
+    std::optional<std::string> text = files.read(name, kMaxOptionsBytes);
     if (!text) return std::nullopt;
     return parseOptions(*text);
 }

@@ -2,6 +2,7 @@
 // The options record and the one-line file it lives in.
 #include "platform/files.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,11 +22,17 @@ public:
     bool has(std::string_view key) const { return m_values.find(key) != m_values.end(); }
     bool isNumber(std::string_view key) const;
     /// The text under key, or the fallback when the key is absent or holds a number.
-    std::string getString(std::string_view key, std::string_view fallback = {}) const;
+    std::string getString(std::string_view key, std::string_view fallback) const;
     /// The number under key, or the fallback when the key is absent or holds a text.
-    double getNumber(std::string_view key, double fallback = 0) const;
+    double getNumber(std::string_view key, double fallback) const;
     /// A switch: true for "true", false for "false", the fallback for anything else.
-    bool getSwitch(std::string_view key, bool fallback = false) const;
+    bool getSwitch(std::string_view key, bool fallback) const;
+    /// The same, with the value of the record a new install starts with as the fallback (a
+    /// text "", a number 0, a switch off for keys it does not hold): a damaged file never makes
+    /// a screen ask for the skin "" or count from a missing number.
+    std::string getString(std::string_view key) const;
+    double getNumber(std::string_view key) const;
+    bool getSwitch(std::string_view key) const;
 
     void set(std::string_view key, std::string value);
     void set(std::string_view key, const char* value) { set(key, std::string(value)); }
@@ -65,7 +72,11 @@ OptionsRecord parseOptions(std::string_view text);
 /// The file's text for a record: key=value, for every pair, numbers as whole decimals.
 std::string formatOptions(const OptionsRecord& record);
 
-/// The record in the documents file name, or nothing when it is absent or cannot be read.
+/// The most an options file may hold; a larger one counts as unreadable.
+inline constexpr std::size_t kMaxOptionsBytes = 1 << 20;
+
+/// The record in the documents file name, or nothing when it is absent, cannot be read or is
+/// larger than kMaxOptionsBytes.
 std::optional<OptionsRecord> loadData(const platform::Files& files, const std::string& name);
 /// Replaces the documents file name with the record. The write is atomic: when it fails
 /// (returning false) the old file stays as it was.

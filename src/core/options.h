@@ -10,6 +10,9 @@
 namespace core {
 
 inline constexpr const char* optionsFileName = "options.kelvarro";
+/// Where start-up moves an options file it cannot use, so that what it held can be recovered;
+/// the newest such file replaces an older one.
+inline constexpr const char* badOptionsFileName = "options.kelvarro.bad";
 
 /// The keys whose values are numbers in memory; every other key holds a text.
 inline constexpr std::array<std::string_view, 10> numericOptionKeys = {

@@ -84,12 +84,16 @@ int preloadPercent(int step, int steps) {
 }
 
 OptionsRecord prepareOptions(Files& files) {
+    files.removeStaleTemporaries();
     auto loaded = loadData(files, optionsFileName);
     OptionsRecord options;
-    // A file from which nothing survives is as good as none.
+    // A file from which nothing survives is as good as none; what is there (unreadable, too
+    // large, not a file, no pair) is moved aside first, since it may still hold the player's
+    // coins and name.
     if (loaded && !loaded->empty()) {
         options = *loaded;
     } else {
+        if (files.present(optionsFileName)) files.rename(optionsFileName, badOptionsFileName);
         options = defaultOptions();
         saveData(files, options, optionsFileName);
     }

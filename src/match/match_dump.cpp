@@ -59,6 +59,39 @@ Json flagTable(const MatchFlags& f) {
     return j;
 }
 
+/// Place and look of a piece, or null when it is gone.
+Json object(const platform::DisplayObject* o) {
+    if (!o) return Json();
+    Json j = Json::object();
+    j.set("x", o->x);
+    j.set("y", o->y);
+    j.set("rotation", o->rotation);
+    j.set("alpha", o->alpha);
+    return j;
+}
+
+Json forceTimer(const ForceTimer& t) {
+    Json j = Json::object();
+    j.set("forceTime", t.forceTime);
+    j.set("remainingTime", t.remainingTime);
+    j.set("pauseTime", t.pauseTime);
+    j.set("elapsedTime", t.elapsedTime);
+    j.set("timerPeriod", t.timerPeriod);
+    j.set("myTimer", static_cast<bool>(t.myTimer));
+    return j;
+}
+
+Json piece(const Match& m, const platform::Image* img, platform::BodyHandle body) {
+    if (!img) return Json();
+    Json j = object(img);
+    j.set("image", img->file());
+    const platform::PhysicsVec v = m.world->linearVelocity(body);
+    j.set("vx", v.x);
+    j.set("vy", v.y);
+    j.set("static", m.world->type(body) == platform::BodyType::Static);
+    return j;
+}
+
 Json ballRecord(const Match& m, const Ball& b) {
     Json j = Json::object();
     j.set("myName", "ball");
@@ -78,6 +111,17 @@ Json ballRecord(const Match& m, const Ball& b) {
     j.set("timerExists", b.forceTimer.timerExists);
     j.set("onPin", static_cast<bool>(b.referenceToPin));
     const platform::Image* img = b.image.get();
+    j.set("image", img ? img->file() : std::string());
+    j.set("shown", img && img->isVisible);
+    j.set("static", m.world && m.world->type(b.body) == platform::BodyType::Static);
+    j.set("crateText", b.crateText ? b.crateText->text() : std::string());
+    j.set("referenceToShadow", object(b.referenceToShadow.get()));
+    j.set("referenceToPin", object(b.referenceToPin.get()));
+    j.set("referenceToRedBall", object(b.referenceToRedBall.get()));
+    j.set("arrowUp", object(b.arrowUp.get()));
+    j.set("arrowUpRed", object(b.arrowUpRed.get()));
+    j.set("hadForceTimer", b.hadForceTimer);
+    j.set("forceTimer", forceTimer(b.forceTimer));
     j.set("x", img ? img->x : 0.0);
     j.set("y", img ? img->y : 0.0);
     j.set("rotation", img ? img->rotation : 0.0);
@@ -96,6 +140,34 @@ Json goalieState(const Match& m) {
     j.set("x", leg ? Json(leg->x) : Json());
     j.set("y", leg ? Json(leg->y) : Json());
     j.set("rotation", leg ? Json(leg->rotation) : Json());
+    const Goalie* g = m.goalie ? &*m.goalie : nullptr;
+    j.set("leg", g ? piece(m, g->leg.get(), g->legBody) : Json());
+    j.set("arm", g ? piece(m, g->arm.get(), g->armBody) : Json());
+    j.set("head", g ? piece(m, g->head.get(), g->headBody) : Json());
+    j.set("shadow", g ? object(g->shadow.get()) : Json());
+    j.set("evil", g && g->evil);
+    j.set("myJoint2", m.world && m.world->isValid(m.bodies.myJoint2));
+    j.set("myJoint3", m.world && m.world->isValid(m.bodies.myJoint3));
+    j.set("legTimer", g ? forceTimer(g->legTimer) : Json());
+    j.set("heldBall", object(m.sprites.heldBall.get()));
+    return j;
+}
+
+Json features(const Match& m) {
+    const LevelFeatures& f = m.features;
+    Json j = Json::object();
+    Json arrows = Json::array();
+    for (const TargetArrow& a : f.targetAreaArrowsImgs) {
+        const platform::Image* img = a.image.get();
+        Json o = object(img);
+        if (img) o.set("green", a.green);
+        arrows.push(std::move(o));
+    }
+    j.set("targetAreaArrowsImgs", std::move(arrows));
+    j.set("arrowsShown", f.arrowsShown);
+    j.set("stone", object(f.stone.get()));
+    j.set("lifeBall", object(f.lifeBall.get()));
+    j.set("lifeBallShown", f.lifeBallShown);
     return j;
 }
 
@@ -125,6 +197,7 @@ Json MatchScene::state() const {
     for (const auto& b : m.balls) balls.push(ballRecord(m, *b));
     j.set("balls", std::move(balls));
     j.set("goalie", goalieState(m));
+    j.set("features", features(m));
 
     const platform::Image* leg = m.sprites.playerLeg.get();
     j.set("legRotation", leg ? leg->rotation : 0.0);

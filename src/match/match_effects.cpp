@@ -1,5 +1,7 @@
 #include "match/match_effects.h"
 
+#include "core/snow.h"
+
 namespace match {
 
 using platform::BlendMode;
@@ -158,26 +160,7 @@ void defineMatchEffects(platform::ParticleKit& kit, platform::Group& flameGroup,
                                       .lifeMs = 1000,
                                       .blend = BlendMode::Screen,
                                       .removeOutsideScreen = true});
-    kit.defineType("Snow", {.images = {"stars3x.png"},
-                            .width = 4,
-                            .height = 4,
-                            .startSpeed = 75,
-                            .speedVariation = 100,
-                            .directionSpread = 45,
-                            .ignoreEmitterRotation = true,
-                            .weight = 0.02,
-                            .spin = 20,
-                            .alphaStart = 0,
-                            .fadeIn = 0.5,
-                            .fadeOut = -1.5,
-                            .fadeOutDelay = 2000,
-                            .scale = 1,
-                            .scaleVariation = 0.5,
-                            .growth = 0.25,
-                            .shape = EmissionShape::Line,
-                            .radius = 400,
-                            .lifeMs = 4000,
-                            .blend = BlendMode::Add});
+    kit.defineType("Snow", core::snowflakeType());
 
     kit.newEmitter({.name = "Fire",
                     .x = 155,
@@ -201,13 +184,7 @@ void defineMatchEffects(platform::ParticleKit& kit, platform::Group& flameGroup,
                     .x = 155,
                     .y = 410,
                     .emissions = {{.type = "SweatParticles", .rate = 100, .durationMs = 50}}});
-    kit.newEmitter({.name = "SnowEmitter",
-                    .x = 480,
-                    .y = 0,
-                    .rotation = 180,
-                    .untilStopped = true,
-                    .emissions = {{.type = "Snow", .rate = 6, .durationMs = 99999}}},
-                   &snowGroup);
+    kit.newEmitter(core::snowEmitter("SnowEmitter", "Snow"), &snowGroup);
 }
 
 }  // namespace match

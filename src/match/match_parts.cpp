@@ -2,6 +2,7 @@
 
 #include "match/crowd.h"
 #include "match/effects.h"
+#include "match/match_actions.h"
 #include "match/match_state.h"
 #include "match/scoring.h"
 
@@ -12,6 +13,7 @@ void installParts(Match& m) {
     installEffects(m);
     installCrowd(m);
     installScoring(m);
+    installPlayHooks(m);
 }
 
 }  // namespace match

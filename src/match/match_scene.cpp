@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/skins.h"
 #include "match/kick.h"
+#include "match/match_actions.h"
 #include "match/match_frame.h"
 #include "match/match_layout.h"
 #include "match/match_parts.h"
@@ -300,6 +301,7 @@ Value MatchScene::call(const std::string& method, const Params& args) {
         return {};
     }
     if (method == "nameToGameOverScreen") return nameToGameOverScreen();
+    if (auto result = runMatchAction(*m_match, method, args)) return *result;
     return Scene::call(method, args);
 }
 

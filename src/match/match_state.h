@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,26 @@ struct MatchFlags {
 
 inline constexpr int screenShotModeScore = 22120;
 inline constexpr int screenShotModeGuys = 52;
+
+/// One target arrow beside the goal; the body exists once the booster has knocked it off.
+struct TargetArrow {
+    platform::Ref<platform::Image> image;
+    bool green = false;
+    platform::BodyHandle body;
+};
+
+/// The level features on the field: arrows, stone and the extra-life ball.
+struct LevelFeatures {
+    /// `targetAreaArrowsImgs`, arrow 1 first.
+    std::vector<TargetArrow> targetAreaArrowsImgs;
+    bool arrowsShown = false;
+    platform::Ref<platform::Image> stone;
+    platform::BodyHandle stoneBody;
+    platform::Ref<platform::Image> lifeBall;
+    platform::BodyHandle lifeBallBody;
+    platform::Registration lifeBallRule;
+    bool lifeBallShown = false;
+};
 
 /// `matchSprites`: the display objects other parts of the match refer to.
 struct MatchSprites {
@@ -200,6 +221,10 @@ struct Match {
     /// Declared after the world and the router, so they go before them.
     std::vector<std::unique_ptr<Ball>> balls;
     std::optional<Goalie> goalie;
+    /// `levelGoalieUsed` and `levelGoalieKind` by level number.
+    std::map<int, bool> levelGoalieUsed;
+    std::map<int, std::string> levelGoalieKind;
+    LevelFeatures features;
     MatchSprites sprites;
     MatchTexts texts;
     MatchBodies bodies;

@@ -27,10 +27,9 @@ void PauseOverlay::create(const Params& params) {
     m_restarts = get(params, "restarts").number(0);
 
     Group& v = view();
-    const Stage& stage = runtime().stage();
-    Rect& dim = v.newRect({stage.visibleWidth(), stage.visibleHeight(), Color{0, 0, 0}});
+    Rect& dim = v.newRect({0, 0, Color{0, 0, 0}});
     dim.setAnchor(0, 0);
-    dim.setPosition(stage.originX(), stage.originY());
+    dim.holdToScreen(ScreenHold::Cover);  // follows a resized screen
     dim.alpha = 0.6;
     dim.setTouchHandler([](const TouchEvent&) { return true; });  // the match stays untouched
     v.newImage("gamepaused-background.png").setPosition(kCx, kCy);

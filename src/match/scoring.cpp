@@ -185,10 +185,8 @@ void floatingPoints(Match& m, int points) {
 }
 
 void blackVeil(Match& m) {
-    platform::Rect& veil = m.group.newRect({.w = m.runtime.stage().visibleWidth() + 100,
-                                            .h = m.runtime.stage().visibleHeight() + 100,
-                                            .fill = {0, 0, 0, 1}});
-    veil.setPosition(platform::Stage::kWidth / 2, platform::Stage::kHeight / 2);
+    platform::Rect& veil = m.group.newRect({.fill = {0, 0, 0, 1}});
+    veil.holdToScreen(platform::ScreenHold::Cover, 50);  // follows a resized screen
     veil.alpha = 0.8;
     auto ref = veil.ref<platform::Rect>();
     m.scope.to(veil, {.alpha = 0, .timeMs = 1000, .onComplete = [ref] {

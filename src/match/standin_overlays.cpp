@@ -1,6 +1,5 @@
 #include "match/standin_overlays.h"
 
-#include "core/languages.h"
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "core/sounds.h"
@@ -69,25 +68,6 @@ private:
 
 constexpr double kCx = platform::Stage::kWidth / 2, kCy = platform::Stage::kHeight / 2;
 
-class GameOverStandIn : public ChoiceOverlay {
-    void build() override {
-        const platform::Value& given = platform::get(m_params, "paramLastSavedWorldRank");
-        const double previousRank = platform::get(m_params, "paramFinal").boolean()
-                                        ? given.number(-1)
-                                        : m_options.getNumber("lastSavedWorldRank", -1);
-        view().newImage("gameoverscreen-background.png").setPosition(kCx, kCy);
-        button("button-retry.png", kCx - 150, kCy + 150, [](platform::Scene& match) {
-            match.call("restartFromGameOver", {{"startLevel", 1}});
-        });
-        button(core::langImage("button-worldrank-1", lang()), kCx, kCy + 150,
-               [previousRank](platform::Scene& match) {
-                   match.call("goToWorldScore", {{"lastSavedWorldRank", previousRank}});
-               });
-        button("pause-tomainmenu.png", kCx + 150, kCy + 150,
-               [](platform::Scene& match) { match.call("backToMainMenu", {}); });
-    }
-};
-
 class NameStandIn : public ChoiceOverlay {
     void build() override {
         const bool fromMatch = platform::get(m_params, "callingFunction").string() == "level1";
@@ -114,7 +94,6 @@ class WorldScoreStandIn : public ChoiceOverlay {
 }  // namespace
 
 void registerStandIns(platform::SceneManager& scenes) {
-    scenes.registerScene("gameover", [] { return std::make_unique<GameOverStandIn>(); });
     scenes.registerScene("name", [] { return std::make_unique<NameStandIn>(); });
     scenes.registerScene("worldscore", [] { return std::make_unique<WorldScoreStandIn>(); });
 }

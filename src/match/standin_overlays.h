@@ -1,6 +1,6 @@
 #pragma once
 // Small stand-ins for the screens around the match that are built elsewhere: the overlays
-// `gameover`, `name` and `worldscore`. Each keeps its
+// `name` and `worldscore`. Each keeps its
 // path through the match working: it offers the choices and makes the call the real screen makes.
 #include "platform/scene.h"
 

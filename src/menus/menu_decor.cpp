@@ -1,5 +1,7 @@
 #include "menus/menu_decor.h"
 
+#include "core/snow.h"
+
 #include "menus/menu_layout.h"
 #include "platform/runtime.h"
 #include "platform/tween.h"
@@ -85,34 +87,8 @@ MenuSnow::MenuSnow(Scope& scope) {
     layer.name = "snow";
     m_layer = layer.ref<Group>();
     m_kit = std::make_unique<ParticleKit>(layer, static_cast<std::uint32_t>(rt.random(1, 1 << 30)));
-    m_kit->defineType("snowflake", {.images = {"stars3x.png"},
-                                    .width = 4,
-                                    .height = 4,
-                                    .startSpeed = 75,
-                                    .speedVariation = 100,
-                                    .directionSpread = 45,
-                                    .ignoreEmitterRotation = true,
-                                    .weight = 0.02,
-                                    .spin = 20,
-                                    .alphaStart = 0,
-                                    .fadeIn = 0.5,
-                                    .fadeOut = -1.5,
-                                    .fadeOutDelay = 2000,
-                                    .scale = 1,
-                                    .scaleVariation = 0.5,
-                                    .growth = 0.25,
-                                    .shape = EmissionShape::Line,
-                                    .radius = 400,
-                                    .lifeMs = 4000,
-                                    .blend = BlendMode::Add,
-                                    .removeOutsideScreen = false});
-    m_emitter = &m_kit->newEmitter(
-        {.name = "snow",
-         .x = kCx,
-         .y = 0,
-         .rotation = 180,
-         .untilStopped = true,
-         .emissions = {{.type = "snowflake", .rate = 6, .durationMs = 99999, .delayMs = 0}}});
+    m_kit->defineType("snowflake", core::snowflakeType());
+    m_emitter = &m_kit->newEmitter(core::snowEmitter("snow", "snowflake"));
     // The scope closes before the menu, and with it the kit, goes.
     scope.onFrame([kit = m_kit.get()] { kit->update(kFrameMs); });
 }

@@ -121,6 +121,8 @@ void MenuScene::buildElements() {
                           .y = m_top + 40,
                           .onAct = [this] { gearPressed(); }})
                  .ref<Group>();
+    // The corner buttons hang from the screen origin, so a resized screen takes them along.
+    m_gear->holdToScreen(ScreenHold::HangFromTop, 40);
     m_ranking = m_buttons
                     .add(v, {.image = "button-highscore.png",
                              .pressedImage = "button-highscore-over.png",
@@ -135,6 +137,7 @@ void MenuScene::buildElements() {
                                                  {{"callingFunction", "menu"}});
                                  }})
                     .ref<Group>();
+    m_ranking->holdToScreen(ScreenHold::HangFromTop, 40);
     m_shop = m_buttons
                  .add(v, {.image = "button-buy.png",
                           .width = 62,
@@ -144,6 +147,7 @@ void MenuScene::buildElements() {
                           .acts = PushButtonDef::Acts::OnPress,
                           .onAct = [this] { shopPressed(); }})
                  .ref<Group>();
+    m_shop->holdToScreen(ScreenHold::HangFromTop, 40);
 }
 
 Group& MenuScene::makePlayButton(bool austria) {
@@ -316,8 +320,10 @@ void MenuScene::gearPressed() {
         Group* c = m_column[i].get();
         if (!c) continue;
         runtime().tweens().cancelObject(*c);
-        if (unfold) c->y = m_top + 40;
-        const double y = unfold ? m_top + 100 + kColumnStep * i : m_top + 40;
+        // From the screen origin of now: the screen may have changed size since the menu came.
+        const double top = runtime().stage().originY();
+        if (unfold) c->y = top + 40;
+        const double y = unfold ? top + 100 + kColumnStep * i : top + 40;
         runtime().tweens().to(*c, {.y = y, .timeMs = kColumnMs, .easing = Easing::OutExpo});
     }
     scope().after(kColumnMs, [this, unfold] {

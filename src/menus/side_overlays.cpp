@@ -15,10 +15,10 @@ namespace {
 
 constexpr double kHideMs = 400;
 
-Rect& blackScreen(Group& v, const Stage& stage) {
-    Rect& dim = v.newRect({stage.visibleWidth(), stage.visibleHeight(), Color{0, 0, 0}});
+Rect& blackScreen(Group& v) {
+    Rect& dim = v.newRect({0, 0, Color{0, 0, 0}});
     dim.setAnchor(0, 0);
-    dim.setPosition(stage.originX(), stage.originY());
+    dim.holdToScreen(ScreenHold::Cover);  // follows a resized screen
     dim.alpha = 0;
     dim.setTouchHandler([](const TouchEvent&) { return true; });  // modal
     return dim;
@@ -33,7 +33,7 @@ core::OptionsRecord loadOptions(Runtime& rt) {
 void FramedOverlay::create(const Params&) {
     m_options = loadOptions(runtime());
     m_lang = m_options.getString("language", "en");
-    Rect& dim = blackScreen(view(), runtime().stage());
+    Rect& dim = blackScreen(view());
     runtime().tweens().to(dim, {.alpha = 0.6, .timeMs = 500, .delayMs = 400});
     Group& g = view().newGroup();
     g.setPosition(kCx, kCy);
@@ -132,7 +132,7 @@ void UpdateOverlay::build() {
 void LanguageSelector::create(const Params&) {
     m_options = loadOptions(runtime());
     Group& v = view();
-    Rect& dim = blackScreen(v, runtime().stage());
+    Rect& dim = blackScreen(v);
     runtime().tweens().to(dim, {.alpha = 1.0, .timeMs = 500});
     Image& logo = v.newImage("splash_title.png");
     logo.setPosition(kCx, 55);

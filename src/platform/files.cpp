@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -67,22 +69,54 @@ bool syncRetrying(int fd) {
     return r == 0;
 }
 
-// Unique per process and call, so two writers of one name never share a temporary file.
-std::string temporaryName(const std::string& name) {
-    static std::atomic<unsigned long> counter{0};
-    return name + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "-" +
-           std::to_string(counter.fetch_add(1));
+constexpr const char* kTempMark = ".tmp";
+
+// "<name>.tmp<pid>-<n>": the pid tells at start-up whether the writer may still be alive.
+std::string temporaryName(const std::string& name, unsigned long n) {
+    return name + kTempMark + std::to_string(static_cast<long>(::getpid())) + "-" +
+           std::to_string(n);
+}
+
+// The writer's pid when file is a temporary of ours, else 0.
+long temporaryOwner(const std::string& file) {
+    size_t mark = file.rfind(kTempMark);
+    if (mark == std::string::npos || mark == 0) return 0;
+    size_t pos = mark + std::char_traits<char>::length(kTempMark);
+    size_t dash = file.find('-', pos);
+    if (dash == std::string::npos || dash == pos || dash + 1 == file.size()) return 0;
+    auto digitsOnly = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (file[i] < '0' || file[i] > '9') return false;
+        return true;
+    };
+    if (!digitsOnly(pos, dash) || !digitsOnly(dash + 1, file.size()) || dash - pos > 9) return 0;
+    return std::stol(file.substr(pos, dash - pos));
+}
+
+bool processAlive(long pid) {
+    if (pid == static_cast<long>(::getpid())) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Beyond a file-size limit, write() fails with EFBIG once the signal is ignored, and the write
+// fails like any other.
+void ignoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace
 
-Files::Files(std::filesystem::path documentsDir) : m_dir(std::move(documentsDir)) {}
+Files::Files(std::filesystem::path documentsDir) : m_dir(std::move(documentsDir)) {
+    ignoreFileSizeSignal();
+}
 
-std::optional<std::string> Files::read(const std::string& name) const {
-    Fd fd(openRetrying(path(name).c_str(), O_RDONLY));
+std::optional<std::string> Files::read(const std::string& name, std::size_t maxBytes) const {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
+    Fd fd(openRetrying(path(name).c_str(), O_RDONLY | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return std::nullopt;
     try {
         std::string content;
         char buffer[16384];
@@ -92,6 +126,7 @@ std::optional<std::string> Files::read(const std::string& name) const {
             if (n < 0) return std::nullopt;
             if (n == 0) break;
             content.append(buffer, static_cast<size_t>(n));
+            if (content.size() > maxBytes) return std::nullopt;  // it grew while being read
         }
         return content;
     } catch (const std::bad_alloc&) {
@@ -103,9 +138,9 @@ std::optional<std::string> Files::read(const std::string& name) const {
 
 bool Files::write(const std::string& name, const std::string& content) const {
     const std::filesystem::path target = path(name);
-    const std::filesystem::path temp = path(temporaryName(name));
+    std::filesystem::path temp;
     {
-        Fd fd(openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0644));
+        Fd fd(createTemporary(name, temp));
         if (!fd.valid()) return false;
         bool ok = writeAll(fd.get(), content) && syncRetrying(fd.get());
         ok = fd.close() && ok;
@@ -132,6 +167,44 @@ bool Files::remove(const std::string& name) const {
 bool Files::exists(const std::string& name) const {
     std::error_code ec;
     return std::filesystem::is_regular_file(path(name), ec);
+}
+
+bool Files::present(const std::string& name) const {
+    struct stat st {};
+    return ::lstat(path(name).c_str(), &st) == 0;
+}
+
+bool Files::rename(const std::string& name, const std::string& newName) const {
+    return ::rename(path(name).c_str(), path(newName).c_str()) == 0;
+}
+
+int Files::createTemporary(const std::string& name, std::filesystem::path& out) const {
+    // Unique per process and call, so two writers of one name never share a temporary file; a
+    // name taken by a leftover (a killed writer whose pid came round again) moves on to the next.
+    static std::atomic<unsigned long> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path temp = path(temporaryName(name, counter.fetch_add(1)));
+        int fd = openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            out = std::move(temp);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+int Files::removeStaleTemporaries() const {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(m_dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        long owner = temporaryOwner(file);
+        if (owner <= 0 || processAlive(owner)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform

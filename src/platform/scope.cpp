@@ -124,22 +124,21 @@ ScopedTimer Scope::start(TimerDef def) {
     return ScopedTimer(std::move(r), h);
 }
 
-ScopedTween Scope::to(DisplayObject& obj, TweenDef def) {
-    if (!isOpen()) return {};
+ScopedTween Scope::hold(TweenHandle h) {
     TweenService& tweens = m_runtime.tweens();
-    const TweenHandle h = tweens.to(obj, std::move(def));
     Registration r = add([&tweens, h] { tweens.cancel(h); },
                          [&tweens, h] { return tweens.isRunning(h) || tweens.isPaused(h); });
     return ScopedTween(std::move(r), h);
 }
 
+ScopedTween Scope::to(DisplayObject& obj, TweenDef def) {
+    if (!isOpen()) return {};
+    return hold(m_runtime.tweens().to(obj, std::move(def)));
+}
+
 ScopedTween Scope::from(DisplayObject& obj, TweenDef def) {
     if (!isOpen()) return {};
-    TweenService& tweens = m_runtime.tweens();
-    const TweenHandle h = tweens.from(obj, std::move(def));
-    Registration r = add([&tweens, h] { tweens.cancel(h); },
-                         [&tweens, h] { return tweens.isRunning(h) || tweens.isPaused(h); });
-    return ScopedTween(std::move(r), h);
+    return hold(m_runtime.tweens().from(obj, std::move(def)));
 }
 
 Registration Scope::onFrame(std::function<void()> fn) {
@@ -184,42 +183,33 @@ Registration Scope::post(std::function<void()> task) {
     return r;
 }
 
-Registration Scope::onPreSolve(
-    ContactRouter& router, BodyHandle body,
-    std::function<void(PreSolveContact&, const ContactSide&, const ContactSide&)> rule) {
-    if (!isOpen()) return {};
-    const ContactRouter::RuleId id = router.onPreSolve(body, std::move(rule));
+Registration Scope::hold(ContactRouter& router, ContactRouter::RuleId id) {
     Ref<ContactRouter> ref = router.ref();
     return add(
         [ref, id] {
             if (auto* r = ref.get()) r->remove(id);
         },
         [ref, id] { return ref && ref->has(id); });
+}
+
+Registration Scope::onPreSolve(
+    ContactRouter& router, BodyHandle body,
+    std::function<void(PreSolveContact&, const ContactSide&, const ContactSide&)> rule) {
+    if (!isOpen()) return {};
+    return hold(router, router.onPreSolve(body, std::move(rule)));
 }
 
 Registration Scope::onPostSolve(
     ContactRouter& router, BodyHandle body,
     std::function<void(const PostSolveContact&, const ContactSide&, const ContactSide&)> rule) {
     if (!isOpen()) return {};
-    const ContactRouter::RuleId id = router.onPostSolve(body, std::move(rule));
-    Ref<ContactRouter> ref = router.ref();
-    return add(
-        [ref, id] {
-            if (auto* r = ref.get()) r->remove(id);
-        },
-        [ref, id] { return ref && ref->has(id); });
+    return hold(router, router.onPostSolve(body, std::move(rule)));
 }
 
 Registration Scope::onAnyPostSolve(ContactRouter& router,
                                    std::function<void(const PostSolveContact&)> fn) {
     if (!isOpen()) return {};
-    const ContactRouter::RuleId id = router.setGenericPostSolve(std::move(fn));
-    Ref<ContactRouter> ref = router.ref();
-    return add(
-        [ref, id] {
-            if (auto* r = ref.get()) r->remove(id);
-        },
-        [ref, id] { return ref && ref->has(id); });
+    return hold(router, router.setGenericPostSolve(std::move(fn)));
 }
 
 Registration Scope::own(DisplayObject& obj) {

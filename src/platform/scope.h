@@ -54,29 +54,20 @@ private:
     std::uint64_t m_id = 0;
 };
 
-/// A timer held by a scope; its service handle serves pause, resume and the design's lists.
-class ScopedTimer : public Registration {
+/// A timer or tween held by a scope, with its service handle for pause, resume and the match's
+/// timer lists.
+template <class Handle> class Scoped : public Registration {
 public:
-    ScopedTimer() = default;
-    TimerHandle handle() const { return m_handle; }
+    Scoped() = default;
+    Handle handle() const { return m_handle; }
 
 private:
     friend class Scope;
-    ScopedTimer(Registration r, TimerHandle h) : Registration(std::move(r)), m_handle(h) {}
-    TimerHandle m_handle;
+    Scoped(Registration r, Handle h) : Registration(std::move(r)), m_handle(h) {}
+    Handle m_handle;
 };
-
-/// A tween held by a scope.
-class ScopedTween : public Registration {
-public:
-    ScopedTween() = default;
-    TweenHandle handle() const { return m_handle; }
-
-private:
-    friend class Scope;
-    ScopedTween(Registration r, TweenHandle h) : Registration(std::move(r)), m_handle(h) {}
-    TweenHandle m_handle;
-};
+using ScopedTimer = Scoped<TimerHandle>;
+using ScopedTween = Scoped<TweenHandle>;
 
 /// Everything one owner registers with the engine: timers, tweens, frame, key, touch and suspend
 /// listeners, contact rules, posted tasks, and pieces it made (display objects, bodies, joints).
@@ -168,6 +159,8 @@ public:
 
 private:
     Registration add(std::function<void()> cancel, std::function<bool()> live);
+    ScopedTween hold(TweenHandle h);
+    Registration hold(ContactRouter& router, std::uint64_t rule);
 
     Runtime& m_runtime;
     Ref<Runtime> m_runtimeRef;

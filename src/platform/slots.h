@@ -27,7 +27,8 @@ std::uint32_t acquireSlot(std::vector<Entry>& entries, std::vector<std::uint32_t
 /// Marks the slot free for the next acquireSlot; the entry's other fields are the caller's to
 /// clear.
 template <class Entry>
-void releaseSlot(std::vector<Entry>& entries, std::vector<std::uint32_t>& free, std::uint32_t slot) {
+void releaseSlot(std::vector<Entry>& entries, std::vector<std::uint32_t>& free,
+                 std::uint32_t slot) {
     entries[slot].active = false;
     free.push_back(slot);
 }

@@ -1,0 +1,32 @@
+#pragma once
+// The goalie's scripted behaviours. Each runs on the timer object on the goalie's leg
+// (`goalieLegTimer`, or `dashTimer` for the dash that asks for it), which the match pauses,
+// resumes and cancels through its four operations. Those that tick use a repeating 10 ms timer
+// on the virtual clock: a frame that covers several ticks runs them all, so the cycles keep
+// their timings whatever the frame rate.
+#include <optional>
+
+namespace match {
+
+struct Match;
+
+inline constexpr double kGoalieTickMs = 10;
+
+/// Jumps now and every 2000 ms of unpaused time: (0, fy) at the leg's top point.
+void goalieJump(Match& m, double fy);
+/// One push (fx, fy) at the leg's top point.
+void goaliePush(Match& m, double fx, double fy);
+/// The somersault cycle of 4400 ms with forces at (leg x + dx, leg y + dy); with `noReturn`
+/// only the first push happens.
+void goalieFlip(Match& m, double fx, double fy, double returnX, double dx, double dy,
+                bool noReturn = false);
+/// Hops towards `toX` (x 280 leftwards when absent) and stands up once past it.
+void goalieShuffle(Match& m, double fx, double fy, std::optional<double> fromX,
+                   std::optional<double> toX);
+/// Hops left towards `stopX` with the response jump armed; `onDashTimer` runs it on `dashTimer`
+/// and leaves `obstacleLegTimerExists` alone.
+void goalieDash(Match& m, double stopX, double fx, double fy, bool onDashTimer = false);
+/// The answer to the start of a kick: the goalie jumps up and back. Disarms the response.
+void goalieResponseJump(Match& m);
+
+}  // namespace match

@@ -1,0 +1,287 @@
+#include "match/level_features.h"
+
+#include "match/match_physics.h"
+#include "match/match_state.h"
+#include "platform/runtime.h"
+
+namespace match {
+
+using platform::BodyDef;
+using platform::BodyType;
+using platform::Easing;
+using platform::Image;
+using platform::ShapeDef;
+
+namespace {
+
+constexpr double kGoalX = 870, kGoalY = 79;
+constexpr double kStoneY = 453;
+
+double goalHeight(const Match& m) {
+    const Image* goal = m.sprites.goal.get();
+    return goal ? goal->height : 376;
+}
+
+/// The invisible target rectangle on the goal line and its bounds.
+void makeTargetArea(Match& m, platform::Group& group, double top, double height) {
+    removeTargetArea(m);
+    platform::Rect& r = group.newRect({19, height, platform::Color{0.7f, 0, 0}});
+    r.setAnchor(0, 0);
+    r.setPosition(kGoalX, top);
+    r.alpha = 0;
+    r.name = "targetArea";
+    m.sprites.targetArea = r.ref<platform::Rect>();
+    m.target.targetAreaActive = true;
+    m.target.targetAreaLeft = r.x;
+    m.target.targetAreaTop = top;
+    m.target.targetAreaBottom = top + height;
+}
+
+void removeArrow(Match& m, const TargetArrow& a) {
+    if (Image* img = a.image.get()) img->removeSelf();
+    m.world->destroyBody(a.body);
+}
+
+}  // namespace
+
+std::optional<ArrowFlags> arrowPattern(const std::string& text) {
+    if (text.size() != 9) return std::nullopt;
+    ArrowFlags flags{};
+    bool any = false;
+    for (std::size_t i = 0; i < 9; ++i) {
+        if (text[i] != 'G' && text[i] != 'R') return std::nullopt;
+        flags[i] = text[i] == 'G';
+        any = any || flags[i];
+    }
+    if (!any) return std::nullopt;
+    return flags;
+}
+
+std::optional<TargetBand> arrowBand(const ArrowFlags& flags, double goalY) {
+    int first = -1, last = -1;
+    for (int i = 0; i < 9; ++i)
+        if (flags[static_cast<std::size_t>(i)]) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    if (first < 0) return std::nullopt;
+    const double top = goalY + arrowOffsets[static_cast<std::size_t>(first)] - 30;
+    return TargetBand{top, top + (last - first + 1) * 40 + 20};
+}
+
+void removeTargetArea(Match& m) {
+    if (auto* r = m.sprites.targetArea.get()) r->removeSelf();
+    m.sprites.targetArea.reset();
+}
+
+void setFullGoalTarget(Match& m, platform::Group& group) {
+    makeTargetArea(m, group, kGoalY + 17, goalHeight(m));
+}
+
+void setTargetArrows(Match& m, platform::Group& group, const ArrowFlags& flags) {
+    const std::optional<TargetBand> band = arrowBand(flags, kGoalY);
+    if (!band) return;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const bool green = flags[i];
+        const double k = static_cast<double>(i + 1);
+        Image& arrow = group.newImage(green ? "arrow-green.png" : "arrow-red.png");
+        arrow.setPosition(kGoalX - 10, kGoalY + arrowOffsets[i]);
+        arrow.name = "arrow";
+        m.scope.from(arrow, {.x = -80.0,
+                             .alpha = 0.0,
+                             .timeMs = 500,
+                             .delayMs = k * 100,
+                             .easing = Easing::OutExpo});
+        m.timers.addMatchTimer(k * 100 + 50,
+                               [&m, green] { m.play(green ? core::Sound::xb : core::Sound::xa); });
+        m.features.targetAreaArrowsImgs.push_back({arrow.ref<Image>(), green, {}});
+    }
+    m.features.arrowsShown = true;
+    makeTargetArea(m, group, band->top, band->bottom - band->top);
+}
+
+void removeTargetArrows(Match& m) {
+    LevelFeatures& f = m.features;
+    if (!f.arrowsShown) return;
+    for (std::size_t k = 0; k < f.targetAreaArrowsImgs.size(); ++k) {
+        const TargetArrow a = f.targetAreaArrowsImgs[k];
+        Image* img = a.image.get();
+        if (!img) {
+            m.world->destroyBody(a.body);
+            continue;
+        }
+        m.scope.to(*img, {.y = arrowOffsets[std::min<std::size_t>(k, 8)] + 100,
+                          .rotation = 45.0,
+                          .alpha = 0.0,
+                          .timeMs = 300,
+                          .delayMs = static_cast<double>(k) * 50,
+                          .easing = Easing::InExpo,
+                          .onComplete = [&m, a] { removeArrow(m, a); }});
+    }
+    f.targetAreaArrowsImgs.clear();
+    f.arrowsShown = false;
+}
+
+void knockArrowsAway(Match& m) {
+    auto& tweens = m.runtime.tweens();
+    for (TargetArrow& a : m.features.targetAreaArrowsImgs) {
+        Image* img = a.image.get();
+        if (!img || a.body) continue;
+        tweens.cancelObject(*img);
+        ShapeDef box = ShapeDef::box(img->width, img->height);
+        box.friction = 1;
+        box.density = 1;
+        box.categoryBits = 1;
+        box.maskBits = 2;  // the grass only
+        BodyDef def;
+        def.x = img->x;
+        def.y = img->y;
+        def.angle = img->rotation;
+        a.body = m.world->createBody(def, {box});
+        m.world->setBodyObject(a.body, *img);
+        // One draw a statement: runs must replay.
+        const int r1 = m.runtime.random(5, 25);
+        const int r2 = m.runtime.random(5, 25);
+        const int r3 = m.runtime.random(-10, 10);
+        m.world->applyForce(a.body, -30 - r1, -30 - r2, img->x, img->y + r3);
+        m.scope.to(*img,
+                   {.alpha = 0.0, .timeMs = 1000, .onComplete = [&m] { removeTargetArrows(m); }});
+    }
+}
+
+void placeStone(Match& m, platform::Group& group, double x, double height) {
+    LevelFeatures& f = m.features;
+    if (Image* stone = f.stone.get()) {
+        stone->setPosition(x, kStoneY);
+        m.world->setPosition(f.stoneBody, x, kStoneY);
+        return;
+    }
+    Image& stone = group.newImage("stone.png");
+    stone.setPosition(x, kStoneY);
+    stone.name = "stone";
+    // 10 high, or only the lower half; either way its bottom lies on the grass line.
+    ShapeDef s = height <= 5 ? ShapeDef::polygon({{-5, 0}, {5, 0}, {5, 5}, {-5, 5}})
+                             : ShapeDef::polygon({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}});
+    s.friction = 0.3;
+    BodyDef def;
+    def.type = BodyType::Static;
+    def.x = x;
+    def.y = kStoneY;
+    def.myName = "stone";
+    f.stoneBody = m.world->createBody(def, {s});
+    m.world->setBodyObject(f.stoneBody, stone);
+    m.sendToBackLayer(stone);
+    f.stone = stone.ref<Image>();
+}
+
+void removeStone(Match& m) {
+    if (Image* stone = m.features.stone.get()) stone->removeSelf();
+    m.world->destroyBody(m.features.stoneBody);
+    m.features.stone.reset();
+    m.features.stoneBody = {};
+}
+
+void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
+    if (m.lives >= 5) return;
+    removeExtraLife(m);
+    LevelFeatures& f = m.features;
+    Image& life = group.newImage("balllife.png");
+    life.setPosition(x, y);
+    life.name = "lifeBall";
+    ShapeDef circle = ShapeDef::circle(19);
+    circle.friction = 0;
+    BodyDef def;
+    def.type = BodyType::Static;
+    def.x = x;
+    def.y = y;
+    f.lifeBallBody = m.world->createBody(def, {circle});
+    m.world->setBodyObject(f.lifeBallBody, life);
+    f.lifeBall = life.ref<Image>();
+    f.lifeBallShown = true;
+    f.lifeBallRule =
+        m.scope.onPreSolve(*m.contacts, f.lifeBallBody,
+                           [&m](platform::PreSolveContact& c, const platform::ContactSide&,
+                                const platform::ContactSide& other) {
+                               c.setEnabled(false);  // nothing bounces off it
+                               // Only the first ball: a second one touching it in the same step
+                               // finds it taken.
+                               if (other.myName != "ball" || !m.features.lifeBallShown) return;
+                               removeExtraLife(m);
+                               if (m.hooks.addLife) m.hooks.addLife();
+                               m.play(core::Sound::oneup);
+                           });
+
+    auto spin = std::make_shared<std::function<void()>>();
+    *spin = [&m, ref = life.ref<Image>(), weak = std::weak_ptr(spin)] {
+        Image* img = ref.get();
+        auto again = weak.lock();
+        if (!img || !again) return;
+        m.scope.to(*img,
+                   {.rotation = 360.0, .timeMs = 10000, .onComplete = [&m, ref, again] {
+                        if (Image* img = ref.get())
+                            m.scope.to(*img,
+                                       {.rotation = 0.0, .timeMs = 10000, .onComplete = *again});
+                    }});
+    };
+    (*spin)();
+}
+
+void removeExtraLife(Match& m) {
+    LevelFeatures& f = m.features;
+    if (Image* life = f.lifeBall.get()) life->removeSelf();
+    f.lifeBallRule.cancel();
+    m.world->destroyBody(f.lifeBallBody);
+    f.lifeBall.reset();
+    f.lifeBallBody = {};
+    f.lifeBallShown = false;
+}
+
+void announceMultiball(Match& m) {
+    Image* banner = m.sprites.multiballImg.get();
+    if (!banner) return;
+    banner->alpha = 0;
+    banner->rotation = 5;
+    banner->setScale(0.5);
+    const Easing q = Easing::OutQuart;
+    platform::Text* texts[] = {m.texts.levelNoText.get(), m.texts.levelNoTextUnlimited.get(),
+                               m.texts.levelNoTextSmall.get()};
+    for (platform::Text* t : texts)
+        if (t) m.scope.to(*t, {.alpha = 0.0, .timeMs = 250, .easing = q});
+
+    auto ref = banner->ref<Image>();
+    auto last = [&m, ref, q] {
+        Image* b = ref.get();
+        if (!b) return;
+        m.scope.to(*b, {.xScale = 0.5,
+                        .yScale = 0.5,
+                        .rotation = 5.0,
+                        .alpha = 0.0,
+                        .timeMs = 250,
+                        .easing = q});
+        if (auto* t = m.texts.levelNoText.get())
+            m.scope.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
+        if (m.levelNo > 65)
+            for (platform::Text* t :
+                 {m.texts.levelNoTextUnlimited.get(), m.texts.levelNoTextSmall.get()})
+                if (t) m.scope.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
+    };
+    auto third = [&m, ref, q, last] {
+        if (Image* b = ref.get())
+            m.scope.to(*b, {.rotation = -5.0, .timeMs = 250, .easing = q, .onComplete = last});
+    };
+    auto second = [&m, ref, q, third] {
+        m.play(core::Sound::multiball);
+        if (Image* b = ref.get())
+            m.scope.to(*b, {.rotation = 5.0, .timeMs = 250, .easing = q, .onComplete = third});
+    };
+    m.scope.to(*banner, {.xScale = 1.0,
+                         .yScale = 1.0,
+                         .rotation = -5.0,
+                         .alpha = 1.0,
+                         .timeMs = 250,
+                         .delayMs = 250,
+                         .easing = q,
+                         .onComplete = second});
+}
+
+}  // namespace match

@@ -1,0 +1,185 @@
+#include "match/match_actions.h"
+
+#include "match/balls.h"
+#include "match/goalie_moves.h"
+#include "match/goalie_play.h"
+#include "match/level_features.h"
+#include "match/match_state.h"
+
+#include <functional>
+#include <map>
+
+namespace match {
+
+using platform::Params;
+using platform::Value;
+
+namespace {
+
+std::optional<double> opt(const Params& a, const char* key) {
+    const Value& v = platform::get(a, key);
+    return v.isNumber() ? std::optional<double>(v.number()) : std::nullopt;
+}
+double num(const Params& a, const char* key, double fallback = 0) {
+    return platform::get(a, key).number(fallback);
+}
+bool flag(const Params& a, const char* key) {
+    return platform::get(a, key).boolean(false);
+}
+std::string text(const Params& a, const char* key, const char* fallback = "") {
+    const Value& v = platform::get(a, key);
+    return v.isString() ? v.string() : fallback;
+}
+
+using Action = std::function<Value(Match&, const Params&)>;
+
+const std::map<std::string, Action>& actions() {
+    static const std::map<std::string, Action> table = {
+        {"throwBall",
+         [](Match& m, const Params& a) {
+             const ThrowArgs args{.delayed = flag(a, "delayed"),
+                                  .x = opt(a, "x"),
+                                  .y = opt(a, "y"),
+                                  .fx = opt(a, "fx"),
+                                  .fy = opt(a, "fy")};
+             return Value(throwBall(m, m.group, text(a, "type"), args) != nullptr);
+         }},
+        {"goalieThrow",
+         [](Match& m, const Params& a) {
+             goalieThrow(m, m.group, num(a, "fx"), num(a, "fy"), num(a, "dx"), num(a, "dy"));
+             return Value(true);
+         }},
+        {"goalieEnter",
+         [](Match& m, const Params& a) {
+             return Value(
+                 goalieEnter(m, m.group, num(a, "entryTime"), num(a, "fromX", 1090), num(a, "toX"),
+                             text(a, "kind", "standard"), static_cast<int>(num(a, "previousLevel")),
+                             static_cast<int>(num(a, "newLevel", m.levelNo)), opt(a, "y")));
+         }},
+        {"goalieLeave",
+         [](Match& m, const Params& a) {
+             goalieLeave(m, m.group, text(a, "kind", "standard"));
+             return Value(true);
+         }},
+        {"goalieStandUp",
+         [](Match& m, const Params& a) {
+             goalieStandUp(m, num(a, "x"), opt(a, "y"));
+             return Value(true);
+         }},
+        {"goalieTurnTo",
+         [](Match& m, const Params& a) {
+             goalieTurnTo(m, num(a, "x"), num(a, "duration"), num(a, "rotation"));
+             return Value(true);
+         }},
+        {"goalieJump",
+         [](Match& m, const Params& a) {
+             goalieJump(m, num(a, "fy"));
+             return Value(true);
+         }},
+        {"goaliePush",
+         [](Match& m, const Params& a) {
+             goaliePush(m, num(a, "fx"), num(a, "fy"));
+             return Value(true);
+         }},
+        {"goalieFlip",
+         [](Match& m, const Params& a) {
+             goalieFlip(m, num(a, "fx"), num(a, "fy"), num(a, "returnX"), num(a, "dx"),
+                        num(a, "dy"), flag(a, "noReturn"));
+             return Value(true);
+         }},
+        {"goalieShuffle",
+         [](Match& m, const Params& a) {
+             goalieShuffle(m, num(a, "fx"), num(a, "fy"), opt(a, "fromX"), opt(a, "toX"));
+             return Value(true);
+         }},
+        {"goalieDash",
+         [](Match& m, const Params& a) {
+             goalieDash(m, num(a, "stopX"), num(a, "fx"), num(a, "fy"), flag(a, "dashTimer"));
+             return Value(true);
+         }},
+        {"goalieResponseJump",
+         [](Match& m, const Params&) {
+             goalieResponseJump(m);
+             return Value(true);
+         }},
+        {"standGoalieIfStaying",
+         [](Match& m, const Params&) {
+             standGoalieIfStaying(m);
+             return Value(true);
+         }},
+        {"setFullGoalTarget",
+         [](Match& m, const Params&) {
+             setFullGoalTarget(m, m.group);
+             return Value(true);
+         }},
+        {"setTargetArrows",
+         [](Match& m, const Params& a) {
+             const std::optional<ArrowFlags> flags = arrowPattern(text(a, "pattern"));
+             if (flags) setTargetArrows(m, m.group, *flags);
+             return Value(flags.has_value());
+         }},
+        {"removeTargetArrows",
+         [](Match& m, const Params&) {
+             removeTargetArrows(m);
+             return Value(true);
+         }},
+        {"knockArrowsAway",
+         [](Match& m, const Params&) {
+             knockArrowsAway(m);
+             return Value(true);
+         }},
+        {"placeStone",
+         [](Match& m, const Params& a) {
+             placeStone(m, m.group, num(a, "x"), num(a, "height", 10));
+             return Value(true);
+         }},
+        {"offerExtraLife",
+         [](Match& m, const Params& a) {
+             offerExtraLife(m, m.group, num(a, "x"), num(a, "y"));
+             return Value(true);
+         }},
+        {"announceMultiball",
+         [](Match& m, const Params&) {
+             announceMultiball(m);
+             return Value(true);
+         }},
+        {"setMatchFlag",
+         [](Match& m, const Params& a) {
+             const std::string name = text(a, "name");
+             bool* f = name == "useEvilGoalie"          ? &m.flags.useEvilGoalie
+                       : name == "goalieStaysAtHitMiss" ? &m.flags.goalieStaysAtHitMiss
+                       : name == "enableResponseAction" ? &m.flags.enableResponseAction
+                                                        : nullptr;
+             if (f) *f = flag(a, "value");
+             return Value(f != nullptr);
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::optional<Value> runMatchAction(Match& m, const std::string& name, const Params& args) {
+    const auto& table = actions();
+    auto it = table.find(name);
+    if (it == table.end()) return std::nullopt;
+    return it->second(m, args);
+}
+
+const std::vector<std::string>& matchActionNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const auto& [name, action] : actions()) n.push_back(name);
+        return n;
+    }();
+    return names;
+}
+
+void installPlayHooks(Match& m) {
+    m.hooks.goalieResponseJump = [&m] { goalieResponseJump(m); };
+    m.hooks.setFullGoalTarget = [&m] { setFullGoalTarget(m, m.group); };
+    m.hooks.knockArrowsAway = [&m] { knockArrowsAway(m); };
+    m.hooks.standGoalieIfStaying = [&m] { standGoalieIfStaying(m); };
+}
+
+}  // namespace match
