@@ -263,7 +263,12 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         }
         Params params;
         if (!keyValues(params)) return false;
-        scene->call(w[1], params);
+        try {
+            scene->call(w[1], params);
+        } catch (const UnknownMethod&) {
+            error = scene->name() + " has no method " + w[1];
+            return false;
+        }
     } else if (cmd == "answer") {
         if (w.size() < 2) {
             error = "answer needs a path and a body";

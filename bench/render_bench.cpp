@@ -44,7 +44,8 @@ struct StartupScreen {
             return dx * dx + dy * dy < 400 ? 0xFFFFFFFFu : 0x00000000u;
         });
         std::error_code ec;
-        fs::copy_file("/usr/share/fonts/truetype/play/Play-Regular.ttf", dir / "Mecha.ttf",
+        // The shipped font, so the umlaut room and baselines are measured as the game has them.
+        fs::copy_file(KELVARRO_ASSETS_DIR "/Mecha.otf", dir / "Mecha.otf",
                       fs::copy_options::overwrite_existing, ec);
 
         store = std::make_unique<AssetStore>(dir.string());
@@ -63,7 +64,7 @@ struct StartupScreen {
             t.setAnchor(0, 0.5);
             t.setPosition(480, 170 + 110 * i);
         }
-        progress = &root.newText({.text = "Loading 0%", .size = 40, .align = Align::Center});
+        progress = &root.newText({.text = "Lade 0%", .size = 40, .align = Align::Center});
         progress->setPosition(480, 60);
         ball = &root.newImage("ball-small-splash.png");
         ball->setPosition(480, 220);
@@ -93,7 +94,7 @@ void BM_StartupScreenFrameChangingText(benchmark::State& state) {
     screen.app->drawFrame();
     int percent = 0;
     for (auto _ : state) {
-        screen.progress->setText("Loading " + std::to_string(percent++ % 101) + "%");
+        screen.progress->setText("I lod amoi des Spü " + std::to_string(percent++ % 101) + "%");
         benchmark::DoNotOptimize(screen.app->drawFrame());
     }
 }

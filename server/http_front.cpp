@@ -65,7 +65,10 @@ HttpFront::HttpFront(ScoreService& service, const Config& config)
     int threads = config.threads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     s.set_keep_alive_max_count(100000);
-    s.set_keep_alive_timeout(5);
+    // Answers are one small write: without this, delayed acknowledgements add 40 ms to each.
+    s.set_tcp_nodelay(true);
+    // An idle connection holds a worker thread, and a stop waits for it: keep both short.
+    s.set_keep_alive_timeout(2);
     s.set_payload_max_length(4096);
     // A browser build of the game calls from another origin; the answers hold nothing private.
     s.set_default_headers({{"Access-Control-Allow-Origin", "*"}});

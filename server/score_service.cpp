@@ -86,11 +86,15 @@ Answer ScoreService::addScore(const Query& q) {
     std::int64_t id = 0;
     {
         auto tx = storage_.begin();
-        auto account = tx->findAccount(*name);
         // A name the service has never seen (a fresh service, or one that lost its data)
-        // becomes an account, so the player is not shut out until he renames himself.
-        if (!account) account = tx->createAccount(*name, storePassword(*password));
-        if (!account) return fail(503, errors::storage, player);  // created elsewhere meanwhile
+        // becomes an account, so the player is not shut out until he renames himself. Another
+        // process may create it at the same moment: then its account is found the next time.
+        std::optional<Account> account;
+        for (int attempt = 0; attempt < 3 && !account; ++attempt) {
+            account = tx->findAccount(*name);
+            if (!account) account = tx->createAccount(*name, storePassword(*password));
+        }
+        if (!account) return fail(503, errors::storage, player);
         if (!checkPassword(account->password, *password)) {
             return fail(403, errors::wrongPassword, player);
         }

@@ -134,7 +134,7 @@ public:
             throw StorageError("cannot open " + path + ": " + why);
         }
         try {
-            sqlite3_busy_timeout(db_, 2000);
+            sqlite3_busy_timeout(db_, 100);  // only the start waits: the lock is ours after
             exec("PRAGMA locking_mode=EXCLUSIVE");
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=FULL");

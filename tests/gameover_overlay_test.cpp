@@ -64,7 +64,8 @@ struct GameOver : match_test::MatchFixture {
     }
     platform::Json state() const { return overlay()->state(); }
     std::string stateText(const char* key) const {
-        const platform::Json* j = state().find(key);
+        const platform::Json all = state();
+        const platform::Json* j = all.find(key);
         return j && j->type() == platform::Json::Type::String ? j->asString() : "";
     }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "hub_fixture.h"
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
@@ -288,21 +290,24 @@ TEST_F(MenuTest, TheShopHintStandsOverTheShopButton) {
 
 TEST_F(MenuTest, OnlyANumberAboveTheInstalledVersionShowsTheNotice) {
     struct Case {
-        const char* answer;  // nullptr: a connection error
+        std::optional<std::string> answer;  // none: a connection error
         bool shown;
     };
-    const Case cases[] = {{"243", true},  {"243\n", true}, {"242", false},  {"", false},
-                          {"abc", false}, {"-5", false},   {"24x3", false}, {nullptr, false}};
+    const Case cases[] = {{"243", true},        {"243\n", true},
+                          {"242", false},       {"", false},
+                          {"abc", false},       {"-5", false},
+                          {"24x3", false},      {std::string(2 << 20, '9'), false},  // oversized
+                          {std::nullopt, false}};
     for (const Case& c : cases) {
         writeOptions();
         if (c.answer)
-            env.http().answer("checkupdate.php", c.answer);
+            env.http().answer("checkupdate.php", *c.answer);
         else
             env.http().answerError("checkupdate.php");
         enterMenu();
         EXPECT_EQ(env.http().takeRequests(), std::vector<std::string>{kVersionUrl});
         runFor(500);
-        const char* label = c.answer ? c.answer : "(error)";
+        const std::string label = c.answer ? c.answer->substr(0, 8) : "(error)";
         EXPECT_EQ(overlay() == "update", c.shown) << label;
         EXPECT_EQ(options().getString("updateChecked"), c.shown ? "true" : "false") << label;
         EXPECT_FALSE(flag("menu", "updatePending")) << label;

@@ -1,5 +1,6 @@
 // The kelvarro-scores program itself on a loopback port: what the game sees over HTTP, the log,
 // the limit, stopping and crashing.
+#include "game_client.h"
 #include "pg_cluster.h"
 #include "protocol.h"
 #include "service_process.h"
@@ -7,6 +8,10 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
 #include <unistd.h>
 
 using namespace scores::testing;
@@ -25,7 +30,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::unique_ptr<ServiceProcess> start(std::vector<std::string> extra = {}) {
-        std::vector<std::string> flags{"--db", db_, "--salt", salt};
+        std::vector<std::string> flags{"--db", db_};
         flags.insert(flags.end(), extra.begin(), extra.end());
         return std::make_unique<ServiceProcess>(flags);
     }
@@ -34,30 +39,52 @@ protected:
     std::string db_;
 };
 
-// What the game goes through, over HTTP against a fresh file.
-void playTheProtocol(int port, int otherPort) {
-    EXPECT_EQ(httpGet(port, renameTarget("", "Jo Doe")).body, "OK");
-    EXPECT_EQ(httpGet(port, uploadTarget({.name = "Rival", .score = 900, .level = 9})).body, "1");
-    EXPECT_EQ(httpGet(port, uploadTarget({.name = "Jo Doe", .score = 400, .level = 4})).body, "2");
-    EXPECT_EQ(httpGet(otherPort, uploadTarget({.name = "Jo Doe", .score = 950, .level = 12})).body,
-              "1");
-    EXPECT_EQ(httpGet(port, grabRankTarget("Jo Doe")).body, "1");
-    EXPECT_EQ(httpGet(otherPort, grabRankTarget("Rival")).body, "2");
-    EXPECT_EQ(httpGet(port, "topscores.php").body, "1\tJo Doe\t950\t12\n2\tRival\t900\t9\n");
-    EXPECT_EQ(httpGet(otherPort, pageTarget(1, 10)).body, "1\tJo Doe\t950\t12\n2\tRival\t900\t9\n");
-    EXPECT_EQ(httpGet(port, renameTarget("Jo Doe", "Jo")).body, "OK");
-    EXPECT_EQ(httpGet(otherPort, renameTarget("Rival", "Jo")).body,
-              "error: username already exists");
-    EXPECT_EQ(httpGet(otherPort, grabRankTarget("Jo")).body, "1");
-    auto bad = httpGet(port, uploadTarget({.name = "Jo", .score = 99999, .hash = sign("Jo1")}));
-    EXPECT_EQ(bad.body, "error: bad signature");
-    EXPECT_EQ(httpGet(otherPort, grabRankTarget("Jo")).body, "1");
-    EXPECT_EQ(httpGet(port, "checkupdate.php?q=currentVersionIOS").body, "242");
+online::UploadFields match(const std::string& name, long long score, long long level) {
+    return uploadFields({.name = name, .score = score, .level = level});
+}
+
+std::vector<online::RankingRow> rows(std::initializer_list<online::RankingRow> r) {
+    return r;
+}
+
+// What the game goes through, through its own client; `other` may be a second service process
+// on the same database.
+void playTheProtocol(GameClient& game, GameClient& other) {
+    using online::NameChangeAnswer;
+    EXPECT_EQ(game.changeName("*none", "Jo Doe"), NameChangeAnswer::Registered);
+    EXPECT_EQ(game.upload(match("Rival", 900, 9)), 1);
+    EXPECT_EQ(game.upload(match("Jo Doe", 400, 4)), 2);    // a first upload answers a rank
+    EXPECT_EQ(other.upload(match("Jo Doe", 950, 12)), 1);  // a better score moves it up
+    EXPECT_EQ(game.ownRank("Jo Doe"), 1);
+    EXPECT_EQ(other.ownRank("Rival"), 2);
+    auto both = rows({{1, "Jo Doe", "950", "12"}, {2, "Rival", "900", "9"}});
+    EXPECT_EQ(game.topList(), both);
+    EXPECT_EQ(other.rankPage(1), both);
+    EXPECT_EQ(game.changeName("Jo Doe", "Jo"), NameChangeAnswer::Registered);
+    EXPECT_EQ(other.changeName("Rival", "Jo"), NameChangeAnswer::Taken);
+    EXPECT_EQ(other.ownRank("Jo"), 1);
+    EXPECT_EQ(game.ownRank("Jo Doe"), std::nullopt);  // the old name is free again
+
+    // A bad signature is refused with an error body, never a rank.
+    auto forged = online::scoreUpload(match("Jo", 99999, 50));
+    forged.query = forged.query.substr(0, forged.query.rfind("&hash=")) + "&hash=" + sign("Jo1");
+    auto refused = game.send(forged);
+    EXPECT_EQ(refused.kind, online::ScoreAnswer::Kind::Body);
+    EXPECT_EQ(refused.body, "error: bad signature");
+    EXPECT_EQ(online::readWholeNumber(refused.body), std::nullopt);
+    EXPECT_EQ(other.ownRank("Jo"), 1);
+    EXPECT_EQ(game.topList()[0], (online::RankingRow{1, "Jo", "950", "12"}));
+
+    auto version = game.send(online::versionCheck(false));
+    EXPECT_EQ(version.body, "242");
 }
 
 TEST_F(ScoresProcess, AnswersTheGameOverHttp) {
     auto service = start();
-    playTheProtocol(service->port(), service->port());
+    {
+        GameClient game(service->port());  // gone before the stop: no idle connection to wait for
+        playTheProtocol(game, game);
+    }
 
     auto answer = httpGet(service->port(), "topscores.php");
     EXPECT_EQ(answer.status, 200);
@@ -71,6 +98,7 @@ TEST_F(ScoresProcess, AnswersTheGameOverHttp) {
     EXPECT_NE(log.find("Jo Doe"), std::string::npos);
     EXPECT_EQ(log.find(password), std::string::npos) << log;
     EXPECT_EQ(log.find(sign("Jo Doe950")), std::string::npos) << log;
+    EXPECT_EQ(log.find(sign("Jo Doe400")), std::string::npos) << log;
     EXPECT_EQ(log.find("hash"), std::string::npos) << log;
 }
 
@@ -124,9 +152,12 @@ TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
     PgCluster* cluster = PgCluster::shared(&why);
     if (!cluster) GTEST_SKIP() << why;
     std::string url = cluster->freshDatabase();
-    ServiceProcess a({"--db", url, "--salt", salt});
-    ServiceProcess b({"--db", url, "--salt", salt});
-    playTheProtocol(a.port(), b.port());
+    ServiceProcess a({"--db", url});
+    ServiceProcess b({"--db", url});
+    {
+        GameClient toA(a.port()), toB(b.port());
+        playTheProtocol(toA, toB);
+    }
 
     // Every answer of one process right after an upload to the other.
     for (int i = 1; i <= 20; ++i) {
@@ -136,6 +167,38 @@ TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
         ASSERT_EQ(httpGet(up.port(), uploadTarget({.name = name, .score = 10000 + i})).body, "1");
         ASSERT_EQ(httpGet(ask.port(), grabRankTarget(name)).body, "1") << name;
     }
+
+    // Uploads racing on both processes for the same players: afterwards both agree with the
+    // best score each player sent.
+    std::map<std::string, long long> best;
+    std::mutex bestMutex;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t) {
+        clients.emplace_back([&, t] {
+            std::mt19937 draw(static_cast<unsigned>(t));
+            for (int n = 0; n < 25; ++n) {
+                std::string name = "Crowd" + std::to_string(draw() % 10);
+                long long score = 1 + draw() % 5000;
+                auto& to = (n + t) % 2 ? a : b;
+                auto body = httpGet(to.port(), uploadTarget({.name = name, .score = score})).body;
+                EXPECT_TRUE(!body.empty() &&
+                            body.find_first_not_of("0123456789") == std::string::npos)
+                    << body;
+                std::lock_guard lock(bestMutex);
+                best[name] = std::max(best[name], score);
+            }
+        });
+    }
+    for (auto& c : clients) c.join();
+    for (const auto& [name, score] : best) {
+        long long better = 20;  // the racers above
+        for (const auto& [other, s] : best) better += s > score;
+        std::string rank = std::to_string(better + 1);
+        EXPECT_EQ(httpGet(a.port(), grabRankTarget(name)).body, rank) << name;
+        EXPECT_EQ(httpGet(b.port(), grabRankTarget(name)).body, rank) << name;
+    }
+    EXPECT_EQ(httpGet(a.port(), pageTarget(21)).body, httpGet(b.port(), pageTarget(21)).body);
+
     EXPECT_EQ(a.stop(SIGTERM), 0);
     EXPECT_EQ(b.stop(SIGTERM), 0);
 }

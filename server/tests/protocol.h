@@ -1,6 +1,8 @@
 #pragma once
-// The requests as the game sends them: keys in the game's order, marked values escaped, the
-// signature over the raw values and the salt. Stands in for the game's client in these tests.
+// Requests for the tests, made by the game's own request builders, so the service is checked
+// against exactly what the game sends. A few cases replace the signature to see it refused.
+#include "build_settings.h"
+#include "online/score_requests.h"
 #include "platform/crypto.h"
 
 #include <cstdint>
@@ -8,8 +10,8 @@
 
 namespace scores::testing {
 
-inline constexpr const char* salt = "k3lv4rr";
-inline constexpr const char* password = "e4a91f07b3c58d26f0b7e13a9c54d820";
+inline constexpr const char* salt = settings::requestSalt;
+inline constexpr const char* password = settings::defaultPassword;
 
 struct Upload {
     std::string name;
@@ -18,42 +20,51 @@ struct Upload {
     std::int64_t goals = 0;
     std::int64_t levelsCompleted = 0;
     std::string password = testing::password;
-    std::string hash;  // empty: the right signature
+    std::string hash;  // empty: the game's signature
 };
 
 inline std::string sign(const std::string& parts) {
     return platform::md5Hex(parts + salt);
 }
 
+inline std::string target(const online::ScoreRequest& r) {
+    return r.query.empty() ? r.path : r.path + "?" + r.query;
+}
+
+inline online::UploadFields uploadFields(const Upload& u) {
+    return {.username = u.name,
+            .deviceId = "dev 1",
+            .password = u.password,
+            .score = u.score,
+            .level = u.level,
+            .goalsShot = u.goals,
+            .levelsCompleted = u.levelsCompleted,
+            .playerSkin = "austria",
+            .appVersion = "2.4.3",
+            .architecture = "x86_64",
+            .model = "desktop",
+            .platformName = "Linux"};
+}
+
 inline std::string uploadTarget(const Upload& u) {
-    using platform::percentEncode;
-    std::string score = std::to_string(u.score);
-    return "addscore.php?name=" + percentEncode(u.name) + "&deviceid=" + percentEncode("dev-1") +
-           "&password=" + u.password + "&score=" + score + "&level=" + std::to_string(u.level) +
-           "&goalsshot=" + std::to_string(u.goals) +
-           "&levelscompleted=" + std::to_string(u.levelsCompleted) +
-           "&headskin=austria&legskin=austria&appversionstring=" + percentEncode("2.4.3") +
-           "&architectureInfo=" + percentEncode("x86_64") + "&model=" + percentEncode("desktop") +
-           "&platformname=" + percentEncode("Linux") +
-           "&uploads=1&hash=" + (u.hash.empty() ? sign(u.name + score) : u.hash);
+    std::string t = target(online::scoreUpload(uploadFields(u), salt));
+    if (!u.hash.empty()) t = t.substr(0, t.rfind("&hash=")) + "&hash=" + u.hash;
+    return t;
 }
 
 /// A first registration when `oldName` is empty, else a rename.
 inline std::string renameTarget(const std::string& oldName, const std::string& newName,
                                 const std::string& pw = password) {
-    using platform::percentEncode;
-    return "changeusername.php?nameold=" + percentEncode(oldName) +
-           "&namenew=" + percentEncode(newName) +
-           (oldName.empty() ? "&passwordnew=" : "&passwordold=") + pw + "&hash=" + sign(newName);
+    return target(online::nameChange(oldName.empty() ? "*none" : oldName, newName, pw, salt));
 }
 
 inline std::string grabRankTarget(const std::string& name) {
-    return "grabrank.php?name=" + platform::percentEncode(name) + "&hash=" + sign(name);
+    return target(online::ownRank(name, salt));
 }
 
-inline std::string pageTarget(std::int64_t from, std::int64_t to) {
-    std::string f = std::to_string(from), t = std::to_string(to);
-    return "sourroundingranks.php?from=" + f + "&to=" + t + "&hash=" + sign(f + t);
+/// The page of ranks `from` to `from` + 9.
+inline std::string pageTarget(std::int64_t from) {
+    return target(online::rankPage(from, salt));
 }
 
 }  // namespace scores::testing

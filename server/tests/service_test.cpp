@@ -102,14 +102,14 @@ TEST_P(ServiceTest, TopListAndPagesAnswerTheirRowsWithNeighbours) {
     using V = std::vector<std::string>;
     EXPECT_EQ(rows(ask("topscores.php")),
               (V{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
-    EXPECT_EQ(rows(ask(pageTarget(1, 10))),
+    EXPECT_EQ(rows(ask(pageTarget(1))),
               (V{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
-    EXPECT_EQ(rows(ask(pageTarget(6, 15))),
+    EXPECT_EQ(rows(ask(pageTarget(6))),
               (V{"5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}));
-    EXPECT_EQ(rows(ask(pageTarget(21, 30))),
+    EXPECT_EQ(rows(ask(pageTarget(21))),
               (V{"20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30"}));
-    EXPECT_EQ(ask(pageTarget(41, 50)), "");
-    EXPECT_EQ(ask(pageTarget(6, 15)).substr(0, 16), "5\tP5\t9995\t99\n6\tP");
+    EXPECT_EQ(ask(pageTarget(41)), "");
+    EXPECT_EQ(ask(pageTarget(6)).substr(0, 16), "5\tP5\t9995\t99\n6\tP");
 
     const std::string refused[] = {
         "sourroundingranks.php?from=0&to=9&hash=" + sign("09"),

@@ -111,7 +111,7 @@ void MenuScene::buildElements() {
     m_dialect = dialect.ref<Image>();
 
     m_play = makePlayButton(m_lang == "vie").ref<Group>();
-    buildColumn(m_top);
+    buildColumn();
     m_gear = m_buttons
                  .add(v, {.image = "button-gear.png",
                           .pressedImage = "button-gear-over.png",
@@ -161,7 +161,7 @@ Group& MenuScene::makePlayButton(bool austria) {
                  .onAct = [this] { playPressed(); }});
 }
 
-void MenuScene::buildColumn(double top) {
+void MenuScene::buildColumn() {
     Group& v = view();
     struct ColumnButton {
         const char* image;
@@ -179,7 +179,6 @@ void MenuScene::buildColumn(double top) {
         {"button-info.png", "button-info-over.png",
          [this] { openOverlay("info", Transition::fade(400)); }},
     };
-    (void)top;
     for (int i = 0; i < 4; ++i) {
         Group& g = m_buttons.add(v, {.image = buttons[i].image,
                                      .pressedImage = buttons[i].pressed,
@@ -245,7 +244,6 @@ void MenuScene::playPressed() {
 }
 
 void MenuScene::startMatch(std::optional<int> startLevel) {
-    m_matchStarting = true;
     core::fadeOutMusic();
     Params params{{"mode", "arcade"},
                   {"santa", core::isWinterSkin(m_options.getString("playerSkin"))},

@@ -2,6 +2,7 @@
 // The title menu (scene "menu"): the hub from which matches, the shop and the side overlays are
 // reached.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/loadsave.h"
@@ -35,7 +36,7 @@ public:
 
 private:
     void buildElements();
-    void buildColumn(double top);
+    void buildColumn();
     platform::Group& makePlayButton(bool austria);
     void startPulse();
 
@@ -64,7 +65,6 @@ private:
     bool m_settingsOpen = false;
     bool m_levelGridShown = false;
     bool m_levelGridBusy = false;
-    bool m_matchStarting = false;
     /// A notice found while another overlay of the menu stood waits for it to close.
     bool m_updateWaiting = false;
     /// From the request of a menu overlay until it calls back.

@@ -50,13 +50,13 @@ private:
 };
 
 class RateOverlay : public FramedOverlay {
+public:
+    void didHide() override;
+
 private:
     const char* panelImage() const override { return "rate-background.png"; }
     void build() override;
-    bool m_openStore = false;
-
-public:
-    void didHide() override;
+    bool m_openStore = false;  // the thanks button: the store opens once the prompt has gone
 };
 
 class UpdateOverlay : public FramedOverlay {

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Benchmarks of the score service with PLAYERS players (default 1 000 000) on loopback:
+#   - own-rank requests over HTTP with 16 connections (wrk), and uploads from one connection;
+#   - Redis's ZREVRANK on the same players with 16 connections (redis-benchmark), beside it;
+#   - the service's own costs without HTTP (Google Benchmark: kelvarro_scores_bench).
+# Not part of the tests; it takes about a minute.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+players=${1:-1000000}
+seconds=${SECONDS_PER_RUN:-10}
+
+./scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target kelvarro-scores kelvarro-scores-seed \
+  kelvarro_scores_bench >/dev/null
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+wait_for() {  # a command that succeeds once the server is up
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "bench: server did not come up" >&2
+  return 1
+}
+
+echo "== seeding $players players"
+start=$(date +%s.%N)
+./build/kelvarro-scores-seed --db "$work/scores.sqlite" --players "$players" --out "$work"
+echo "seeded in $(python3 -c "print(round($(date +%s.%N) - $start, 1))") s"
+
+port=$(free_port)
+./build/kelvarro-scores --db "$work/scores.sqlite" --port "$port" --limit 0 --quiet \
+  2>"$work/service.log" &
+pids+=($!)
+wait_for python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/topscores.php')"
+head -1 "$work/service.log"
+
+echo
+echo "== kelvarro-scores: own rank (grabrank.php), 16 connections, wrk -t4 -c16 ${seconds}s"
+wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:$port" \
+  -- "$work/grabrank.txt"
+echo
+echo "== this disk's floor: one 4 KiB write and fsync, as each upload's commit does"
+python3 - "$work" <<'PY'
+import os, sys, time
+path = os.path.join(sys.argv[1], "fsync-probe")
+fd = os.open(path, os.O_WRONLY | os.O_CREAT)
+times = []
+for _ in range(300):
+    os.write(fd, b"x" * 4096)
+    t = time.perf_counter()
+    os.fsync(fd)
+    times.append(time.perf_counter() - t)
+os.close(fd)
+os.unlink(path)
+times.sort()
+print("fsync median %.3f ms, p99 %.3f ms" % (times[150] * 1e3, times[296] * 1e3))
+PY
+echo
+echo "== kelvarro-scores: upload (addscore.php, synced before it answers), 1 connection, 5s"
+wrk -t1 -c1 -d5s --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:$port" \
+  -- "$work/addscore.txt"
+kill -TERM "${pids[0]}"
+wait "${pids[0]}" || true
+pids=()
+
+echo
+echo "== Redis $(redis-server --version | grep -o 'v=[0-9.]*'): ZREVRANK on the same players," \
+  "16 connections, redis-benchmark --threads 4"
+rport=$(free_port)
+redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly no >"$work/redis.log" 2>&1 &
+pids+=($!)
+wait_for redis-cli -p "$rport" ping
+redis-cli -p "$rport" --pipe <"$work/redis.txt" | tail -1
+redis-benchmark -p "$rport" -c 16 --threads 4 -n 2000000 -r "$players" --csv \
+  ZREVRANK board 'p:__rand_int__' | tr -d '"' | column -t -s,
+redis-cli -p "$rport" shutdown nosave >/dev/null 2>&1 || true
+wait "${pids[0]}" 2>/dev/null || true
+pids=()
+
+echo
+echo "== inside the service, without HTTP (Google Benchmark)"
+TMPDIR=$work ./build/server/kelvarro_scores_bench --benchmark_min_time=1 2>/dev/null

@@ -1,0 +1,157 @@
+// The service's own costs with a million players, without HTTP: an own-rank request from query
+// to answer, the index lookup alone, a durable upload, and the SQL count a rank would cost
+// without the index.
+#include "build_settings.h"
+#include "online/score_requests.h"
+#include "score_service.h"
+#include "seed.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace scores;
+
+constexpr std::int64_t players = 1'000'000;
+
+struct World {
+    std::filesystem::path dir;
+    RankIndex index;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<ScoreService> service;
+
+    World() {
+        const char* tmp = std::getenv("TMPDIR");
+        dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+              ("kelvarro-scores-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        storage = openStorage((dir / "scores.sqlite").string(), index);
+        bench::seedPlayers(*storage, players);
+        storage->loadAll([&](const PlayerState& p) { index.apply(p); });
+        service = std::make_unique<ScoreService>(*storage, index,
+                                                 ServiceConfig{.salt = settings::requestSalt});
+    }
+    ~World() {
+        service.reset();
+        storage.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+std::vector<std::int64_t> randomPlayers(std::size_t n) {
+    std::mt19937_64 draw(7);
+    std::uniform_int_distribution<std::int64_t> any(1, players);
+    std::vector<std::int64_t> out(n);
+    for (auto& i : out) i = any(draw);
+    return out;
+}
+
+void BM_OwnRankRequest(benchmark::State& state) {
+    World& w = world();
+    std::vector<std::string> queries;
+    for (auto i : randomPlayers(4096))
+        queries.push_back(online::ownRank(bench::playerName(i)).query);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        Answer a = w.service->handle("/grabrank.php", queries[n++ % queries.size()]);
+        benchmark::DoNotOptimize(a.body.data());
+    }
+}
+BENCHMARK(BM_OwnRankRequest);
+
+void BM_IndexLookup(benchmark::State& state) {
+    World& w = world();
+    std::vector<std::string> names;
+    for (auto i : randomPlayers(4096)) names.push_back(bench::playerName(i));
+    std::size_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(w.index.find(names[n++ % names.size()]));
+}
+BENCHMARK(BM_IndexLookup);
+
+void BM_PageRequest(benchmark::State& state) {
+    World& w = world();
+    std::vector<std::string> queries;
+    for (auto i : randomPlayers(1024)) queries.push_back(online::rankPage(i).query);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        Answer a = w.service->handle("/sourroundingranks.php", queries[n++ % queries.size()]);
+        benchmark::DoNotOptimize(a.body.data());
+    }
+}
+BENCHMARK(BM_PageRequest);
+
+// Each upload is committed with a synced write-ahead log before it answers; the counters give
+// the median and the 99th percentile of single uploads.
+void BM_DurableUpload(benchmark::State& state) {
+    World& w = world();
+    auto who = randomPlayers(100000);
+    std::vector<double> micros;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        std::int64_t i = who[n % who.size()];
+        online::UploadFields f{.username = bench::playerName(i),
+                               .password = settings::defaultPassword,
+                               .score = bench::playerScore(i) + static_cast<long long>(n),
+                               .level = 10,
+                               .playerSkin = "austria"};
+        auto query = online::scoreUpload(f).query;
+        auto start = std::chrono::steady_clock::now();
+        Answer a = w.service->handle("/addscore.php", query);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        benchmark::DoNotOptimize(a.body.data());
+        ++n;
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+}
+BENCHMARK(BM_DurableUpload)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// What a rank costs as a query: COUNT(*) over an index on the score, at the median score.
+void BM_CountQueryForComparison(benchmark::State& state) {
+    static sqlite3* db = [] {
+        sqlite3* d = nullptr;
+        sqlite3_open(":memory:", &d);
+        sqlite3_exec(d, "CREATE TABLE p (id INTEGER PRIMARY KEY, best INTEGER)", nullptr, nullptr,
+                     nullptr);
+        sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(d, "INSERT INTO p (best) VALUES (?)", -1, &insert, nullptr);
+        for (std::int64_t i = 1; i <= players; ++i) {
+            sqlite3_bind_int64(insert, 1, bench::playerScore(i));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(d, "COMMIT; CREATE INDEX p_best ON p (best)", nullptr, nullptr, nullptr);
+        return d;
+    }();
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM p WHERE best > ?", -1, &count, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_int64(count, 1, 5'000'000);
+        sqlite3_step(count);
+        benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+        sqlite3_reset(count);
+    }
+    sqlite3_finalize(count);
+}
+BENCHMARK(BM_CountQueryForComparison)->Unit(benchmark::kMillisecond);
+
+}  // namespace

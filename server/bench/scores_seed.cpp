@@ -1,0 +1,74 @@
+// kelvarro-scores-seed: fills a store with benchmark players and writes the request lists the
+// load tools replay (wrk for the service, redis-cli for Redis).
+//   kelvarro-scores-seed --db PATH|URL --players N --out DIR
+#include "build_settings.h"
+#include "online/score_requests.h"
+#include "seed.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string db, out;
+    long long players = 1'000'000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string flag = argv[i];
+        if (flag == "--db") db = argv[i + 1];
+        if (flag == "--players") players = std::stoll(argv[i + 1]);
+        if (flag == "--out") out = argv[i + 1];
+    }
+    if (db.empty() || out.empty() || players < 1) {
+        std::fprintf(stderr, "usage: kelvarro-scores-seed --db PATH|URL --players N --out DIR\n");
+        return 2;
+    }
+    using namespace scores;
+    {
+        RankIndex index;
+        auto storage = openStorage(db, index);
+        bench::seedPlayers(*storage, players);
+        storage->close();
+    }
+
+    std::mt19937_64 draw(42);
+    std::uniform_int_distribution<long long> anyPlayer(1, players);
+    // Own-rank requests for random players, exactly as the game signs them.
+    std::ofstream ranks(out + "/grabrank.txt");
+    for (int n = 0; n < 20000; ++n) {
+        ranks << "/" << online::ownRank(bench::playerName(anyPlayer(draw))).url("") << "\n";
+    }
+    // Uploads of random players, half of them beating their best.
+    std::ofstream uploads(out + "/addscore.txt");
+    for (int n = 0; n < 20000; ++n) {
+        long long i = anyPlayer(draw);
+        long long score = bench::playerScore(i) + (n % 2 ? 1000 + n : -1);
+        online::UploadFields f{.username = bench::playerName(i),
+                               .deviceId = "bench",
+                               .password = settings::defaultPassword,
+                               .score = score < 0 ? 0 : score,
+                               .level = 10,
+                               .goalsShot = 10,
+                               .levelsCompleted = 9,
+                               .playerSkin = "austria",
+                               .appVersion = "2.4.3",
+                               .architecture = "x86_64",
+                               .model = "bench",
+                               .platformName = "Linux"};
+        uploads << "/" << online::scoreUpload(f).url("") << "\n";
+    }
+    // The same players as a sorted set, in Redis's protocol for redis-cli --pipe.
+    std::ofstream redis(out + "/redis.txt", std::ios::binary);
+    for (long long i = 1; i <= players; ++i) {
+        char member[32];
+        std::snprintf(member, sizeof member, "p:%012lld", i);  // redis-benchmark's __rand_int__
+        std::string score = std::to_string(bench::playerScore(i));
+        redis << "*4\r\n$4\r\nZADD\r\n$5\r\nboard\r\n$" << score.size() << "\r\n"
+              << score << "\r\n$" << std::strlen(member) << "\r\n"
+              << member << "\r\n";
+    }
+    std::fprintf(stderr, "seeded %lld players into %s; request lists in %s\n", players, db.c_str(),
+                 out.c_str());
+    return 0;
+}
