@@ -5,5 +5,5 @@
 # the page's size, the time to the chooser and the frame rates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build-web.sh kelvarro-sim
+./scripts/build-web.sh kelvarro-sim kelvarro-scores
 python3 tests/web/browser_smoke.py build-web build/kelvarro-sim "$@"

@@ -14,6 +14,7 @@ import functools
 import http.server
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -25,6 +26,7 @@ import cdp  # noqa: E402
 import png  # noqa: E402
 
 WIDTH, HEIGHT = 960, 540
+SERVICE_PORT = 8642  # the build's scoreServiceBase
 SCREENS = ("chooser", "lade", "menu", "match")
 # A shot shows a screen when it is nearer to the screen's reference than this share of the way
 # from a black frame to it: a blank canvas or the page's loading bar never passes, even for the
@@ -91,9 +93,53 @@ def references(sim, out):
     thumbs = {name: png.thumbnail(open(shot(name), "rb").read())
               for name in SCREENS + ("hold", "kick")}
     black = [(0, 0, 0)] * len(thumbs["chooser"])
-    blank = {name: png.distance(black, thumbs[name]) for name in SCREENS}
+    blank = {name: png.distance(black, thumbs[name]) for name in SCREENS}  # the candidates
     return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "thumbs": thumbs,
             "blank": blank}
+
+
+def add_reference(refs, name, path):
+    refs["thumbs"][name] = png.thumbnail(open(path, "rb").read())
+    black = [(0, 0, 0)] * len(refs["thumbs"][name])
+    refs["blank"][name] = png.distance(black, refs["thumbs"][name])
+
+
+def start_service(sim, work):
+    """A kelvarro-scores of our own on the build's port, announcing a newer version; None where
+    there is none or the port is taken (by a service that is not ours to read)."""
+    program = os.path.join(os.path.dirname(os.path.abspath(sim)), "kelvarro-scores")
+    if not os.access(program, os.X_OK):
+        return None, "no kelvarro-scores beside kelvarro-sim"
+    probe = socket.socket()
+    try:
+        probe.bind(("127.0.0.1", SERVICE_PORT))
+    except OSError:
+        return None, "port %d is in use" % SERVICE_PORT
+    finally:
+        probe.close()
+    log = open(os.path.join(work, "service.log"), "w")
+    proc = subprocess.Popen([program, "--port", str(SERVICE_PORT), "--db",
+                             os.path.join(work, "scores.sqlite"), "--version-android", "243",
+                             "--version-ios", "243"], stdout=log, stderr=subprocess.STDOUT)
+    for _ in range(100):
+        if "listening" in open(log.name).read():
+            return proc, log.name
+        time.sleep(0.05)
+    proc.kill()
+    fail("kelvarro-scores did not start: " + open(log.name).read())
+
+
+def update_reference(sim, shots, flag):
+    """The driver's first run against the service: the menu with the new-version notice."""
+    docs = tempfile.mkdtemp(prefix="kelvarro-web-ref-")
+    path = os.path.join(shots, "reference-update.png")
+    script = "tap %d %d\nwait 8000\ndump\nobjects\nshot %s\nquit\n" % (flag[0], flag[1], path)
+    out = subprocess.run([sim, "--docs", docs, "--service", "http://127.0.0.1:%d/" % SERVICE_PORT],
+                         input=script, capture_output=True, text=True, timeout=60).stdout
+    lines = out.splitlines()
+    if json.loads(lines[0])["overlays"] != ["update"]:
+        fail("the driver shows no new-version notice against the service: " + out[:300])
+    return path, centre(objects_of(lines[1]), "button-go_")
 
 
 def serve(directory):
@@ -108,7 +154,7 @@ def serve(directory):
 
 
 def classify(thumb, refs):
-    dists = {name: png.distance(thumb, refs["thumbs"][name]) for name in SCREENS}
+    dists = {name: png.distance(thumb, refs["thumbs"][name]) for name in refs["blank"]}
     best = min(dists, key=dists.get)
     return (best if dists[best] < NEAR_SHARE * refs["blank"][best] else None), dists
 
@@ -240,6 +286,36 @@ def main():
         errors = page_errors(browser)
         if errors:
             fail("the page reported errors: %s" % errors[:5])
+
+        # A page from another origin (its own, empty IndexedDB: a first run again) asks the score
+        # service on loopback for the newest version, through the browser's fetch and the
+        # service's CORS header, and shows the notice the answer file calls for.
+        service, why = start_service(args.sim, work)
+        if service:
+            try:
+                path, get = update_reference(args.sim, shots, refs["flag"])
+                add_reference(refs, "update", path)
+                asked = open(why).read().count("GET /checkupdate.php")
+                browser.navigate(url.replace("127.0.0.1", "localhost"))
+                s.wait_for("chooser", 60, name="service-chooser")
+                s.touch(refs["flag"])
+                s.wait_for("update", 30, name="service-update")
+                if open(why).read().count("GET /checkupdate.php") != asked + 1:
+                    fail("the service saw no request from the page: " + open(why).read()[-500:])
+                # "Get it" hands the store's address to the browser: a new tab.
+                time.sleep(1.0)  # the notice's buttons take touches once it stands
+                tabs = browser.new_tabs()
+                s.touch(get)
+                opened = browser.wait_new_tab(tabs, 10)
+                if not opened or "details?id=" not in opened:
+                    fail("no new tab with the store's page: %r" % opened)
+                checked = "the score service, a new tab"
+            finally:
+                service.terminate()
+                service.wait(timeout=10)
+        else:
+            checked = None
+            print("browser test: the score service part skipped: " + why)
     finally:
         browser.close()
         server.shutdown()
@@ -250,7 +326,8 @@ def main():
         print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
         print("load to chooser: %.2f s" % to_chooser)
         print("match: %.1f game frames/s, %.1f display frames/s" % rates)
-    print("browser smoke test passed: chooser, Lade, menu, match, kick, reload")
+    print("browser smoke test passed: chooser, Lade, menu, match, kick, reload" +
+          (", " + checked if checked else ""))
 
 
 if __name__ == "__main__":

@@ -146,6 +146,21 @@ class Browser:
         self.call("Page.reload", {"ignoreCache": False})
         self.wait_event("Page.loadEventFired")
 
+    def new_tabs(self):
+        """The pages open now, by id, to tell a new one from."""
+        return {t["targetId"] for t in self.call("Target.getTargets", session=False)["targetInfos"]
+                if t["type"] == "page"}
+
+    def wait_new_tab(self, before, timeout):
+        """The address of a page opened since `before`, or None."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for t in self.call("Target.getTargets", session=False)["targetInfos"]:
+                if t["type"] == "page" and t["targetId"] not in before and t["url"] not in ("", "about:blank"):
+                    return t["url"]
+            time.sleep(0.2)
+        return None
+
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
         if "exceptionDetails" in result:
