@@ -12,13 +12,18 @@
 #include <vector>
 
 #include "app/sim_driver.h"
+#include "app/sim_prove.h"
+
+#include <unistd.h>
 
 namespace {
 
 void usage() {
     std::fprintf(stderr,
                  "usage: kelvarro-sim [--docs DIR] [--assets DIR] [--seed N] [--model TEXT] "
-                 "[--simulator] [--date YYYY-MM-DD] [--service URL] [SCRIPT]\n");
+                 "[--simulator] [--date YYYY-MM-DD] [--service URL] [SCRIPT]\n"
+                 "       kelvarro-sim --prove-levels [FROM-TO] [--map DIR] [--threads N] "
+                 "[--seed N] [--assets DIR]\n");
 }
 
 bool parseDate(const std::string& s, platform::Date& d) {
@@ -43,6 +48,8 @@ int main(int argc, char** argv) {
     sim::DriverOptions opt;
     opt.env.date = today();
     std::string script = "-";
+    bool prove = false;
+    sim::ProveOptions proveOpt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -73,6 +80,24 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--service" && (v = value())) {
             opt.serviceUrl = *v;
+        } else if (a == "--prove-levels") {
+            prove = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                if (!sim::parseLevelRange(argv[++i], proveOpt.from, proveOpt.to)) {
+                    std::fprintf(stderr, "kelvarro-sim: bad level range: %s\n", argv[i]);
+                    return 2;
+                }
+            }
+        } else if (a == "--map" && (v = value())) {
+            proveOpt.mapDir = *v;
+        } else if (a == "--threads" && (v = value())) {
+            unsigned n = 0;
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (v->empty() || ec != std::errc() || end != v->data() + v->size() || n == 0) {
+                std::fprintf(stderr, "kelvarro-sim: bad thread count: %s\n", v->c_str());
+                return 2;
+            }
+            proveOpt.threads = n;
         } else if (a == "-h" || a == "--help") {
             usage();
             return 0;
@@ -82,6 +107,15 @@ int main(int argc, char** argv) {
         } else {
             script = a;
         }
+    }
+
+    if (prove) {
+        proveOpt.env = opt.env;
+        return sim::proveLevels(proveOpt, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+    }
+    if (!proveOpt.mapDir.empty()) {
+        std::fprintf(stderr, "kelvarro-sim: --map goes with --prove-levels\n");
+        return 2;
     }
 
     std::ifstream file;

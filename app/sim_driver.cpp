@@ -244,8 +244,10 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
         if (cmd == "goto") {
             core::gotoDirect(rt, w[1], params);
         } else {
-            if (rt.scenes().currentName().empty()) {
-                error = "overlay needs a scene beneath it";
+            // Start-up answers no overlay's call: the screen beneath comes from a goto.
+            const std::string beneath = rt.scenes().currentName();
+            if (beneath.empty() || beneath == "startup") {
+                error = "overlay needs a scene beneath it: goto one first";
                 return false;
             }
             rt.scenes().showOverlay(w[1], platform::Transition::none(), params);

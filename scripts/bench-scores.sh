@@ -87,6 +87,45 @@ redis-cli -p "$rport" shutdown nosave >/dev/null 2>&1 || true
 wait "${pids[0]}" 2>/dev/null || true
 pids=()
 
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
+  echo
+  echo "== PostgreSQL: two kelvarro-scores processes on one database of the same players"
+  pg=$work/pg
+  mkdir -p "$pg"
+  as_pg=()
+  if [ "$(id -u)" -eq 0 ]; then  # the server will not run as root
+    chown postgres "$pg" "$work" 2>/dev/null || chown nobody "$pg" "$work"
+    as_pg=(runuser -u "$(stat -c %U "$pg")" --)
+  fi
+  pgport=$(free_port)
+  (cd /tmp && "${as_pg[@]}" "$pg_bin/initdb" -D "$pg/data" -A trust -U kelvarro --no-sync >/dev/null)
+  (cd /tmp && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -w -l "$pg/log" \
+    -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pg -c max_connections=100" start >/dev/null)
+  stop_pg() { (cd /tmp && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -m fast stop >/dev/null 2>&1) || true; }
+  url="postgresql://kelvarro@127.0.0.1:$pgport/postgres"
+  ./build/kelvarro-scores-seed --db "$url" --players "$players" --out "$work"
+  psql -q "$url" -c "\copy players (name, password_salt, password_hash, best, level, uploads, version) FROM '$work/players.tsv'"
+  psql -q "$url" -c "ANALYZE players"
+  ports=()
+  for _ in 1 2; do
+    p=$(free_port)
+    ./build/kelvarro-scores --db "$url" --port "$p" --limit 0 --quiet 2>>"$work/pg-service.log" &
+    pids+=($!)
+    ports+=("$p")
+    wait_for python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$p/topscores.php')"
+  done
+  echo "-- own rank on the first process, 16 connections, wrk -t4 -c16 ${seconds}s"
+  wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+    "http://127.0.0.1:${ports[0]}" -- "$work/grabrank.txt" | grep -E "Latency|50%|99%|Requests/sec"
+  echo "-- upload on the second process, 1 connection, 5s"
+  wrk -t1 -c1 -d5s --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:${ports[1]}" \
+    -- "$work/addscore.txt" | grep -E "Latency|50%|99%|Requests/sec"
+  for p in "${pids[@]}"; do kill -TERM "$p"; wait "$p" || true; done
+  pids=()
+  stop_pg
+fi
+
 echo
 echo "== inside the service, without HTTP (Google Benchmark)"
 TMPDIR=$work ./build/server/kelvarro_scores_bench --benchmark_min_time=1 2>/dev/null

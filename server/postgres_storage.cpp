@@ -4,6 +4,7 @@
 // connection makes sure every notification committed before the request is in the index. Many
 // requests waiting at once share one round trip.
 #include "storage.h"
+#include "storage_sql.h"
 
 #include <atomic>
 #include <cerrno>
@@ -25,32 +26,6 @@ namespace {
 constexpr const char* channel = "kelvarro_scores";
 constexpr std::size_t maxConnections = 16;
 constexpr auto syncTimeout = std::chrono::seconds(3);
-
-constexpr const char* schema = R"(
-CREATE TABLE IF NOT EXISTS players (
-    id BIGSERIAL PRIMARY KEY,
-    name TEXT NOT NULL UNIQUE,
-    password_salt TEXT NOT NULL,
-    password_hash TEXT NOT NULL,
-    best BIGINT NOT NULL DEFAULT 0,
-    level BIGINT NOT NULL DEFAULT 0,
-    goals BIGINT NOT NULL DEFAULT 0,
-    levels_completed BIGINT NOT NULL DEFAULT 0,
-    uploads BIGINT NOT NULL DEFAULT 0,
-    version BIGINT NOT NULL DEFAULT 1,
-    device_id TEXT NOT NULL DEFAULT '',
-    head_skin TEXT NOT NULL DEFAULT '',
-    leg_skin TEXT NOT NULL DEFAULT '',
-    app_version TEXT NOT NULL DEFAULT '',
-    architecture TEXT NOT NULL DEFAULT '',
-    model TEXT NOT NULL DEFAULT '',
-    platform TEXT NOT NULL DEFAULT ''
-)
-)";
-
-constexpr const char* accountColumns =
-    "id, name, password_salt, password_hash, best, level, goals, levels_completed, uploads, "
-    "version";
 
 std::int64_t toInt(const char* text) {
     std::int64_t n = 0;
@@ -146,22 +121,24 @@ PGconn* connect(const std::string& url) {
     return conn;
 }
 
+// PostgreSQL numbers its placeholders $N where the shared statements write ?N.
+std::string dollars(std::string text) {
+    for (char& c : text) {
+        if (c == '?') c = '$';
+    }
+    return text;
+}
+
 void prepareStatements(PGconn* conn) {
-    auto prepare = [&](const char* name, const std::string& sql) {
-        Result(conn, PQprepare(conn, name, sql.c_str(), 0, nullptr));
+    auto prepare = [&](const char* name, const std::string& text) {
+        Result(conn, PQprepare(conn, name, dollars(text).c_str(), 0, nullptr));
     };
-    prepare("find",
-            std::string("SELECT ") + accountColumns + " FROM players WHERE name = $1 FOR UPDATE");
-    prepare("create", std::string("INSERT INTO players (name, password_salt, password_hash) "
-                                  "VALUES ($1, $2, $3) ON CONFLICT (name) DO NOTHING RETURNING ") +
-                          accountColumns);
-    prepare("save_score",
-            "UPDATE players SET best = $2, level = $3, goals = $4, levels_completed = $5, "
-            "uploads = $6, version = $7, device_id = $8, head_skin = $9, leg_skin = $10, "
-            "app_version = $11, architecture = $12, model = $13, platform = $14 WHERE id = $1");
-    prepare("save_name", "UPDATE players SET name = $2, version = $3 WHERE id = $1");
-    prepare("notify", std::string("SELECT pg_notify('") + channel + "', $1)");
-    prepare("load_all", "SELECT id, name, best, level, version FROM players");
+    prepare("find", sql::findAccount + " FOR UPDATE");
+    prepare("create", sql::createAccount);
+    prepare("save_score", sql::saveScore);
+    prepare("save_name", sql::saveName);
+    prepare("notify", std::string("SELECT pg_notify('") + channel + "', ?1)");
+    prepare("load_all", sql::loadAll);
 }
 
 class PostgresStorage;
@@ -190,7 +167,7 @@ public:
         try {
             // Two services starting at once on a new database must not both create the table.
             exec(first, "SELECT pg_advisory_lock(4242424242)");
-            exec(first, schema);
+            exec(first, sql::playersTable("BIGSERIAL PRIMARY KEY", "BIGINT").c_str());
             exec(first, "SELECT pg_advisory_unlock(4242424242)");
             prepareStatements(first);
         } catch (...) {

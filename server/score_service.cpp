@@ -150,7 +150,8 @@ Answer ScoreService::changeUserName(const Query& q) {
             return fail(403, errors::wrongPassword, player);
         }
         if (account->name == *newName) return Answer{.status = 200, .body = "OK", .player = player};
-        if (tx->findAccount(*newName)) return fail(409, errors::nameTaken, player);
+        // The database's unique name decides (NameTaken), without locking the other player's
+        // row: two players swapping names at once would otherwise wait on each other.
         account->name = *newName;
         account->version += 1;
         tx->saveName(*account);

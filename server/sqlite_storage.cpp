@@ -2,6 +2,7 @@
 // was answered is on disk, and exclusive locking, so a second service on the same file (whose
 // index would go stale) fails at start instead of serving wrong ranks.
 #include "storage.h"
+#include "storage_sql.h"
 
 #include <mutex>
 #include <sqlite3.h>
@@ -10,32 +11,6 @@
 namespace scores {
 
 namespace {
-
-constexpr const char* schema = R"(
-CREATE TABLE IF NOT EXISTS players (
-    id INTEGER PRIMARY KEY,
-    name TEXT NOT NULL UNIQUE,
-    password_salt TEXT NOT NULL,
-    password_hash TEXT NOT NULL,
-    best INTEGER NOT NULL DEFAULT 0,
-    level INTEGER NOT NULL DEFAULT 0,
-    goals INTEGER NOT NULL DEFAULT 0,
-    levels_completed INTEGER NOT NULL DEFAULT 0,
-    uploads INTEGER NOT NULL DEFAULT 0,
-    version INTEGER NOT NULL DEFAULT 1,
-    device_id TEXT NOT NULL DEFAULT '',
-    head_skin TEXT NOT NULL DEFAULT '',
-    leg_skin TEXT NOT NULL DEFAULT '',
-    app_version TEXT NOT NULL DEFAULT '',
-    architecture TEXT NOT NULL DEFAULT '',
-    model TEXT NOT NULL DEFAULT '',
-    platform TEXT NOT NULL DEFAULT ''
-);
-)";
-
-constexpr const char* accountColumns =
-    "id, name, password_salt, password_hash, best, level, goals, levels_completed, uploads, "
-    "version";
 
 class Statement {
 public:
@@ -138,7 +113,7 @@ public:
             exec("PRAGMA locking_mode=EXCLUSIVE");
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=FULL");
-            exec(schema);
+            exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER").c_str());
             // Takes the exclusive lock now rather than at the first upload.
             exec("BEGIN EXCLUSIVE; COMMIT");
             prepare();
@@ -158,7 +133,7 @@ public:
 
     void loadAll(const std::function<void(const PlayerState&)>& take) override {
         std::lock_guard lock(mutex_);
-        Statement all(db_, "SELECT id, name, best, level, version FROM players");
+        Statement all(db_, sql::loadAll);
         while (all.step()) {
             take(PlayerState{.id = all.integer(0),
                              .name = all.text(1),
@@ -197,17 +172,10 @@ private:
         statements_.begin = make("BEGIN IMMEDIATE");
         statements_.commit = make("COMMIT");
         statements_.rollback = make("ROLLBACK");
-        statements_.find =
-            make(std::string("SELECT ") + accountColumns + " FROM players WHERE name = ?1");
-        statements_.create = make(
-            std::string("INSERT INTO players (name, password_salt, password_hash) VALUES (?1, ?2, "
-                        "?3) ON CONFLICT (name) DO NOTHING RETURNING ") +
-            accountColumns);
-        statements_.saveScore = make(
-            "UPDATE players SET best = ?2, level = ?3, goals = ?4, levels_completed = ?5, "
-            "uploads = ?6, version = ?7, device_id = ?8, head_skin = ?9, leg_skin = ?10, "
-            "app_version = ?11, architecture = ?12, model = ?13, platform = ?14 WHERE id = ?1");
-        statements_.saveName = make("UPDATE players SET name = ?2, version = ?3 WHERE id = ?1");
+        statements_.find = make(sql::findAccount);
+        statements_.create = make(sql::createAccount);
+        statements_.saveScore = make(sql::saveScore);
+        statements_.saveName = make(sql::saveName);
     }
 
     std::mutex mutex_;  // one transaction at a time on the one connection

@@ -597,6 +597,41 @@ TEST(GameOverOverlay, FinalModeStandsAtRest) {
     EXPECT_EQ(f.overlay()->exitChoice, "toWorldScore");
 }
 
+TEST(GameOverOverlay, AFinishedMatchUploadsOnceTheOverlayHasAppeared) {
+    GameOver f;
+    match::Match& m = f.m();
+    m.score = 2500;
+    m.goalsScored = 10;
+    m.state.coins = 3;
+    m.lives = 1;
+    m.state.numOfBallsInLevel = 1;
+    m.target = {.targetAreaActive = true,
+                .targetAreaLeft = 870,
+                .targetAreaTop = 84,
+                .targetAreaBottom = 464};
+    f.http.answer("addscore.php", "4");
+    f.addBall(0, 250, -1500, 0);  // wide: the last life goes
+    while (f.m().lives > 0 && f.runtime->now() < 5000) f.frames(1);
+    ASSERT_EQ(f.m().lives, 0);
+    while (f.runtime->scenes().overlayName() != "gameover" && f.runtime->now() < 10000) f.frames(1);
+    ASSERT_EQ(f.runtime->scenes().overlayName(), "gameover");
+    // Recorded at creation; the upload waits for the 500 ms fade.
+    EXPECT_EQ(f.readOptions().getNumber("HSscore"), 2500);
+    EXPECT_EQ(f.readOptions().getNumber("coins"), 43);
+    f.runFor(450);
+    EXPECT_EQ(f.http.takeRequests().size(), 0u);
+    f.runFor(150);
+    const auto sent = f.http.takeRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("score=2500&level=1&goalsshot=10&"), std::string::npos) << sent[0];
+    f.runFor(100);
+    EXPECT_EQ(f.stateText("rankText"), "4");
+    EXPECT_EQ(f.readOptions().getNumber("lastSavedWorldRank"), 4);
+    EXPECT_EQ(count(f.takeSounds(), "medal"), 0);
+    f.runFor(4000);
+    EXPECT_EQ(count(f.takeSounds(), "medal"), 1);  // ten goals
+}
+
 TEST(GameOverOverlay, ClosingEarlyLeavesNothingBehind) {
     GameOver f([](core::OptionsRecord& r) { r.set("username", "*none"); });  // no upload
     const std::size_t timers = f.runtime->timers().pendingCount();

@@ -1,3 +1,4 @@
+#include "loopback_server.h"
 #include "media_loop.h"
 #include "platform/headless/scripted_http.h"
 #include "platform/http_curl.h"
@@ -16,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+using http_test::closedPort;
+using http_test::LoopbackServer;
 using platform::HttpResult;
 using platform::RequestId;
 
@@ -52,127 +55,6 @@ struct Outcome {
         };
     }
 };
-
-/// A tiny HTTP server on 127.0.0.1 with an ephemeral port, on one thread of its own. Routes
-/// answer with a status and body, or hang without answering until the client gives up.
-class LoopbackServer {
-public:
-    struct Route {
-        int status = 200;
-        std::string body;
-        bool hang = false;
-    };
-
-    explicit LoopbackServer(std::map<std::string, Route> routes) : m_routes(std::move(routes)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(m_listen, 16) != 0) {
-            throw std::runtime_error("loopback server cannot listen");
-        }
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer() {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    std::string url(const std::string& target) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + target;
-    }
-    std::vector<std::string> targets() {
-        std::lock_guard lock(m_mutex);
-        return m_targets;
-    }
-
-private:
-    struct Client {
-        int fd;
-        std::string in;
-    };
-    void serve() {
-        std::vector<Client> clients;
-        int accepted = 0;
-        while (!m_stop) {
-            std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
-            for (auto& c : clients) fds.push_back({c.fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
-            // Bounded: the tests make a handful of requests.
-            if ((fds[0].revents & POLLIN) && accepted < 64) {
-                int fd = ::accept(m_listen, nullptr, nullptr);
-                if (fd >= 0) clients.push_back({fd, {}}), ++accepted;
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                Client& c = clients[i - 1];
-                char buf[2048];
-                ssize_t n = ::read(c.fd, buf, sizeof buf);
-                if (n <= 0) {
-                    ::close(c.fd);
-                    c.fd = -1;
-                    continue;
-                }
-                c.in.append(buf, static_cast<std::size_t>(n));
-                if (c.in.find("\r\n\r\n") != std::string::npos && respond(c)) {
-                    ::close(c.fd);
-                    c.fd = -1;
-                }
-            }
-            std::erase_if(clients, [](const Client& c) { return c.fd < 0; });
-        }
-        for (auto& c : clients) ::close(c.fd);
-    }
-    // Returns false for a route that hangs.
-    bool respond(Client& c) {
-        std::istringstream line(c.in.substr(0, c.in.find("\r\n")));
-        std::string method, target;
-        line >> method >> target;
-        {
-            std::lock_guard lock(m_mutex);
-            m_targets.push_back(target);
-        }
-        auto it = m_routes.find(target.substr(0, target.find('?')));
-        Route route = it == m_routes.end() ? Route{404, "no route"} : it->second;
-        if (route.hang) {
-            c.in.clear();
-            return false;
-        }
-        std::string out = "HTTP/1.1 " + std::to_string(route.status) +
-                          " X\r\nContent-Length: " + std::to_string(route.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + route.body;
-        ::send(c.fd, out.data(), out.size(), MSG_NOSIGNAL);
-        return true;
-    }
-
-    std::map<std::string, Route> m_routes;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::vector<std::string> m_targets;
-    std::thread m_thread;
-};
-
-/// A port on which nothing listens (bound once, then let go).
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // ---- ScriptedHttp ----
 
@@ -410,6 +292,80 @@ TEST_F(CurlHttpTest, ShutsDownWithTransfersUnderWay) {
     extra.reset();  // aborts the transfer and joins the worker
     EXPECT_EQ(out.calls, 0);
     EXPECT_EQ(filesIn(docs.path), std::vector<std::string>{});
+}
+
+// What the client refuses to fetch ends in an error on the next frame, without a request.
+TEST_F(CurlHttpTest, RefusesOtherSchemesAndTimeOutsThatAreNoTimeOut) {
+    struct Case {
+        std::string url;
+        int timeoutMs;
+        const char* error;
+    };
+    const std::string web = server.url("/addscore.php");
+    const Case cases[] = {
+        {"file:///etc/passwd", 5000, "only http and https URLs are fetched"},
+        {"ftp://127.0.0.1/addscore.php", 5000, "only http and https URLs are fetched"},
+        {"127.0.0.1/addscore.php", 5000, "only http and https URLs are fetched"},
+        {web, 0, "the time-out must be positive"},
+        {web, -1, "the time-out must be positive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + " in " + std::to_string(c.timeoutMs) + " ms");
+        Outcome out;
+        http.get(c.url, "answer.txt", c.timeoutMs, out.callback(rt()));
+        EXPECT_EQ(out.calls, 0) << "never from inside get()";
+        rt().frame();
+        ASSERT_EQ(out.calls, 1);
+        EXPECT_TRUE(out.result.isError);
+        EXPECT_EQ(out.result.error, c.error);
+        EXPECT_EQ(out.result.fileName, "answer.txt");
+    }
+    EXPECT_EQ(http.pendingCount(), 0u);
+    EXPECT_TRUE(server.targets().empty());
+    Outcome upper;  // schemes are case-blind
+    http.get("HTTP://127.0.0.1:" + web.substr(web.find(':', 5) + 1), "a.txt", 5000,
+             upper.callback(rt()));
+    ASSERT_TRUE(loop->runUntil([&] { return upper.calls > 0; }));
+    EXPECT_FALSE(upper.result.isError) << upper.result.error;
+    std::filesystem::remove(docs.path / "a.txt");
+    EXPECT_EQ(filesIn(docs.path), std::vector<std::string>{});
+}
+
+// An answer may hold up to 1 MiB; beyond that the transfer ends as an error and leaves no
+// file, whether the server announces the size or not.
+TEST(CurlHttpLimits, AnAnswerBeyondTheBoundIsAnError) {
+    const std::string full(platform::CurlHttp::kMaxAnswerBytes, 'x');
+    LoopbackServer server{{
+        {"/full", {200, full}},
+        {"/over", {200, full + "x"}},
+        {"/over-unannounced", {200, full + "x", false, true}},
+        {"/huge-unannounced", {200, std::string(8 << 20, 'y'), false, true}},
+    }};
+    media_test::TempDir docs;
+    platform::CurlHttp http{docs.path};
+    platform::Services services;
+    services.http = &http;
+    media_test::Loop loop(std::move(services));
+    http.attach(*loop.runtime);
+    struct Case {
+        const char* target;
+        bool isError;
+    };
+    for (const Case c : {Case{"/full", false}, Case{"/over", true}, Case{"/over-unannounced", true},
+                         Case{"/huge-unannounced", true}}) {
+        SCOPED_TRACE(c.target);
+        Outcome out;
+        http.get(server.url(c.target), "answer.txt", 10000, out.callback(*loop.runtime));
+        ASSERT_TRUE(loop.runUntil([&] { return out.calls > 0; }, 10000));
+        EXPECT_EQ(out.result.isError, c.isError) << out.result.error;
+        if (c.isError) {
+            EXPECT_EQ(out.result.error, "answer larger than 1048576 bytes");
+            EXPECT_EQ(filesIn(docs.path), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(readFile(docs.path / "answer.txt"), full);
+            std::filesystem::remove(docs.path / "answer.txt");
+        }
+    }
 }
 
 // ---- ScriptedHttp forwarding to the real service ----

@@ -117,7 +117,11 @@ public:
                    {"mode", "arcade"}, {"santa", false}, {"fadeDuration", 1000}, {"lang", "en"}}) {
         runtime->scenes().gotoScene("level1", platform::Transition::none(), std::move(params));
         runtime->frame();
+        // Unless asked for, levels start empty: tests of one module set their own scene.
+        if (!scripted && scene()) m().hooks.beginLevel = {};
     }
+    /// Levels run their scripts from the level table.
+    bool scripted = false;
 
     match::MatchScene* scene() const {
         return dynamic_cast<match::MatchScene*>(runtime->scenes().current());

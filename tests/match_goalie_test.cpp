@@ -210,6 +210,26 @@ TEST(MatchGoalie, TheFlipRunsItsCycleEvery4400MsAndWithoutReturnPushesOnce) {
     }
 }
 
+TEST(MatchGoalie, TheShuffleAndTheDashHopAlongTheGrass) {
+    for (const bool dash : {false, true}) {
+        SCOPED_TRACE(dash ? "dash" : "shuffle");
+        PlayFixture f;
+        Goalie& g = f.goalieAt(790);
+        f.runFor(300);
+        if (dash)
+            match::goalieDash(f.m(), 330, -15, -100);
+        else
+            match::goalieShuffle(f.m(), -15, -100, 790, {});
+        double highest = g.leg->y;
+        for (int i = 0; i < 150; ++i) {
+            f.frames(1);
+            highest = std::min(highest, g.leg->y);
+        }
+        EXPECT_GT(highest, 235 - 60) << "hops, never climbs away";
+        EXPECT_LT(g.leg->x, 700) << "on its way left";
+    }
+}
+
 TEST(MatchGoalie, TheShuffleStandsUpOncePastItsTarget) {
     PlayFixture f;
     Goalie& g = f.goalieAt(610);

@@ -277,6 +277,7 @@ TEST(MatchScene, ASuspendDuringTheCrossFadeBetweenTwoMatchesReachesOnlyTheOneInP
 
     f.runFor(1500);
     ASSERT_FALSE(old);
+    f.takeSounds();
     f.runtime->suspend();  // the old match is gone; the new one pauses once
     f.frames(2);
     EXPECT_TRUE(f.m().isPaused);

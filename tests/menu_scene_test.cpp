@@ -483,6 +483,14 @@ TEST_F(MenuTest, TheCornerButtonsAndTheColumnHangFromAResizedScreen) {
     runFor(320);
     EXPECT_TRUE(flag("menu", "settingsOpen"));
     EXPECT_NEAR(yOf("button-name.png"), kColumnY[0] + top, 0.5);
+    // Open, the column follows the next change too.
+    env.app().setScreenSize(960, 540);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(
+            yOf(std::vector<std::string>{"button-name.png", "button-sound.png",
+                                         "button-language-empty.png", "button-info.png"}[i]),
+            kColumnY[i], 0.5)
+            << i;
 }
 
 }  // namespace

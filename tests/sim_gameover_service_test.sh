@@ -113,4 +113,11 @@ for name in ("bad", "empty"):
           "%s answer: the retry face: %r" % (name, g))
     check(later["options"]["lastSavedWorldRank"] == -1, "%s answer: nothing saved" % name)
 PY
+# An overlay needs a screen beneath it that answers its calls: before a goto the line is an error.
+set +e
+printf 'overlay gameover paramScore=5\n' | "$build/kelvarro-sim" --docs "$out/none" 2>"$out/err" >/dev/null
+status=$?
+set -e
+[ "$status" -eq 2 ] || { echo "FAILED: overlay before goto gave status $status"; exit 1; }
+grep -q "line 1" "$out/err" || { echo "FAILED: overlay line not named: $(cat "$out/err")"; exit 1; }
 echo "game-over uploads against the service replayed"

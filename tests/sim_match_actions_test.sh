@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The driver's `call` runs the match's actions by name: a pin ball rests on its pin after 10 ms,
 # a goalie walks in and stands ready, the arrows set the target band; an unknown method is a bad
-# line.
+# line. Level 13 throws its own ball only after the dump.
 set -euo pipefail
 build=${1:?build dir}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 "$build/kelvarro-sim" --docs "$out/docs" > "$out/dump.jsonl" <<'SCRIPT'
-goto level1 startLevel=1 santa=false fadeDuration=1000 lang=en
+goto level1 startLevel=13 santa=false fadeDuration=1000 lang=en
 wait 1200
 call throwBall type=pin
 call goalieEnter entryTime=500 fromX=1090 toX=700

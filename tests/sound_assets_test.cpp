@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -282,7 +283,8 @@ protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() /
                 ("kelvarro_soundgen_" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + std::to_string(::getpid()));  // builds side by side run it at once
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }

@@ -25,11 +25,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace scores;
+    bool postgres = db.rfind("postgres", 0) == 0;
     {
         RankIndex index;
-        auto storage = openStorage(db, index);
-        bench::seedPlayers(*storage, players);
+        auto storage = openStorage(db, index);  // creates the table
+        // A million statements one at a time would take minutes on PostgreSQL: the script
+        // loads this file with COPY instead.
+        if (!postgres) bench::seedPlayers(*storage, players);
         storage->close();
+    }
+    if (postgres) {
+        StoredPassword password = storePassword(settings::defaultPassword);
+        std::ofstream copy(out + "/players.tsv");
+        for (long long i = 1; i <= players; ++i) {
+            long long best = bench::playerScore(i);
+            copy << bench::playerName(i) << '\t' << password.salt << '\t' << password.hash << '\t'
+                 << best << '\t' << 1 + best % 65 << "\t1\t2\n";
+        }
     }
 
     std::mt19937_64 draw(42);

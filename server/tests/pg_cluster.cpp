@@ -46,12 +46,18 @@ int freePort() {
 PgCluster* PgCluster::shared(std::string* whyNot) {
     static std::unique_ptr<PgCluster> cluster;
     static std::string reason;
+    static std::string broken;  // installed but failed to start: every test fails, none skips
     static bool tried = false;
     if (!tried) {
         tried = true;
         std::unique_ptr<PgCluster> c(new PgCluster);
-        if (c->start(&reason)) cluster = std::move(c);
+        try {
+            if (c->start(&reason)) cluster = std::move(c);
+        } catch (const std::exception& e) {
+            broken = e.what();
+        }
     }
+    if (!broken.empty()) throw std::runtime_error(broken);
     if (!cluster && whyNot) *whyNot = reason;
     return cluster.get();
 }

@@ -5,12 +5,16 @@
 #include "protocol.h"
 #include "service_process.h"
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
 #include <random>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -115,6 +119,35 @@ TEST_F(ScoresProcess, AnAnsweredUploadSurvivesAKillRightAfter) {
     EXPECT_EQ(service->stop(SIGTERM), 0);
     EXPECT_TRUE(std::filesystem::exists(db_));
     EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+}
+
+TEST_F(ScoresProcess, AStopFinishesTheRequestUnderWay) {
+    auto service = start();
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(service->port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    auto sendText = [&](const std::string& text) {
+        ASSERT_EQ(::send(sock, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    };
+    // Half a request is under way when the stop arrives; the rest comes after it.
+    sendText("GET /" + uploadTarget({.name = "Late", .score = 77}) + " HTTP/1.1\r\nHost: x\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread stopper([&] { EXPECT_EQ(service->stop(SIGTERM), 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sendText("Connection: close\r\n\r\n");
+    std::string reply;
+    char buffer[1024];
+    for (ssize_t n; (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+    ::close(sock);
+    stopper.join();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    EXPECT_EQ(reply.substr(reply.size() - 5), "\r\n\r\n1") << reply;
+    // The answered upload was stored before the storage closed.
+    service = start();
+    EXPECT_EQ(httpGet(service->port(), grabRankTarget("Late")).body, "1");
 }
 
 TEST_F(ScoresProcess, OneFileServesOneProcess) {

@@ -88,7 +88,8 @@ struct Module {
 };
 
 Module& module() {
-    static Module m;
+    // One module per event thread: the level prover runs several worlds at once.
+    thread_local Module m;
     return m;
 }
 

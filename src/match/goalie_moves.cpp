@@ -81,14 +81,14 @@ struct Hop {
     int ticks = 0;
 };
 
-/// One tick of the shuffle or the dash: a push every 100 ms while it should push, otherwise
+/// One tick of the shuffle or the dash: a push every tenth tick while it should push, otherwise
 /// the stand-up once the goalie has got there.
 void hopTick(Match& m, Goalie& g, Hop& hop, TimerHandle self, double fx, double fy) {
     ++hop.ticks;
     const double x = topOf(g).x;
     const bool armed = m.flags.enableResponseAction;
     const bool pushes = hop.dash ? x > hop.toX && armed : x > m.state.playerX + 270;
-    if ((hop.ticks * 10) % 100 == 0 && pushes) return pushLeg(m, g, fx, fy, topOf(g));
+    if (hop.ticks % 10 == 0 && pushes) return pushLeg(m, g, fx, fy, topOf(g));
     const bool arrived = hop.left ? x <= hop.toX : x >= hop.toX;
     // Once the response jump has fired, the dash neither pushes nor stands up again.
     if (!arrived || (hop.dash && !armed)) return;
@@ -112,7 +112,7 @@ void startHop(Match& m, Goalie& g, Hop hop, double fx, double fy) {
     auto state = std::make_shared<Hop>(hop);
     auto self = std::make_shared<TimerHandle>();
     const TimerHandle h = g.scope()
-                              .start({.delayMs = kGoalieTickMs,
+                              .start({.delayMs = kGoalieHopTickMs,
                                       .iterations = 0,
                                       .action = [&m, &g, state, self, fx,
                                                  fy] { hopTick(m, g, *state, *self, fx, fy); }})

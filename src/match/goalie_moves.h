@@ -1,16 +1,21 @@
 #pragma once
 // The goalie's scripted behaviours. Each runs on the timer object on the goalie's leg
 // (`goalieLegTimer`, or `dashTimer` for the dash that asks for it), which the match pauses,
-// resumes and cancels through its four operations. Those that tick use a repeating 10 ms timer
-// on the virtual clock: a frame that covers several ticks runs them all, so the cycles keep
-// their timings whatever the frame rate.
+// resumes and cancels through its four operations. Those that tick use a repeating timer on the
+// virtual clock, and a frame that covers several ticks runs them all, so the cycles keep their
+// timings whatever the frame rate.
 #include <optional>
 
 namespace match {
 
 struct Match;
 
+/// The somersault's tick: its cycle of 4400 ms is 440 ticks.
 inline constexpr double kGoalieTickMs = 10;
+/// The hops' tick (shuffle and dash), one 60th of a second: their pushes, every tenth tick, were
+/// set for that pace. Pushed every 100 ms instead, the goalie gains more upward speed at each
+/// push than gravity takes away before the next, and climbs off the top of the screen.
+inline constexpr double kGoalieHopTickMs = 1000.0 / 60.0;
 
 /// Jumps now and every 2000 ms of unpaused time: (0, fy) at the leg's top point.
 void goalieJump(Match& m, double fy);

@@ -16,6 +16,8 @@ namespace {
 
 constexpr double kGoalX = 870, kGoalY = 79;
 constexpr double kStoneY = 453;
+/// The multiball banner's easing.
+constexpr Easing q = Easing::OutQuart;
 
 double goalHeight(const Match& m) {
     const Image* goal = m.sprites.goal.get();
@@ -81,6 +83,7 @@ void setFullGoalTarget(Match& m, platform::Group& group) {
 void setTargetArrows(Match& m, platform::Group& group, const ArrowFlags& flags) {
     const std::optional<TargetBand> band = arrowBand(flags, kGoalY);
     if (!band) return;
+    removeTargetArrows(m);  // arrows still shown fly out: they never pile up
     for (std::size_t i = 0; i < 9; ++i) {
         const bool green = flags[i];
         const double k = static_cast<double>(i + 1);
@@ -242,14 +245,13 @@ void announceMultiball(Match& m) {
     banner->alpha = 0;
     banner->rotation = 5;
     banner->setScale(0.5);
-    const Easing q = Easing::OutQuart;
     platform::Text* texts[] = {m.texts.levelNoText.get(), m.texts.levelNoTextUnlimited.get(),
                                m.texts.levelNoTextSmall.get()};
     for (platform::Text* t : texts)
         if (t) m.scope.to(*t, {.alpha = 0.0, .timeMs = 250, .easing = q});
 
     auto ref = banner->ref<Image>();
-    auto last = [&m, ref, q] {
+    auto last = [&m, ref] {
         Image* b = ref.get();
         if (!b) return;
         m.scope.to(*b, {.xScale = 0.5,
@@ -265,11 +267,11 @@ void announceMultiball(Match& m) {
                  {m.texts.levelNoTextUnlimited.get(), m.texts.levelNoTextSmall.get()})
                 if (t) m.scope.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
     };
-    auto third = [&m, ref, q, last] {
+    auto third = [&m, ref, last] {
         if (Image* b = ref.get())
             m.scope.to(*b, {.rotation = -5.0, .timeMs = 250, .easing = q, .onComplete = last});
     };
-    auto second = [&m, ref, q, third] {
+    auto second = [&m, ref, third] {
         m.play(core::Sound::multiball);
         if (Image* b = ref.get())
             m.scope.to(*b, {.rotation = 5.0, .timeMs = 250, .easing = q, .onComplete = third});

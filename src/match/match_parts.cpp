@@ -2,6 +2,7 @@
 
 #include "match/crowd.h"
 #include "match/effects.h"
+#include "match/level_start.h"
 #include "match/match_actions.h"
 #include "match/match_state.h"
 #include "match/scoring.h"
@@ -14,6 +15,7 @@ void installParts(Match& m) {
     installCrowd(m);
     installScoring(m);
     installPlayHooks(m);
+    installLevelStart(m);
 }
 
 }  // namespace match

@@ -63,6 +63,8 @@ struct MatchStateTable {
     int firstLevel = 1;
     int levelsCompleted = 0;
     int levelNoReal = 1;
+    /// The kind of goalie the level plays: "standard" or "evilGoalie".
+    std::string goalieKind = "standard";
     int noOfGuys = 0;
     std::optional<double> crateTempX, crateTempY;
     int lastPlayedSoundFile = 0;

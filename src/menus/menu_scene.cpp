@@ -121,8 +121,6 @@ void MenuScene::buildElements() {
                           .y = m_top + 40,
                           .onAct = [this] { gearPressed(); }})
                  .ref<Group>();
-    // The corner buttons hang from the screen origin, so a resized screen takes them along.
-    m_gear->holdToScreen(ScreenHold::HangFromTop, 40);
     m_ranking = m_buttons
                     .add(v, {.image = "button-highscore.png",
                              .pressedImage = "button-highscore-over.png",
@@ -137,7 +135,6 @@ void MenuScene::buildElements() {
                                                  {{"callingFunction", "menu"}});
                                  }})
                     .ref<Group>();
-    m_ranking->holdToScreen(ScreenHold::HangFromTop, 40);
     m_shop = m_buttons
                  .add(v, {.image = "button-buy.png",
                           .width = 62,
@@ -147,7 +144,9 @@ void MenuScene::buildElements() {
                           .acts = PushButtonDef::Acts::OnPress,
                           .onAct = [this] { shopPressed(); }})
                  .ref<Group>();
-    m_shop->holdToScreen(ScreenHold::HangFromTop, 40);
+    // The corner buttons hang from the screen origin, so a resized screen takes them along.
+    for (Group* corner : {m_gear.get(), m_ranking.get(), m_shop.get()})
+        corner->holdToScreen(ScreenHold::HangFromTop, 40);
 }
 
 Group& MenuScene::makePlayButton(bool austria) {
@@ -318,6 +317,7 @@ void MenuScene::gearPressed() {
         Group* c = m_column[i].get();
         if (!c) continue;
         runtime().tweens().cancelObject(*c);
+        c->holdToScreen(ScreenHold::None);  // the tween moves it now
         // From the screen origin of now: the screen may have changed size since the menu came.
         const double top = runtime().stage().originY();
         if (unfold) c->y = top + 40;
@@ -326,6 +326,10 @@ void MenuScene::gearPressed() {
     }
     scope().after(kColumnMs, [this, unfold] {
         m_menuInputEnabled = true;
+        if (unfold)
+            for (int i = 0; i < 4; ++i)
+                if (Group* g = m_column[i].get())
+                    g->holdToScreen(ScreenHold::HangFromTop, 100 + kColumnStep * i);
         if (!unfold)
             for (auto& c : m_column)
                 if (Group* g = c.get()) {

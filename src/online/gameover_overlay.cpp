@@ -5,11 +5,11 @@
 #include "core/sounds.h"
 #include "match/match_scene.h"
 #include "match/match_state.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace online {
 
@@ -24,8 +24,7 @@ namespace {
 
 /// A whole number from a record's or a parameter's double, held to int's range.
 int whole(double v, int fallback) {
-    if (std::isnan(v)) return fallback;
-    return static_cast<int>(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
+    return platform::clampedInt(v, INT_MIN, INT_MAX, fallback);
 }
 
 int wholeParam(const Params& p, const char* key, int fallback) {

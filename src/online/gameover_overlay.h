@@ -67,7 +67,7 @@ public:
     /// Where the world-rank button stands.
     enum class RankButton { Uploading, Skipped, Ranked, NotRanked, Retry };
 
-    // The overlay's state, under the design's names.
+    // The overlay's state, as the driver's dump shows it.
     int previousWorldRank = -1;
     bool rankKnown = false;
     bool uploadBusy = false;

@@ -1,5 +1,7 @@
 #include "online/score_answers.h"
 
+#include "platform/numbers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -20,9 +22,8 @@ std::string_view trimmed(std::string_view s) {
 
 std::optional<int> wholeField(const csv::Field& field) {
     if (const auto* n = std::get_if<double>(&field)) {
-        // Compared before the cast: a NaN or an out-of-range double would make it undefined.
-        if (!(*n >= 0 && *n <= 2147483647.0) || std::trunc(*n) != *n) return std::nullopt;
-        return static_cast<int>(*n);
+        if (std::trunc(*n) != *n) return std::nullopt;
+        return platform::checkedInt(*n, 0);
     }
     return readWholeNumber(std::get<std::string>(field));
 }

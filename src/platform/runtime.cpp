@@ -13,6 +13,9 @@ Runtime::Runtime(Services services)
 Runtime::~Runtime() {
     // Scenes are destroyed while the services their destroy handlers use still exist.
     m_scenes->clear();
+    // Workers that still hold a poster find the queue closed from here on; what waits in it is
+    // dropped while the runtime still stands.
+    m_posts->close();
 }
 
 void Runtime::openUrl(const std::string& url) {
@@ -119,8 +122,7 @@ void Runtime::queueKey(const KeyEvent& e) {
 }
 
 void Runtime::post(std::function<void()> task) {
-    std::lock_guard lock(m_postMutex);
-    m_posted.push_back(std::move(task));
+    m_posts->post(std::move(task));
 }
 
 void Runtime::deliverTouch(const TouchEvent& e) {
@@ -137,11 +139,7 @@ void Runtime::frame() {
     m_clock.advance(kFrameMs);
     ++m_frames;
 
-    std::vector<std::function<void()>> tasks;
-    {
-        std::lock_guard lock(m_postMutex);
-        tasks.swap(m_posted);
-    }
+    std::vector<std::function<void()>> tasks = m_posts->take();
     for (auto& task : tasks)
         if (task) task();
 

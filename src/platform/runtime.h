@@ -12,6 +12,7 @@
 #include "clock.h"
 #include "device.h"
 #include "display.h"
+#include "post_queue.h"
 #include "ref.h"
 #include "scene.h"
 #include "timers.h"
@@ -112,8 +113,11 @@ public:
     /// Queues input for the next frame (backends and the driver).
     void queueTouch(const TouchEvent& e);
     void queueKey(const KeyEvent& e);
-    /// Runs `task` on the event thread at the start of the next frame. Safe from any thread.
+    /// Runs `task` on the event thread at the start of the next frame. Safe from any thread,
+    /// but only while the runtime lives: threads that may outlive it post through poster().
     void post(std::function<void()> task);
+    /// Posts into this runtime's queue for as long as it lives, and drops the task afterwards.
+    Poster poster() const { return Poster(m_posts); }
 
     /// Delivers input at once, between frames (the driver's input commands).
     void deliverTouch(const TouchEvent& e);
@@ -152,8 +156,7 @@ private:
     ListenerId m_nextId = 1;
     int m_walkDepth = 0;  // removed listeners stay as holes (id 0) while a walk runs
     std::vector<std::variant<TouchEvent, KeyEvent>> m_input;  // in the order queued
-    std::mutex m_postMutex;
-    std::vector<std::function<void()>> m_posted;
+    std::shared_ptr<PostQueue> m_posts = std::make_shared<PostQueue>();
     std::function<void(const KeyEvent&)> m_defaultKey;
     std::uint64_t m_frames = 0;
 };

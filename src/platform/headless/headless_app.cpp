@@ -69,6 +69,20 @@ bool HeadlessApp::shot(const std::string& file) {
     return true;
 }
 
+bool writePng(const std::string& file, int w, int h, const std::vector<std::uint32_t>& argb) {
+    if (w <= 0 || h <= 0 ||
+        argb.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+        return false;
+    // The surface only borrows the pixels; IMG_SavePNG reads them before it goes.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(argb.data()), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return false;
+    const bool ok = IMG_SavePNG(surface, file.c_str()) == 0;
+    if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), IMG_GetError());
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
 Json HeadlessApp::objects() const {
     return visibleObjects(m_stage);
 }

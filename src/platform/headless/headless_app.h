@@ -3,8 +3,10 @@
 #include "platform/display.h"
 #include "platform/json.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -47,5 +49,8 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     std::unique_ptr<TreeRenderer> m_tree;
 };
+
+/// Writes `argb` (w × h pixels, 0xAARRGGBB, rows top first) as a PNG; false when it cannot.
+bool writePng(const std::string& file, int w, int h, const std::vector<std::uint32_t>& argb);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 namespace platform {
 
@@ -117,7 +118,17 @@ double TextLayout::lineX(std::size_t i, Align align) const {
     return 0;
 }
 
+// FreeType's one library is shared by every store: opening and closing faces, and the library's
+// own start and end, must not overlap when stores live on several threads (the level prover).
+namespace {
+std::mutex& fontLibraryMutex() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
 AssetStore::AssetStore(std::string assetsDir) : m_dir(std::move(assetsDir)) {
+    std::lock_guard lock(fontLibraryMutex());
     IMG_Init(IMG_INIT_PNG);
     m_ttfReady = TTF_Init() == 0;
     if (!m_ttfReady) std::fprintf(stderr, "fonts unavailable: %s\n", TTF_GetError());
@@ -127,6 +138,7 @@ AssetStore::AssetStore(std::string assetsDir) : m_dir(std::move(assetsDir)) {
 AssetStore::~AssetStore() {
     for (auto& [name, entry] : m_images)
         if (!entry.missing) SDL_FreeSurface(entry.surface);
+    std::lock_guard lock(fontLibraryMutex());
     for (auto& [key, font] : m_fonts) TTF_CloseFont(font);
     if (m_ttfReady) TTF_Quit();
 }
@@ -236,7 +248,11 @@ TTF_Font* AssetStore::font(const std::string& name, int pixelSize) {
     auto it = m_fonts.find(key);
     if (it != m_fonts.end()) return it->second;
     const std::string& path = fontPath(name);
-    TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
+    TTF_Font* f = nullptr;
+    if (!path.empty()) {
+        std::lock_guard lock(fontLibraryMutex());
+        f = TTF_OpenFont(path.c_str(), pixelSize);
+    }
     if (!f && !path.empty()) reportMissing(path);
     m_fonts.emplace(key, f);  // a failure is remembered too, so it is not retried every frame
     return f;

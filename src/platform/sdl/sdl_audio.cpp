@@ -44,20 +44,45 @@ SdlAudio::SdlAudio() {
 }
 
 SdlAudio::~SdlAudio() {
+    close();
+    s_instance = nullptr;
+}
+
+void SdlAudio::close() {
+    if (m_closed) return;
+    m_closed = true;
+    m_life.kill();
+    m_fadeDone.clear();
     if (m_device) {
+        // Takes the mixer's lock: once it returns, no hook runs or will run.
         Mix_HookMusicFinished(nullptr);
         Mix_HaltMusic();
         Mix_HaltChannel(-1);
         for (auto& [id, chunk] : m_chunks) Mix_FreeChunk(chunk);
         for (auto& [id, music] : m_streams) Mix_FreeMusic(music);
+        m_chunks.clear();
+        m_streams.clear();
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_device = false;
     }
-    s_instance = nullptr;
 }
 
 void SdlAudio::attach(Runtime& runtime) {
-    m_runtime = &runtime;
+    std::lock_guard lock(m_posterMutex);
+    m_poster = runtime.poster();
+}
+
+bool SdlAudio::post(std::function<void()> task) {
+    Poster poster;
+    {
+        std::lock_guard lock(m_posterMutex);
+        poster = m_poster;
+    }
+    return poster.post([alive = m_life.token(), task = std::move(task)] {
+        auto a = alive.lock();
+        if (a && *a) task();
+    });
 }
 
 SoundId SdlAudio::reportMissing(const std::string& file, const char* why) {
@@ -133,7 +158,7 @@ void SdlAudio::fadeOut(int channel, int ms, std::function<void()> done) {
     if (channel != kMusicChannel) return;
     if (!m_device || !Mix_PlayingMusic()) {
         // Nothing to fade: the fade has ended as soon as it began.
-        if (Runtime* rt = m_runtime.load(); done && rt) rt->post(std::move(done));
+        if (done) post(std::move(done));
         return;
     }
     if (done) m_fadeDone.push_back(std::move(done));
@@ -152,9 +177,7 @@ void SdlAudio::onMusicFinished() {
 }
 
 void SdlAudio::musicFinished(unsigned generation) {
-    Runtime* rt = m_runtime.load();
-    if (!rt) return;
-    rt->post([this, generation] {
+    post([this, generation] {
         if (generation != m_fadeGeneration || m_fadeDone.empty()) return;
         m_playing = 0;
         auto dones = std::move(m_fadeDone);

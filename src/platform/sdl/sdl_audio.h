@@ -1,9 +1,12 @@
 #pragma once
 // Audio on SDL2_mixer: effects held in memory, music streamed from its file.
 #include "platform/audio.h"
+#include "platform/post_queue.h"
+#include "platform/ref.h"
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,9 +30,13 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    /// Fade-out completions are posted to the runtime's event thread; call once it exists. The
-    /// runtime must stop before this object is destroyed.
+    /// Fade-out completions are posted to the runtime's event thread; call once it exists.
+    /// Either may go first: a fade that ends after the runtime has gone reports nowhere, and one
+    /// whose report still waits on the loop when this object closes is dropped.
     void attach(Runtime& runtime);
+    /// Stops the music and the mixer's callbacks and drops fade-out completions not yet run.
+    /// Event thread; the destructor closes too.
+    void close();
     /// False when no device could be opened and nothing will be heard.
     bool hasDevice() const { return m_device; }
 
@@ -45,10 +52,15 @@ public:
 
 private:
     static void onMusicFinished();
+    /// Posts task to the loop, to run there only while this object is open. Any thread.
+    bool post(std::function<void()> task);
     void musicFinished(unsigned generation);
     SoundId reportMissing(const std::string& file, const char* why);
 
-    std::atomic<Runtime*> m_runtime{nullptr};  // read by the mixer's thread
+    mutable std::mutex m_posterMutex;  // the mixer's thread posts too
+    Poster m_poster;
+    Lifetime m_life;  // posted completions run only while it lives
+    bool m_closed = false;
     bool m_device = false;
     std::map<SoundId, Mix_Chunk*> m_chunks;
     std::map<SoundId, Mix_Music*> m_streams;

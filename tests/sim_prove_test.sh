@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The level prover: a line per level and a summary, the map's pictures and page, bad ranges.
+set -euo pipefail
+build=${1:?build dir}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+sim="$build/kelvarro-sim"
+
+timeout 120 "$sim" --prove-levels 1-3 --threads 2 --map "$out/map" > "$out/lines" 2> "$out/err"
+grep -qx "levels won: 3/3" "$out/lines" || { echo "FAILED: $(cat "$out/lines" "$out/err")"; exit 1; }
+[ "$(grep -c '^level [1-3]: won, touch [0-9]* ms, hold [0-9]* ms, [0-9]* runs$' "$out/lines")" -eq 3 ] ||
+  { echo "FAILED: level lines: $(cat "$out/lines")"; exit 1; }
+for n in 1 2 3; do
+  head -c 8 "$out/map/level$n.png" | od -An -tx1 | grep -q "89 50 4e 47" ||
+    { echo "FAILED: no picture of level $n"; exit 1; }
+  grep -q "level$n.png" "$out/map/index.html" || { echo "FAILED: index misses level $n"; exit 1; }
+done
+
+for bad in 0-3 5-2 66 x 1-99; do
+  set +e
+  "$sim" --prove-levels "$bad" > /dev/null 2> "$out/err"
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || { echo "FAILED: range '$bad' gave status $status"; exit 1; }
+done
+echo ok
