@@ -15,7 +15,9 @@ struct Config {
     std::string salt;  // default: the build's requestSalt
     std::int64_t versionAndroid = 242;
     std::int64_t versionIos = 242;
-    std::int64_t limitPerMinute = 600;  // per client address; 0 means no limit
+    // Per client address; 0 means no limit. Many players can share one address behind a
+    // carrier's NAT, so it is set against floods, not against eager players.
+    std::int64_t limitPerMinute = 3000;
     int threads = 64;                   // one per connection being served
     bool quiet = false;                 // no line per request
 };

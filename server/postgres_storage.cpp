@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
@@ -179,7 +180,7 @@ public:
         listener_ = connect(url_);
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         // Listening starts before the caller loads the table, so no change falls in between.
-        exec(listener_, (std::string("LISTEN ") + channel).c_str());
+        exec(listener_, listenStatement().c_str());
         thread_ = std::thread([this] { listen(); });
     }
 
@@ -253,6 +254,11 @@ public:
 private:
     friend class PostgresTransaction;
 
+    // Named, so an operator can tell the listening connection in pg_stat_activity.
+    static std::string listenStatement() {
+        return std::string("SET application_name = 'kelvarro-scores listener'; LISTEN ") + channel;
+    }
+
     PGconn* acquire() {
         std::unique_lock lock(poolMutex_);
         if (closed_) throw StorageError("storage closed");
@@ -311,12 +317,28 @@ private:
     // After a lost listening connection, changes may have been missed: listen again, then read
     // the whole table again (versions keep what is newer).
     void reconnectListener() {
+        std::fprintf(stderr, "kelvarro-scores: lost the PostgreSQL listening connection; "
+                             "reconnecting\n");
         while (!stopping_) {
             PQreset(listener_);
             if (PQstatus(listener_) == CONNECTION_OK) {
                 try {
-                    exec(listener_, (std::string("LISTEN ") + channel).c_str());
+                    exec(listener_, listenStatement().c_str());
+                    std::uint64_t asked;
+                    {
+                        std::lock_guard lock(syncMutex_);
+                        asked = syncAsked_;
+                    }
+                    // The table read after the requests were made serves them as a round
+                    // trip would.
                     loadAll([this](const PlayerState& p) { index_.apply(p); });
+                    {
+                        std::lock_guard lock(syncMutex_);
+                        syncDone_ = std::max(syncDone_, asked);
+                    }
+                    syncDoneCv_.notify_all();
+                    std::fprintf(stderr, "kelvarro-scores: listening again; %zu players read\n",
+                                 index_.playerCount());
                     return;
                 } catch (const std::exception&) {
                 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -231,6 +232,22 @@ TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
         EXPECT_EQ(httpGet(b.port(), grabRankTarget(name)).body, rank) << name;
     }
     EXPECT_EQ(httpGet(a.port(), pageTarget(21)).body, httpGet(b.port(), pageTarget(21)).body);
+
+    // A lost listening connection: the process listens again, reads the table anew, and its
+    // ranks are right again once it has.
+    PGconn* admin = PQconnectdb(url.c_str());
+    PQclear(PQexec(admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                          "WHERE application_name = 'kelvarro-scores listener'"));
+    PQfinish(admin);
+    ASSERT_EQ(httpGet(a.port(), uploadTarget({.name = "AfterCut", .score = 99999})).body, "1");
+    std::string rank;
+    for (int i = 0; i < 50 && rank != "1"; ++i) {
+        rank = httpGet(b.port(), grabRankTarget("AfterCut")).body;
+        if (rank != "1") std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(rank, "1");
+    EXPECT_EQ(httpGet(a.port(), grabRankTarget("AfterCut")).body, "1");
+    EXPECT_NE(b.log().find("listening again"), std::string::npos) << b.log();
 
     EXPECT_EQ(a.stop(SIGTERM), 0);
     EXPECT_EQ(b.stop(SIGTERM), 0);

@@ -81,8 +81,8 @@ using ScopedTween = Scoped<TweenHandle>;
 /// game callback: timers and tweens are cancelled (no completion), listeners removed, posted
 /// tasks dropped, owned objects removed.
 ///
-/// Event thread only. A scope must not outlive its runtime; one whose runtime has gone lets go
-/// of its entries without touching the services.
+/// Event thread only. A scope is meant to go before its runtime; one that outlives it lets go of
+/// its entries without touching the services.
 class Scope {
 public:
     explicit Scope(Runtime& runtime);
@@ -94,8 +94,9 @@ public:
     bool isOpen() const;
     /// Registrations that have not ended (for leak checks).
     std::size_t size() const;
-    /// Entries kept, ended ones not yet tidied away included: at most about twice size(), so a
-    /// long-lived owner's fire-and-forget timers do not pile up.
+    /// Entries kept, ended ones not yet tidied away included: they are tidied away whenever they
+    /// reach twice what was live at the last tidy-up (32 at least), so a long-lived owner's
+    /// fire-and-forget timers do not pile up.
     std::size_t held() const;
     Runtime& runtime() const { return m_runtime; }
 
