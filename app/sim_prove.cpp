@@ -25,7 +25,6 @@ namespace {
 
 using platform::TouchEvent;
 
-constexpr double kFrameMs = 1000.0 / 60;
 constexpr double kLevelStartMs = 1000;  // with no fade the first level starts 1000 ms in
 constexpr double kSettleMs = 6500;      // after the release: room for the dead-ball countdown
 constexpr double kMaxHoldMs = 500;      // the bar is full after 500 ms and empties again

@@ -32,6 +32,7 @@ wait_for() {  # a command that succeeds once the server is up
   return 1
 }
 
+echo "== $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine moves the numbers)"
 echo "== seeding $players players"
 start=$(date +%s.%N)
 ./build/kelvarro-scores-seed --db "$work/scores.sqlite" --players "$players" --out "$work"

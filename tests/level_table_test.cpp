@@ -1,7 +1,10 @@
 #include "match/level_table.h"
 
+#include "match/balls.h"
+
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,13 +17,8 @@ using match::ScriptAct;
 // A row copied wrongly tends to break one of these: a ball without its throw, a goalie move in a
 // level without a goalie, a target string one arrow short.
 TEST(LevelTable, EveryRowIsConsistent) {
-    const std::set<std::string> throwTypes = {"pin",
-                                              "hoverPhysics",
-                                              "throwleft",
-                                              "throwFromGoal",
-                                              "bigBall",
-                                              "falldownNearHead",
-                                              "falldownHighAboveHead"};
+    const std::set<std::string> throwTypes(std::begin(match::kThrowTypes),
+                                           std::end(match::kThrowTypes));
     for (int level = 1; level <= match::kScriptedLevels; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         const auto& row = levelScript(level);

@@ -61,6 +61,8 @@ TEST(MatchHud, TheInfinitySignStandsClearOfTheWordInEveryLanguage) {
         const Text& level = *f.m().texts.levelNoText.get();
         const Text& sign = *f.m().texts.levelNoTextUnlimited.get();
         ASSERT_EQ(level.text(), core::languages::text("level", lang) + " ");
+        // The level drawn at random may open with a banner that hides the read-out for a while.
+        for (int i = 0; i < 180 && sign.alpha < 1; ++i) f.rt.frame();
         ASSERT_EQ(sign.alpha, 1);
         // The word's ink ends where its measured line does; the sign's box is wider than its ink.
         const double wordEnd =

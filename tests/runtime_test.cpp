@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -242,15 +244,27 @@ TEST_F(RuntimeTest, TasksPostedWhileFramesRunAreNeitherLostNorRunTwice) {
 }
 
 TEST_F(RuntimeTest, RandomDrawsEvenlyFromTheInclusiveRangeOfTheSeededGenerator) {
-    std::mt19937 reference(7);
+    // The draws of seed 7, written down once: a replay gives the same run with any standard
+    // library, which the standard's own distributions do not promise.
+    std::vector<int> first;
+    for (int i = 0; i < 12; ++i) first.push_back(rt.random(3, 8));
+    EXPECT_EQ(first, (std::vector<int>{6, 7, 4, 5, 4, 6, 8, 8, 7, 8, 7, 4}));
+
     std::vector<int> seen(6, 0);
-    for (int i = 0; i < 600; ++i) {
-        int v = rt.random(3, 8);
-        ASSERT_EQ(v, std::uniform_int_distribution<int>(3, 8)(reference));
-        ++seen[v - 3];
-    }
-    for (int n : seen) EXPECT_GT(n, 50);  // both ends included
+    for (int i = 0; i < 6000; ++i) ++seen[rt.random(3, 8) - 3];
+    for (int n : seen) EXPECT_NEAR(n, 1000, 150);  // even, both ends included
     EXPECT_EQ(rt.random(4, 4), 4);
+    EXPECT_EQ(rt.random(9, 9), 9);
+    const int v = rt.random(8, 3);  // a range given the wrong way round
+    EXPECT_TRUE(v >= 3 && v <= 8) << v;
+    int lowest = INT_MAX, highest = INT_MIN;
+    for (int i = 0; i < 64; ++i) {  // the whole int range, without overflow
+        const int w = rt.random(INT_MIN, INT_MAX);
+        lowest = std::min(lowest, w);
+        highest = std::max(highest, w);
+    }
+    EXPECT_LT(lowest, 0);
+    EXPECT_GT(highest, 0);
 
     Runtime again{services(7)};
     Runtime other{services(8)};

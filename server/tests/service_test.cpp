@@ -4,6 +4,7 @@
 #include "protocol.h"
 #include "score_service.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -23,9 +24,10 @@ protected:
             if (!cluster) GTEST_SKIP() << why;
             where_ = cluster->freshDatabase();
         } else {
+            std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(test.begin(), test.end(), '/', '-');  // "Name/Sqlite"
             dir_ = std::filesystem::temp_directory_path() /
-                   ("kelvarro-scores-test-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   ("kelvarro-scores-test-" + std::to_string(::getpid()) + "-" + test);
             std::filesystem::remove_all(dir_);
             std::filesystem::create_directories(dir_);
             where_ = (dir_ / "scores.sqlite").string();

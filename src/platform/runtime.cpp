@@ -1,5 +1,7 @@
 #include "runtime.h"
 
+#include "random.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -23,8 +25,7 @@ void Runtime::openUrl(const std::string& url) {
 }
 
 int Runtime::random(int lo, int hi) {
-    if (hi < lo) std::swap(lo, hi);
-    return std::uniform_int_distribution<int>(lo, hi)(m_rng);
+    return uniformInt(m_rng, lo, hi);
 }
 
 template <class Call> bool Runtime::walk(std::vector<Listener>& list, bool newestFirst, Call call) {

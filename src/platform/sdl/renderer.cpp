@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -282,6 +283,22 @@ void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affin
 }
 
 void TreeRenderer::drawImage(const Image& img, const Affine& m, const Paint& p) {
+    // Nothing to blend: faded to less than one step of opacity, or wholly off the screen.
+    // Particles spend much of their lives like this.
+    if (toByte(p.alpha) == 0) return;
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &outW, &outH) == 0) {
+        double xMin = m.tx, xMax = m.tx, yMin = m.ty, yMax = m.ty;
+        for (const auto& [lx, ly] : {std::pair{img.width, 0.0}, std::pair{0.0, img.height},
+                                     std::pair{img.width, img.height}}) {
+            const double x = m.a * lx + m.c * ly + m.tx, y = m.b * lx + m.d * ly + m.ty;
+            xMin = std::min(xMin, x);
+            xMax = std::max(xMax, x);
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
+        }
+        if (xMax < 0 || yMax < 0 || xMin > outW || yMin > outH) return;
+    }
     auto it = m_images.find(img.file());
     if (it == m_images.end()) {
         ImageTexture t;

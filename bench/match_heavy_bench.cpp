@@ -1,0 +1,79 @@
+// The heaviest match scene: the winter crowd of 60, snow, the fire on a burning ball, one
+// explosion after another, and six balls in flight; the update alone and the update
+// with drawing into the software renderer.
+#include "../tests/match_fixture.h"
+#include "platform/headless/headless_app.h"
+#include "platform/sdl/asset_store.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBalls = 6;
+constexpr int kFlightFrames = 60;
+
+struct HeavyMatch {
+    match_test::MatchFixture f;
+    std::vector<platform::BodyHandle> balls;
+    int frame = 0;
+
+    HeavyMatch() {
+        f.writeOptions([](core::OptionsRecord& r) {
+            r.set("playerSkin", "reindeer");
+            r.set("reindeer", "true");
+        });
+        f.enterMatch({{"mode", "arcade"}, {"santa", true}, {"fadeDuration", 1000}, {"lang", "en"}});
+        f.runFor(7000);  // the whole crowd has walked in, the snow falls
+        for (int i = 0; i < kBalls; ++i) {
+            match::Ball& b = f.addBall(0, 0);
+            b.onFire = i == 0;
+            balls.push_back(b.body);
+        }
+        f.m().hooks.startFire();
+        throwBalls();
+    }
+
+    void throwBalls() {
+        platform::PhysicsWorld& w = *f.m().world;
+        for (int i = 0; i < kBalls; ++i) {
+            w.setTransform(balls[i], 200.0 + 90 * i, 80.0 + 40 * i, 0);
+            w.setLinearVelocity(balls[i], -250.0 + 150 * i, -350.0);
+        }
+    }
+
+    // The explosion goes off again as soon as the last one has stopped emitting, as the game
+    // starts it only when it is not running.
+    void step() {
+        f.runtime->frame();
+        if (++frame % kFlightFrames == 0) throwBalls();
+        if (!f.m().hooks.effectRunning("Explosion")) f.m().hooks.startEffect("Explosion", 640, 300);
+    }
+};
+
+void BM_HeavyMatchUpdate(benchmark::State& state) {
+    HeavyMatch heavy;
+    for (auto _ : state) heavy.step();
+    state.counters["crowd"] = heavy.f.m().state.noOfGuys;
+}
+BENCHMARK(BM_HeavyMatchUpdate)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+void BM_HeavyMatchFrameWithDrawing(benchmark::State& state) {
+    HeavyMatch heavy;
+    platform::AssetStore store(KELVARRO_ASSETS_DIR);
+    platform::HeadlessApp app(heavy.f.runtime->stage(), store);
+    app.setScreenSize(960, 540);
+    for (auto _ : state) {
+        heavy.step();
+        benchmark::DoNotOptimize(app.drawFrame());
+    }
+}
+BENCHMARK(BM_HeavyMatchFrameWithDrawing)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+}  // namespace
