@@ -10,6 +10,7 @@
 #include "menus/side_overlays.h"
 #include "online/gameover_overlay.h"
 #include "platform/runtime.h"
+#include "shop/shop_scene.h"
 
 namespace core {
 
@@ -23,6 +24,7 @@ void registerScenes(Runtime& rt) {
     match::registerScenes(sm);
     match::registerTransitScenes(sm);
     online::registerScenes(sm);
+    shop::registerScenes(sm);
 }
 
 void startGame(Runtime& rt) {
