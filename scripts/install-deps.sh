@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the asset tools need.
-# Safe to run again: it does nothing when everything is present.
+# Safe to run again: it does nothing when everything is present. With --web it also installs what
+# the browser build and its test need (emscripten, Debian's source tools, chromium).
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,9 @@ packages=(
   xvfb xauth python3
   libcpp-httplib-dev libpq-dev postgresql redis-server wrk
 )
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten dpkg-dev chromium nodejs)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -194,6 +194,10 @@ struct SdlAudioTest : ::testing::Test {
 TEST_F(SdlAudioTest, LoadsWavEffectsAndReportsBadFilesOnce) {
     SoundId tone = audio.loadEffect(path("tone.wav"));
     EXPECT_NE(tone, 0);
+    EXPECT_EQ(audio.loadEffect(path("tone.wav")), tone) << "loaded once, not twice";
+    const SoundId stream = audio.openStream(path("tone.wav"));
+    EXPECT_NE(stream, tone);
+    EXPECT_EQ(audio.openStream(path("tone.wav")), stream);
     audio.playEffect(tone);
     audio.playEffect(0);
     testing::internal::CaptureStderr();

@@ -1,11 +1,14 @@
 #include "platform/crypto.h"
+#include "platform/md5.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 using platform::md5Hex;
+using platform::md5HexPortable;
 using platform::percentEncode;
 
+// Both digests: OpenSSL's on the desktop, our own where there is no OpenSSL (the browser).
 TEST(Md5Hex, MatchesKnownDigests) {
     struct Case {
         std::string text, digest;
@@ -25,7 +28,23 @@ TEST(Md5Hex, MatchesKnownDigests) {
         // An embedded NUL is part of the text, not its end.
         {std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(md5Hex(c.text), c.digest) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(md5Hex(c.text), c.digest) << c.text;
+        EXPECT_EQ(md5HexPortable(c.text), c.digest) << c.text;
+    }
+}
+
+// Every length across the padding's edges (55, 56, 63, 64 bytes and their next block) and every
+// byte value, so a slip in the tail or in the bit length cannot hide behind the known texts.
+TEST(Md5Hex, PortableDigestAgreesWithOpenSsl) {
+    std::string text;
+    for (int length = 0; length <= 300; ++length) {
+        EXPECT_EQ(md5HexPortable(text), md5Hex(text)) << "length " << length;
+        text += static_cast<char>((length * 167 + 13) & 0xff);
+    }
+    std::string big(1 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 >> 3);
+    EXPECT_EQ(md5HexPortable(big), md5Hex(big));
 }
 
 TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {

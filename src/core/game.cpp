@@ -11,6 +11,7 @@
 #include "menus/side_overlays.h"
 #include "online/gameover_overlay.h"
 #include "platform/runtime.h"
+#include "shop/shop_scene.h"
 
 namespace core {
 
@@ -26,6 +27,7 @@ void registerScenes(Runtime& rt) {
     match::registerScenes(sm);
     match::registerTransitScenes(sm);
     online::registerScenes(sm);
+    shop::registerScenes(sm);
 }
 
 void startGame(Runtime& rt) {

@@ -69,7 +69,7 @@ void MenuScene::create(const Params&) {
     if (Image* ns = m_noSound.get()) ns->isVisible = m_options.getString("fxOn") == "false";
     if (shopHintDue(m_options.getString("shopVisited") == "true", games,
                     m_options.getNumber("coins")))
-        m_hint = std::make_unique<ShopHint>(view(), scope(), 40, m_top + 40);
+        m_hint = std::make_unique<ShopHint>(view(), scope(), 40, 40);
     core::playTitleMusic(fxOn());
     if (m_options.getString("updateChecked") == "false")
         m_update->start(scope().guard([this] { updateFound(); }));

@@ -1,13 +1,9 @@
 #include "crypto.h"
 
-#include <openssl/evp.h>
-#include <stdexcept>
-
 namespace platform {
 
 namespace {
 
-constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 bool isUnreserved(unsigned char c) {
@@ -16,22 +12,6 @@ bool isUnreserved(unsigned char c) {
 }
 
 }  // namespace
-
-std::string md5Hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) {
-        // Only a broken OpenSSL set-up gets here; a wrong signature would be silent.
-        throw std::runtime_error("md5 digest unavailable");
-    }
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kLowerHex[digest[i] >> 4];
-        hex += kLowerHex[digest[i] & 0x0f];
-    }
-    return hex;
-}
 
 std::string percentEncode(std::string_view text) {
     std::string out;

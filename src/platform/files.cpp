@@ -154,11 +154,14 @@ bool Files::write(const std::string& name, const std::string& content) const {
     // already, so a failure here is not reported as a failed write.
     Fd dir(openRetrying(m_dir.c_str(), O_RDONLY | O_DIRECTORY));
     if (dir.valid()) syncRetrying(dir.get());
+    if (m_onChange) m_onChange();
     return true;
 }
 
 bool Files::remove(const std::string& name) const {
-    return ::unlink(path(name).c_str()) == 0;  // never a directory
+    if (::unlink(path(name).c_str()) != 0) return false;  // never a directory
+    if (m_onChange) m_onChange();
+    return true;
 }
 
 bool Files::exists(const std::string& name) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,8 +43,13 @@ public:
     /// killed; those of live processes stay. Returns how many went.
     int removeStaleTemporaries() const;
 
+    /// Runs after every successful write and remove, for backends whose directory lives in
+    /// memory and must be copied to lasting storage (the browser's IndexedDB).
+    void setOnChange(std::function<void()> fn) { m_onChange = std::move(fn); }
+
 private:
     std::filesystem::path m_dir;
+    std::function<void()> m_onChange;
 };
 
 }  // namespace platform

@@ -71,7 +71,8 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
     };
     m_runtime = std::make_unique<Runtime>(std::move(s));
     m_runtime->setDefaultKeyAction([this](const KeyEvent& e) {
-        if (e.key == KeyEvent::Key::Back && e.phase == KeyEvent::Phase::Up) m_quit = true;
+        if (m_def.backKeyQuits && e.key == KeyEvent::Key::Back && e.phase == KeyEvent::Phase::Up)
+            m_quit = true;
     });
     if (m_renderer) {
         m_tree = std::make_unique<TreeRenderer>(m_renderer, *m_assets);
@@ -246,34 +247,36 @@ void SdlApp::present(bool last) {
     m_redraw = false;
 }
 
+double SdlApp::elapsedMs() const {
+    return static_cast<double>(SDL_GetPerformanceCounter() - m_startTicks) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool SdlApp::step() {
+    if (m_startTicks == 0) m_startTicks = SDL_GetPerformanceCounter();
+    pollEvents();
+    if (m_quit) return false;
+    double now = elapsedMs();
+    int ran = 0;
+    bool last = false;
+    while (now >= m_nextMs && ran < kMaxCatchUp && !last) {
+        m_runtime->frame();
+        m_nextMs += kFrameMs;
+        ++ran;
+        last = m_def.maxFrames > 0 && m_runtime->frameCount() >= m_def.maxFrames;
+    }
+    if (now >= m_nextMs) m_nextMs = now + kFrameMs;  // too far behind: drop the lost time
+    if (ran > 0 || m_redraw) {
+        present(last);
+        if (m_def.onFirstPresent) std::exchange(m_def.onFirstPresent, nullptr)();
+    }
+    return !last && !m_quit;
+}
+
 int SdlApp::run() {
     if (!isReady()) return 1;
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    const Uint64 start = SDL_GetPerformanceCounter();
-    auto elapsedMs = [&] {
-        return static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
-               static_cast<double>(freq);
-    };
-    double nextMs = 0;
-    while (!m_quit) {
-        pollEvents();
-        if (m_quit) break;
-        double now = elapsedMs();
-        int ran = 0;
-        bool last = false;
-        while (now >= nextMs && ran < kMaxCatchUp && !last) {
-            m_runtime->frame();
-            nextMs += kFrameMs;
-            ++ran;
-            last = m_def.maxFrames > 0 && m_runtime->frameCount() >= m_def.maxFrames;
-        }
-        if (now >= nextMs) nextMs = now + kFrameMs;  // too far behind: drop the lost time
-        if (ran > 0 || m_redraw) {
-            present(last);
-            if (m_def.onFirstPresent) std::exchange(m_def.onFirstPresent, nullptr)();
-        }
-        if (last) break;
-        double wait = nextMs - elapsedMs();
+    while (step()) {
+        double wait = m_nextMs - elapsedMs();
         if (wait >= 1) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
     }
     return 0;

@@ -32,6 +32,8 @@ struct SdlAppDef {
     bool softwareRenderer = false;  // skip the accelerated renderer
     /// Runs once, right after the first frame has been presented (for start-up timing).
     std::function<void()> onFirstPresent;
+    /// Whether the back key going up unconsumed ends the app (a browser page cannot close).
+    bool backKeyQuits = true;
 };
 
 /// The services the app owns for as long as its runtime lives; the app main builds them.
@@ -66,6 +68,10 @@ public:
     /// Runs until the window is closed, quit() is called or `maxFrames` have run; returns the
     /// process's exit status.
     int run();
+    /// One turn of the loop: events, the frames that are due by the wall clock, the drawing.
+    /// For hosts that call back once per display frame (the browser) instead of run(). Returns
+    /// false once the app should stop.
+    bool step();
     void quit() { m_quit = true; }
 
     /// Draws the current frame and writes the window's pixels as a PNG.
@@ -79,6 +85,7 @@ private:
     void cancelTouches();
     int fingerId(std::int64_t finger, double px, double py, bool release);
     void present(bool last);
+    double elapsedMs() const;
 
     SdlAppDef m_def;
     bool m_sdlReady = false;
@@ -90,6 +97,8 @@ private:
     std::unique_ptr<TreeRenderer> m_tree;
     bool m_quit = false;
     bool m_redraw = true;
+    std::uint64_t m_startTicks = 0;
+    double m_nextMs = 0;  // when the next frame is due, in ms since m_startTicks
     struct ActiveTouch {
         int id = 0;
         double px = 0, py = 0;  // last position in screen pixels

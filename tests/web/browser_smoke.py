@@ -1,0 +1,334 @@
+#!/usr/bin/env python3
+"""The browser build in headless Chromium, played as a first-time player would: the chooser, a
+touch on the German flag, the preload ("Lade"), the menu, a touch on play, the match, a kick held
+and released; then a reload, which must find the saved options (no chooser again).
+
+Each browser screenshot is compared with the headless driver's own pictures of the same screens,
+taken first from the same build's kelvarro-sim: a screen counts as drawn when its screenshot is
+nearer to its own reference than to any other. The driver also tells where to touch.
+
+Usage: browser_smoke.py WEB_BUILD_DIR SIM [--shots DIR] [--measure]
+"""
+import argparse
+import functools
+import http.server
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+import png  # noqa: E402
+
+WIDTH, HEIGHT = 960, 540
+SERVICE_PORT = 8642  # the build's scoreServiceBase
+SCREENS = ("chooser", "lade", "menu", "match")
+# A shot shows a screen when it is nearer to the screen's reference than this share of the way
+# from a black frame to it: a blank canvas or the page's loading bar never passes, even for the
+# mostly black preload screen, while the browser's drawing matches the driver's within a few
+# hundredths.
+NEAR_SHARE = 0.4
+
+
+def fail(what):
+    print("FAILED:", what)
+    sys.exit(1)
+
+
+def objects_of(line):
+    return json.loads(line)["objects"]
+
+
+def centre(objects, image_prefix):
+    for o in objects:
+        if o.get("image", "").startswith(image_prefix):
+            return o["x"], o["y"]
+    fail("no %s on the screen: %s" % (image_prefix, [o.get("image", o.get("text")) for o in objects]))
+
+
+def references(sim, out):
+    """Runs the driver through the same steps; returns where to touch and the reference shots."""
+    docs = tempfile.mkdtemp(prefix="kelvarro-web-ref-")
+    proc = subprocess.Popen([sim, "--docs", docs], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+
+    def send(*lines):
+        for line in lines:
+            proc.stdin.write(line + "\n")
+        proc.stdin.flush()
+
+    def ask(line):
+        send(line)
+        return proc.stdout.readline()
+
+    shot = lambda name: os.path.join(out, "reference-%s.png" % name)  # noqa: E731
+    flag = centre(objects_of(ask("objects")), "flag_de")
+    send("shot " + shot("chooser"), "tap %d %d" % flag, "wait 1500", "shot " + shot("lade"))
+    def wait_for_scene(scene, within_ms):
+        for _ in range(within_ms // 250):
+            if json.loads(ask("dump"))["scene"] == scene:
+                return
+            send("wait 250")
+        fail("the driver did not reach %s within %d ms" % (scene, within_ms))
+
+    wait_for_scene("menu", 10000)
+    send("wait 1500")  # the cross-fade and the menu's entrance
+    play = centre(objects_of(ask("objects")), "button-play")
+    send("shot " + shot("menu"), "tap %d %d" % play)
+    wait_for_scene("level1", 20000)
+    send("wait 2000")  # the walk-in
+    leg = centre(objects_of(ask("objects")), "leg-")
+    pitch = (480, 300)
+    send("shot " + shot("match"), "down %d %d" % pitch, "wait 400", "shot " + shot("hold"),
+         "up %d %d" % pitch, "wait 150", "shot " + shot("kick"), "quit")
+    proc.stdin.close()
+    proc.wait(timeout=60)
+    if proc.returncode != 0:
+        fail("kelvarro-sim exited with %d" % proc.returncode)
+    thumbs = {name: png.thumbnail(open(shot(name), "rb").read())
+              for name in SCREENS + ("hold", "kick")}
+    black = [(0, 0, 0)] * len(thumbs["chooser"])
+    blank = {name: png.distance(black, thumbs[name]) for name in SCREENS}  # the candidates
+    return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "thumbs": thumbs,
+            "blank": blank}
+
+
+def add_reference(refs, name, path):
+    refs["thumbs"][name] = png.thumbnail(open(path, "rb").read())
+    black = [(0, 0, 0)] * len(refs["thumbs"][name])
+    refs["blank"][name] = png.distance(black, refs["thumbs"][name])
+
+
+def start_service(sim, work):
+    """A kelvarro-scores of our own on the build's port, announcing a newer version; None where
+    there is none or the port is taken (by a service that is not ours to read)."""
+    program = os.path.join(os.path.dirname(os.path.abspath(sim)), "kelvarro-scores")
+    if not os.access(program, os.X_OK):
+        return None, "no kelvarro-scores beside kelvarro-sim"
+    probe = socket.socket()
+    try:
+        probe.bind(("127.0.0.1", SERVICE_PORT))
+    except OSError:
+        return None, "port %d is in use" % SERVICE_PORT
+    finally:
+        probe.close()
+    log = open(os.path.join(work, "service.log"), "w")
+    proc = subprocess.Popen([program, "--port", str(SERVICE_PORT), "--db",
+                             os.path.join(work, "scores.sqlite"), "--version-android", "243",
+                             "--version-ios", "243"], stdout=log, stderr=subprocess.STDOUT)
+    for _ in range(100):
+        if "listening" in open(log.name).read():
+            return proc, log.name
+        time.sleep(0.05)
+    proc.kill()
+    fail("kelvarro-scores did not start: " + open(log.name).read())
+
+
+def update_reference(sim, shots, flag):
+    """The driver's first run against the service: the menu with the new-version notice."""
+    docs = tempfile.mkdtemp(prefix="kelvarro-web-ref-")
+    path = os.path.join(shots, "reference-update.png")
+    script = "tap %d %d\nwait 8000\ndump\nobjects\nshot %s\nquit\n" % (flag[0], flag[1], path)
+    out = subprocess.run([sim, "--docs", docs, "--service", "http://127.0.0.1:%d/" % SERVICE_PORT],
+                         input=script, capture_output=True, text=True, timeout=60).stdout
+    lines = out.splitlines()
+    if json.loads(lines[0])["overlays"] != ["update"]:
+        fail("the driver shows no new-version notice against the service: " + out[:300])
+    return path, centre(objects_of(lines[1]), "button-go_")
+
+
+def serve(directory):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                             functools.partial(Quiet, directory=directory))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def classify(thumb, refs):
+    dists = {name: png.distance(thumb, refs["thumbs"][name]) for name in refs["blank"]}
+    best = min(dists, key=dists.get)
+    return (best if dists[best] < NEAR_SHARE * refs["blank"][best] else None), dists
+
+
+def leg_region(thumb, leg):
+    """The cells around the striker's leg at rest, where a swing shows."""
+    cols, lines = 96, 54
+    x0, x1 = int((leg[0] - 60) * cols / WIDTH), int((leg[0] + 140) * cols / WIDTH)
+    y0, y1 = int((leg[1] - 140) * lines / HEIGHT), int((leg[1] + 120) * lines / HEIGHT)
+    return [thumb[y * cols + x] for y in range(max(y0, 0), min(y1, lines))
+            for x in range(max(x0, 0), min(x1, cols))]
+
+
+class Session:
+    def __init__(self, browser, refs, shots):
+        self.b, self.refs, self.shots = browser, refs, shots
+        self.seen = []
+
+    def shot(self, name):
+        """The screenshot's PNG, kept when asked to."""
+        data = self.b.screenshot()
+        if self.shots:
+            with open(os.path.join(self.shots, name + ".png"), "wb") as f:
+                f.write(data)
+        return data
+
+    def wait_for(self, screen, timeout, name=None):
+        """Screenshots until one shows `screen`; returns its thumbnail. Every other screen seen
+        on the way is remembered in order."""
+        deadline = time.monotonic() + timeout
+        while True:
+            thumb = png.thumbnail(self.shot(name or screen))
+            got, dists = classify(thumb, self.refs)
+            if not self.seen or self.seen[-1] != got:
+                self.seen.append(got)
+            if got == screen:
+                return thumb
+            if time.monotonic() > deadline:
+                fail("%s not drawn within %d s; last shot looked like %s %s; console: %s" % (
+                    screen, timeout, got, {k: round(v, 1) for k, v in dists.items()},
+                    self.b.console[-10:]))
+            time.sleep(0.2)
+
+    def touch(self, where, hold_s=0.1):
+        self.b.mouse("mouseMoved", *where)
+        self.b.mouse("mousePressed", *where)
+        time.sleep(hold_s)
+        self.b.mouse("mouseReleased", *where)
+
+    def frames(self):
+        return self.b.evaluate("Module._kelvarro_frame_count ? Module._kelvarro_frame_count() : 0")
+
+
+def page_errors(browser):
+    return [c for c in browser.console if c.startswith("exception") or "Aborted" in c]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("web")
+    parser.add_argument("sim")
+    parser.add_argument("--shots", help="keep the browser's screenshots here")
+    parser.add_argument("--measure", action="store_true",
+                        help="also print the page's size, the time to the chooser, frame rates")
+    args = parser.parse_args()
+    page = os.path.join(args.web, "kelvarro.html")
+    if not os.path.exists(page):
+        fail("no %s: build it with scripts/build-web.sh" % page)
+    work = tempfile.mkdtemp(prefix="kelvarro-web-smoke-")
+    shots = args.shots or work
+    os.makedirs(shots, exist_ok=True)
+
+    refs = references(args.sim, shots)
+    server = serve(args.web)
+    url = "http://127.0.0.1:%d/kelvarro.html" % server.server_address[1]
+    browser = cdp.Browser(WIDTH, HEIGHT)
+    try:
+        browser.open_page()
+        s = Session(browser, refs, args.shots)
+        started = time.monotonic()
+        browser.navigate(url)
+        s.wait_for("chooser", 60)
+        to_chooser = time.monotonic() - started
+
+        s.touch(refs["flag"])
+        s.wait_for("lade", 10)
+        s.wait_for("menu", 20)
+        time.sleep(1.0)  # the cross-fade into the menu
+        s.wait_for("menu", 5)
+        s.touch(refs["play"])
+        s.wait_for("match", 20)
+        time.sleep(2.0)  # the walk-in
+        s.b.mouse("mouseMoved", *refs["pitch"])  # SDL presses where the mouse last was
+        s.b.mouse("mousePressed", *refs["pitch"])
+        time.sleep(0.4)
+        hold = s.shot("hold")
+        s.b.mouse("mouseReleased", *refs["pitch"])
+        time.sleep(0.15)
+        kick = png.thumbnail(s.shot("kick"))
+        hold = png.thumbnail(hold)
+        if classify(kick, refs)[0] != "match":
+            fail("the match was not drawn after the kick")
+        # The swing shows where the leg was: the kick's leg looks like the driver's swung leg,
+        # the held leg like the driver's resting one.
+        legs = {name: leg_region(refs["thumbs"][name], refs["leg"]) for name in ("hold", "kick")}
+        swung = leg_region(kick, refs["leg"])
+        held = leg_region(hold, refs["leg"])
+        if not (png.distance(swung, legs["kick"]) < png.distance(swung, legs["hold"]) and
+                png.distance(held, legs["hold"]) < png.distance(held, legs["kick"])):
+            fail("the leg did not swing: held %.1f/%.1f, kicked %.1f/%.1f (hold/kick refs)" % (
+                png.distance(held, legs["hold"]), png.distance(held, legs["kick"]),
+                png.distance(swung, legs["hold"]), png.distance(swung, legs["kick"])))
+
+        rates = None
+        if args.measure:
+            f0, t0 = s.frames(), time.monotonic()
+            raf = browser.evaluate_async(
+                "new Promise(r => { let n = 0; const t = performance.now();"
+                " const tick = () => { if (performance.now() - t < 3000) { n++; requestAnimationFrame(tick); }"
+                " else r(n * 1000 / (performance.now() - t)); }; requestAnimationFrame(tick); })")
+            rates = (s.frames() - f0) / (time.monotonic() - t0), raf
+
+        # The options file went to IndexedDB: a reload is no first run, so no chooser.
+        s.seen = []
+        browser.reload()
+        s.wait_for("lade", 30, name="reload")
+        if "chooser" in s.seen:
+            fail("the chooser came again after a reload: the options were not kept")
+        errors = page_errors(browser)
+        if errors:
+            fail("the page reported errors: %s" % errors[:5])
+
+        # A page from another origin (its own, empty IndexedDB: a first run again) asks the score
+        # service on loopback for the newest version, through the browser's fetch and the
+        # service's CORS header, and shows the notice the answer file calls for.
+        service, why = start_service(args.sim, work)
+        if service:
+            try:
+                path, get = update_reference(args.sim, shots, refs["flag"])
+                add_reference(refs, "update", path)
+                asked = open(why).read().count("GET /checkupdate.php")
+                browser.navigate(url.replace("127.0.0.1", "localhost"))
+                s.wait_for("chooser", 60, name="service-chooser")
+                s.touch(refs["flag"])
+                s.wait_for("update", 30, name="service-update")
+                if open(why).read().count("GET /checkupdate.php") != asked + 1:
+                    fail("the service saw no request from the page: " + open(why).read()[-500:])
+                # "Get it" hands the store's address to the browser: a new tab.
+                time.sleep(1.0)  # the notice's buttons take touches once it stands
+                tabs = browser.new_tabs()
+                s.touch(get)
+                opened = browser.wait_new_tab(tabs, 10)
+                if not opened or "details?id=" not in opened:
+                    fail("no new tab with the store's page: %r" % opened)
+                checked = "the score service, a new tab"
+            finally:
+                service.terminate()
+                service.wait(timeout=10)
+        else:
+            checked = None
+            print("browser test: the score service part skipped: " + why)
+    finally:
+        browser.close()
+        server.shutdown()
+
+    if args.measure:
+        sizes = {ext: os.path.getsize(os.path.join(args.web, "kelvarro." + ext))
+                 for ext in ("html", "js", "wasm", "data")}
+        print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
+        print("load to chooser: %.2f s" % to_chooser)
+        print("match: %.1f game frames/s, %.1f display frames/s" % rates)
+    print("browser smoke test passed: chooser, Lade, menu, match, kick, reload" +
+          (", " + checked if checked else ""))
+
+
+if __name__ == "__main__":
+    main()

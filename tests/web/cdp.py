@@ -1,0 +1,186 @@
+"""Headless Chromium driven over the DevTools protocol on a pipe (--remote-debugging-pipe): no
+WebSocket, no npm package, only the browser from Debian's chromium package."""
+import base64
+import fcntl
+import json
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+def find_chromium():
+    for name in (os.environ.get("KELVARRO_CHROMIUM"), "chromium", "chromium-browser", "google-chrome"):
+        if name and shutil.which(name):
+            return shutil.which(name)
+    return None
+
+
+class Browser:
+    def __init__(self, width, height, executable=None):
+        self.executable = executable or find_chromium()
+        if not self.executable:
+            raise RuntimeError("no chromium on PATH (install-deps.sh --web, or set KELVARRO_CHROMIUM)")
+        self.profile = tempfile.mkdtemp(prefix="kelvarro-chromium-")
+        to_browser_r, self._to_browser = os.pipe()
+        self._from_browser, from_browser_w = os.pipe()
+        flags = [
+            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--user-data-dir=" + self.profile, "--remote-debugging-pipe",
+            "--window-size=%d,%d" % (width, height), "--autoplay-policy=no-user-gesture-required",
+            "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+        ]
+        # Chromium refuses to start as root with its sandbox; our users are not root.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.append("--no-sandbox")
+
+        def wire():  # the browser reads commands on fd 3 and answers on fd 4
+            read_end = fcntl.fcntl(to_browser_r, fcntl.F_DUPFD, 10)
+            write_end = fcntl.fcntl(from_browser_w, fcntl.F_DUPFD, 10)
+            os.dup2(read_end, 3)
+            os.dup2(write_end, 4)
+
+        self.proc = subprocess.Popen(
+            [self.executable] + flags + ["about:blank"],
+            preexec_fn=wire, close_fds=False, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self._buffer = b""
+        self._next_id = 1
+        self.events = []
+        self.console = []
+        self.session = None
+        self.width, self.height = width, height
+
+    def close(self):
+        try:
+            self.call("Browser.close", session=False, timeout=5)
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        for fd in (self._to_browser, self._from_browser):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _read_message(self, timeout):
+        deadline = time.monotonic() + timeout
+        while b"\0" not in self._buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no answer from chromium")
+            ready, _, _ = select.select([self._from_browser], [], [], left)
+            if not ready:
+                continue
+            chunk = os.read(self._from_browser, 1 << 20)
+            if not chunk:
+                err = self.proc.stderr.read().decode(errors="replace")[-2000:] if self.proc.poll() is not None else ""
+                raise RuntimeError("chromium closed the pipe " + err)
+            self._buffer += chunk
+        raw, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(raw)
+
+    def call(self, method, params=None, session=True, timeout=30):
+        msg_id = self._next_id
+        self._next_id += 1
+        msg = {"id": msg_id, "method": method, "params": params or {}}
+        if session and self.session:
+            msg["sessionId"] = self.session
+        os.write(self._to_browser, json.dumps(msg).encode() + b"\0")
+        while True:
+            reply = self._read_message(timeout)
+            if reply.get("id") == msg_id:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply.get("result", {})
+            self._note_event(reply)
+
+    def _note_event(self, event):
+        if event.get("method") == "Runtime.consoleAPICalled":
+            args = event["params"].get("args", [])
+            self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in args))
+        elif event.get("method") == "Runtime.exceptionThrown":
+            self.console.append("exception: " + json.dumps(event["params"]["exceptionDetails"])[:500])
+        else:
+            self.events.append(event)
+
+    def open_page(self):
+        targets = self.call("Target.getTargets", session=False)["targetInfos"]
+        page = next(t for t in targets if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget",
+                                 {"targetId": page["targetId"], "flatten": True},
+                                 session=False)["sessionId"]
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": self.width, "height": self.height, "deviceScaleFactor": 1, "mobile": False})
+
+    def wait_event(self, method, timeout=60):
+        """Waits for the page's next event `method` (one that came before counts)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, e in enumerate(self.events):
+                if e.get("method") == method:
+                    del self.events[: i + 1]
+                    return e
+            self.events.clear()
+            self._note_event(self._read_message(max(deadline - time.monotonic(), 0.01)))
+
+    def navigate(self, url):
+        self.events.clear()
+        self.call("Page.navigate", {"url": url})
+        self.wait_event("Page.loadEventFired")
+
+    def reload(self):
+        self.events.clear()
+        self.call("Page.reload", {"ignoreCache": False})
+        self.wait_event("Page.loadEventFired")
+
+    def new_tabs(self):
+        """The pages open now, by id, to tell a new one from."""
+        return {t["targetId"] for t in self.call("Target.getTargets", session=False)["targetInfos"]
+                if t["type"] == "page"}
+
+    def wait_new_tab(self, before, timeout):
+        """The address of a page opened since `before`, or None."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for t in self.call("Target.getTargets", session=False)["targetInfos"]:
+                if t["type"] == "page" and t["targetId"] not in before and t["url"] not in ("", "about:blank"):
+                    return t["url"]
+            time.sleep(0.2)
+        return None
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        if "exceptionDetails" in result:
+            return None
+        return result["result"].get("value")
+
+    def evaluate_async(self, expression, timeout=60):
+        """The value a promise-valued expression settles to."""
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, timeout=timeout)
+        if "exceptionDetails" in result:
+            return None
+        return result["result"].get("value")
+
+    def mouse(self, kind, x, y):
+        self.call("Input.dispatchMouseEvent",
+                  {"type": kind, "x": x, "y": y,
+                   "button": "none" if kind == "mouseMoved" else "left", "clickCount": 1,
+                   "buttons": 1 if kind == "mousePressed" else 0})
+
+    def screenshot(self):
+        data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
+        return base64.b64decode(data)
