@@ -433,8 +433,9 @@ TEST_F(MenuTest, ANameChangedInAnOverlayStaysWhenTheMenuSavesAgain) {
     core::OptionsRecord r = options();
     r.set("username", "Kicker");
     core::saveData(env.files(), r, core::optionsFileName);
-    tap(480, 270);  // the name overlay's way back
+    tap(410, 380);  // the name overlay's cancel button
     runFor(450);
+    ASSERT_EQ(overlay(), "");
     tap(kGearX, kColumnY[1]);  // sound off: the menu saves its copy
     EXPECT_EQ(options().getString("username"), "Kicker");
 }

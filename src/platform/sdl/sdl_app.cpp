@@ -193,9 +193,14 @@ void SdlApp::handleEvent(const SDL_Event& e) {
         KeyEvent k;
         k.phase = e.type == SDL_KEYDOWN ? KeyEvent::Phase::Down : KeyEvent::Phase::Up;
         k.key = keyOf(e.key.keysym.sym);
+        k.erases = e.key.keysym.sym == SDLK_BACKSPACE;
         m_runtime->queueKey(k);
         break;
     }
+    case SDL_TEXTINPUT:
+        m_runtime->queueKey(
+            {.phase = KeyEvent::Phase::Down, .key = KeyEvent::Key::Text, .text = e.text.text});
+        break;
     case SDL_APP_WILLENTERBACKGROUND:
         cancelTouches();
         suspend();
