@@ -272,8 +272,8 @@ void WidgetKit::pressKey(const std::string& label) {
         if (m_target->m_def.onChange) m_target->m_def.onChange();
     } else {
         const std::string typed = label == "SPACE" ? " " : labelShown(label);
-        const bool oneShot = kb.def.caseSetting == 1 && m_shift && !isNamedKey(label) &&
-                             label != "SPACE" && typed != label;
+        const bool oneShot =
+            kb.def.caseSetting == 1 && m_shift && lower(typed[0]) != upper(typed[0]);
         typeInto(typed);
         if (oneShot && m_keyboard) {
             m_shift = false;
