@@ -311,8 +311,11 @@ TEST_F(ShopTest, TheBackKeyClosesTheConfirmationAsANoThenWaitsASecondThenLeaves)
     back();  // within 1000 ms of the first
     EXPECT_EQ(scene(), "buy");
     runFor(550);
+    int defaults = 0;  // the platform's own handling, which leaves the game from the menu
+    rt.setDefaultKeyAction([&](const KeyEvent&) { ++defaults; });
     back();
     EXPECT_EQ(scene(), "menu");
+    EXPECT_EQ(defaults, 0);  // one press leaves the shop, not the game
 }
 
 TEST_F(ShopTest, TapsWaitForTheEntryLockButTheMainMenuButtonDoesNot) {

@@ -298,7 +298,9 @@ void ShopScene::mainMenuTouched() {
 }
 
 bool ShopScene::onKey(const KeyEvent& e) {
-    if (e.key != KeyEvent::Key::Back) return true;
+    // Every key is handled here. The back key acts as it goes up: acting on the way down would
+    // leave the up to the menu, whose default for it leaves the game.
+    if (e.key != KeyEvent::Key::Back || e.phase != KeyEvent::Phase::Up) return true;
     SceneManager& sm = runtime().scenes();
     if (m_backKeyGuard) return true;
     if (!sm.isOverlayShown()) {
