@@ -461,6 +461,40 @@ TEST_F(ShopVideoTest, EventsNobodyAskedForOrThatComeAfterTheShopGrantNothing) {
     EXPECT_EQ(options().getString("reindeer", "absent"), "absent");
 }
 
+TEST_F(ShopVideoTest, LeavingMidwayLeavesNothingBehind) {
+    writeOptions([](core::OptionsRecord& r) { r.set("coins", 500); });
+    auto settled = [&] {
+        go("restart", {{"startLevel", 1}});
+        runFor(100);
+        return std::vector<std::size_t>{rt.listenerCount(), rt.timers().pendingCount(),
+                                        rt.tweens().activeCount(),
+                                        rt.stage().root().liveChildren().size()};
+    };
+    const auto before = settled();
+    const std::function<void()> midway[] = {
+        [&] {  // the waiting panel, retrying, its ball turning
+            waitForVideo();
+            runFor(1500);
+        },
+        [&] { ask(2); },  // the confirmation standing
+        [&] {             // the read-out counting
+            ask(1);
+            answer(kYesX);
+        },
+        [&] {  // a page sliding
+            tap(344, kBarY);
+            runFor(200);
+        },
+    };
+    for (const auto& leaveFrom : midway) {
+        go("buy");
+        runFor(450);
+        leaveFrom();
+        EXPECT_EQ(settled(), before);
+    }
+    EXPECT_FALSE(env.ads().report("adStart", true));  // the service was handed back
+}
+
 struct AppleShopTest : ShopTest {
     AppleShopTest() : ShopTest(HeadlessOptions{.model = "iPhone10,1"}) {}
 };
