@@ -9,6 +9,7 @@
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
 #include "menus/update_check.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 
 namespace menus {
@@ -286,7 +287,7 @@ void MenuScene::showLevelGrid() {
     m_grid = std::make_unique<LevelGrid>(
         view(), scope(),
         LevelGridDef{.lang = m_lang,
-                     .maxLevel = static_cast<int>(m_options.getNumber("maxLevel")),
+                     .maxLevel = platform::clampedInt(m_options.getNumber("maxLevel"), 0, 66, 0),
                      .onLevel = [this](int n) { chooseLevel(n); },
                      .onClose = [this] { closeLevelGrid(); }});
 }

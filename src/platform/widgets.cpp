@@ -83,7 +83,12 @@ void InputField::setFocus(bool focus) {
 }
 
 void InputField::redraw() {
-    if (Text* t = m_text.get()) t->setText(m_focus ? m_caption + m_cursorMark : m_caption);
+    Text* t = m_text.get();
+    if (!t) return;
+    t->setText(m_focus ? m_caption + m_cursorMark : m_caption);
+    // A caption of wide letters is drawn smaller rather than past the field's edge.
+    const double room = m_def.width - 2 * m_margin;
+    t->setScale(t->width > room && t->width > 0 ? room / t->width : 1);
 }
 
 struct WidgetKit::Keyboard {
@@ -131,6 +136,7 @@ InputField& WidgetKit::addInputField(InputFieldDef def) {
         return true;
     });
     f.m_def = std::move(def);
+    f.redraw();
     m_fields.push_back(std::move(field));
     return f;
 }
@@ -272,8 +278,8 @@ void WidgetKit::pressKey(const std::string& label) {
         if (m_target->m_def.onChange) m_target->m_def.onChange();
     } else {
         const std::string typed = label == "SPACE" ? " " : labelShown(label);
-        const bool oneShot = kb.def.caseSetting == 1 && m_shift && !isNamedKey(label) &&
-                             label != "SPACE" && typed != label;
+        const bool oneShot =
+            kb.def.caseSetting == 1 && m_shift && lower(typed[0]) != upper(typed[0]);
         typeInto(typed);
         if (oneShot && m_keyboard) {
             m_shift = false;

@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "core/sounds.h"
 #include "platform/ads.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "shop/buy_overlay.h"
 
@@ -255,7 +256,8 @@ void ShopScene::animateCoinCounter(int from, int to, double ms) {
 void ShopScene::showBoosts() {
     if (Text* t = m_boostsText.get())
         t->setText(core::languages::text("own", m_lang) + " " +
-                   std::to_string(static_cast<long long>(m_options.getNumber("boosts"))));
+                   std::to_string(
+                       platform::clampedInt(m_options.getNumber("boosts"), INT_MIN, INT_MAX, 0)));
 }
 
 void ShopScene::pageTouched(int page) {
@@ -318,7 +320,7 @@ std::string ShopScene::fxOn() const {
 }
 
 int ShopScene::coins() const {
-    return static_cast<int>(m_options.getNumber("coins"));
+    return platform::clampedInt(m_options.getNumber("coins"), INT_MIN, INT_MAX, 0);
 }
 
 void ShopScene::destroy() {
