@@ -31,7 +31,7 @@ constexpr double kCx = platform::Stage::kWidth / 2, kCy = platform::Stage::kHeig
 constexpr double kTitleY = -215, kHeadY = -160, kLineY = -138, kRowGap = 38;
 constexpr double kRankX = -335, kNameX = -270, kLevelsX = 180, kScoreX = 340;
 constexpr double kStatusY = 10, kStatusBox = 680, kStatusSize = 55;
-constexpr double kListUnlockMs = 330, kButtonDelayMs = 100;
+constexpr double kListUnlockMs = 330, kButtonDelayMs = 100, kMedalScale = 0.62;
 const Color kDarkGrey = Color::hex("#3a3a3a");
 const Color kOwnRow = Color::hex("#fabe3b");
 
@@ -279,10 +279,12 @@ void WorldScoreOverlay::showMedals() {
     if (!panel) return;
     for (double x : {-255.0, 255.0}) {
         Image& medal = panel->newImage("medal-worldmaster.png");
-        medal.setPosition(x, kTitleY + 10);
+        // Drawn smaller, so that the ribbon stays clear of the column heads below.
+        medal.setScale(kMedalScale);
+        medal.setPosition(x, kTitleY - 10);
         const bool left = x < 0;
-        scope().from(medal, {.xScale = 3,
-                             .yScale = 3,
+        scope().from(medal, {.xScale = 3 * kMedalScale,
+                             .yScale = 3 * kMedalScale,
                              .alpha = 0,
                              .timeMs = 800,
                              .delayMs = 30,
