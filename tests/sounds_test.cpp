@@ -1,6 +1,6 @@
 #include "core/sounds.h"
-#include "media_loop.h"
 #include "platform/headless/headless_env.h"
+#include "media_loop.h"
 #include "platform/headless/recording_audio.h"
 
 #include <fstream>
