@@ -15,7 +15,7 @@ using core::Sound;
 namespace {
 
 constexpr double kHideMs = 400;
-const Color kInk = Color::hex("#393939");
+const Color kInk = Color::hex(kInkHex);
 
 }  // namespace
 

@@ -26,6 +26,9 @@ struct ShopItem {
     int page;
 };
 
+/// The dark grey of every text in the shop and its confirmation.
+inline constexpr const char* kInkHex = "#393939";
+
 inline constexpr const char* kBooster = "boost";
 inline constexpr const char* kVideoSkin = "reindeer";
 

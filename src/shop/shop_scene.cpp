@@ -20,7 +20,7 @@ namespace {
 constexpr double kEntryMs = 500, kEntryStepMs = 50, kEntryShift = 10, kLockMs = 400;
 constexpr double kSlideMs = 500, kCountMs = 1000, kBackGuardMs = 1000;
 constexpr double kPageButtonScale = 0.8;
-const Color kInk = Color::hex("#393939");
+const Color kInk = Color::hex(kInkHex);
 const Color kDarkened{0.55f, 0.55f, 0.55f};
 
 Text& shopText(Group& g, std::string text, double size, Align align = Align::Center,
@@ -30,10 +30,6 @@ Text& shopText(Group& g, std::string text, double size, Align align = Align::Cen
                       .boxWidth = boxWidth,
                       .align = align,
                       .color = kInk});
-}
-
-template <class T> T* obj(const Ref<T>& r) {
-    return r.get();
 }
 
 }  // namespace
@@ -170,10 +166,10 @@ void ShopScene::enterBoxes() {
                     {.x = o->x - kEntryShift, .alpha = 0.0, .timeMs = kEntryMs, .delayMs = delay});
         };
         for (DisplayObject* o : std::initializer_list<DisplayObject*>{
-                 obj(v.box), obj(v.caption), obj(v.leg), obj(v.head), obj(v.picture), obj(v.worn),
-                 obj(v.priceLabel), obj(v.price)})
+                 v.box.get(), v.caption.get(), v.leg.get(), v.head.get(), v.picture.get(),
+                 v.worn.get(), v.priceLabel.get(), v.price.get()})
             enter(o);
-        if (item.box == 1) enter(obj(m_boostsText));
+        if (item.box == 1) enter(m_boostsText.get());
     }
 }
 

@@ -82,7 +82,7 @@ void ShopScene::showVideoWaitPanel() {
                                    .size = 35,
                                    .boxWidth = 350,
                                    .align = Align::Center,
-                                   .color = Color::hex("#393939")});
+                                   .color = Color::hex(kInkHex)});
     message.setPosition(kCx, kCy - 20);
     m_videoMessage = message.ref<Text>();
     Image& ball = panel.newImage("ball-loading.png");
