@@ -43,20 +43,16 @@ TEST(NameRules, OkTrimsBlanksAndOneCursorMark) {
     for (const auto& [in, out] : cases) EXPECT_EQ(online::trimmedName(in), out) << in;
 }
 
-/// The screen beneath the overlay, recording what it calls.
-struct Host : Scene {
-    std::vector<std::string>* calls;
-    explicit Host(std::vector<std::string>* c) : calls(c) {}
-    Value call(const std::string& method, const Params&) override {
-        calls->push_back(method);
-        return true;
-    }
-};
-
 struct NameTest : ::testing::Test, HubFixture {
-    std::vector<std::string> calls;
+    CallRecorder::Calls calls;
     NameTest() {
-        rt.scenes().registerScene("host", [this] { return std::make_unique<Host>(&calls); });
+        rt.scenes().registerScene("host",
+                                  [this] { return std::make_unique<CallRecorder>(&calls); });
+    }
+    std::vector<std::string> methods() {
+        std::vector<std::string> out;
+        for (const auto& c : calls) out.push_back(c.first);
+        return out;
     }
     void open(const std::string& username, const char* caller = "menu") {
         writeOptions([&](core::OptionsRecord& r) { r.set("username", username); });
@@ -138,7 +134,7 @@ TEST_F(NameTest, EmptyOrUnchangedNamesSendNothing) {
     EXPECT_TRUE(env.http().takeRequests().empty());
     runFor(450);
     EXPECT_EQ(overlay(), nullptr);
-    EXPECT_EQ(calls, std::vector<std::string>{"toTitleScreen"});
+    EXPECT_EQ(methods(), std::vector<std::string>{"toTitleScreen"});
 }
 
 TEST_F(NameTest, FirstRegistrationAndRenameSendTheirPasswordKey) {
@@ -217,7 +213,7 @@ TEST_F(NameTest, AnAcceptedNameIsSavedAndTheOverlayClosesAfterTheCheck) {
     EXPECT_NE(overlay(), nullptr);  // the check stands for 500 ms
     runFor(550);
     EXPECT_EQ(overlay(), nullptr);
-    EXPECT_EQ(calls, std::vector<std::string>{"toTitleScreen"});
+    EXPECT_EQ(methods(), std::vector<std::string>{"toTitleScreen"});
 }
 
 TEST_F(NameTest, FromTheMatchCancelAppearsOnlyAfterAConnectionFailure) {
@@ -245,7 +241,7 @@ TEST_F(NameTest, FromTheMatchCancelAppearsOnlyAfterAConnectionFailure) {
     tap(kCancelX, kButtonsY);
     runFor(450);
     EXPECT_EQ(overlay(), nullptr);
-    EXPECT_EQ(calls, std::vector<std::string>{"nameToGameOverScreen"});
+    EXPECT_EQ(methods(), std::vector<std::string>{"nameToGameOverScreen"});
     EXPECT_EQ(options().getString("username"), "*none");
 }
 

@@ -83,14 +83,7 @@ std::string rows(int from, int to, const std::string& own = "", int ownRank = 0)
     return out.str();
 }
 
-struct Host : Scene {
-    std::vector<std::pair<std::string, Params>>* calls;
-    explicit Host(std::vector<std::pair<std::string, Params>>* c) : calls(c) {}
-    Value call(const std::string& method, const Params& args) override {
-        calls->push_back({method, args});
-        return true;
-    }
-};
+using Host = CallRecorder;
 
 struct RankingTest : ::testing::Test, HubFixture {
     std::vector<std::pair<std::string, Params>> calls;

@@ -3,6 +3,7 @@
 #include "core/languages.h"
 #include "core/options.h"
 #include "core/sounds.h"
+#include "online/overlay_parts.h"
 #include "online/score_requests.h"
 #include "platform/runtime.h"
 
@@ -84,12 +85,7 @@ void NameOverlay::create(const platform::Params& params) {
     const std::string username = m_options.getString("username", std::string(noUsername));
     currentName = username == noUsername ? "" : username;
 
-    platform::Rect& dim = view().newRect({.fill = Color{0, 0, 0}});
-    dim.setAnchor(0, 0);
-    dim.holdToScreen(platform::ScreenHold::Cover);
-    dim.alpha = 0;
-    dim.setTouchHandler([](const TouchEvent&) { return true; });
-    scope().to(dim, {.alpha = 0.6, .timeMs = 500, .delayMs = 400});
+    dimScreen(scope(), view());
 
     // A missing theme draws the kit's plain defaults rather than no field at all.
     platform::WidgetTheme theme =
@@ -299,12 +295,7 @@ void NameOverlay::close() {
 }
 
 void NameOverlay::willHide() {
-    if (Group* d = m_dialog.get())
-        scope().to(*d, {.xScale = 0.1,
-                        .yScale = 0.1,
-                        .alpha = 0,
-                        .timeMs = 1000,
-                        .easing = Easing::OutElastic});
+    if (Group* d = m_dialog.get()) shrinkAway(scope(), *d);
 }
 
 void NameOverlay::didHide() {

@@ -5,6 +5,7 @@
 #include "core/sounds.h"
 #include "online/csv.h"
 #include "online/name_overlay.h"
+#include "online/overlay_parts.h"
 #include "platform/http.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
@@ -70,14 +71,7 @@ void WorldScoreOverlay::create(const platform::Params& params) {
     else
         requestOwnRank();
 
-    if (!fromMatch()) {
-        platform::Rect& dim = view().newRect({.fill = Color{0, 0, 0}});
-        dim.setAnchor(0, 0);
-        dim.holdToScreen(platform::ScreenHold::Cover);
-        dim.alpha = 0;
-        dim.setTouchHandler([](const TouchEvent&) { return true; });
-        scope().to(dim, {.alpha = 0.6, .timeMs = 500, .delayMs = 400});
-    }
+    if (!fromMatch()) dimScreen(scope(), view());
     buildPanel();
     setLoading(true);
     m_frame = scope().onFrame([this] { onFrame(); });
@@ -383,12 +377,7 @@ void WorldScoreOverlay::onFrame() {
 }
 
 void WorldScoreOverlay::willHide() {
-    if (Group* p = m_panel.get())
-        scope().to(*p, {.xScale = 0.1,
-                        .yScale = 0.1,
-                        .alpha = 0,
-                        .timeMs = 1000,
-                        .easing = Easing::OutElastic});
+    if (Group* p = m_panel.get()) shrinkAway(scope(), *p);
 }
 
 void WorldScoreOverlay::didHide() {
