@@ -51,7 +51,7 @@ function(kelvarro_web_page name main)
     -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0
     # Our own SDL2 calls these from its JavaScript; a file, since a $ does not survive the shell.
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_functions.txt
-    "-sEXPORTED_FUNCTIONS=['_main','_kelvarro_frame_count']"
+    "-sEXPORTED_FUNCTIONS=['_main','_kelvarro_frame_count','_kelvarro_busy_ms']"
     -sMINIFY_HTML=0 --shell-file ${shell} --pre-js ${prejs}
     --preload-file ${KELVARRO_WEB_ASSETS}@/assets)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS

@@ -19,6 +19,7 @@ void keepSixBallsInPlay(platform::Runtime& rt) {
     auto* scene = dynamic_cast<match::MatchScene*>(rt.scenes().current());
     if (!scene) return;
     match::Match& m = scene->match();
+    m.lives = 3;  // misses cost nothing: the match goes on for as long as it is measured
     const std::uint64_t frame = rt.frameCount();
     if (frame % 60 == 0) m.kick->touchBegan();
     if (frame % 60 == 20) m.kick->touchEnded();

@@ -299,19 +299,22 @@ def against_service(s, url, sim, work, shots):
 
 
 RATE_SCRIPT = """new Promise(done => {
-  const frames = Module._kelvarro_frame_count(), start = performance.now();
+  const frames = Module._kelvarro_frame_count(), busy = Module._kelvarro_busy_ms();
+  const start = performance.now();
   let shown = 0;
   const tick = () => {
     if (performance.now() - start < 5000) { shown++; requestAnimationFrame(tick); return; }
     const s = (performance.now() - start) / 1000;
-    done([(Module._kelvarro_frame_count() - frames) / s, shown / s]);
+    const games = Module._kelvarro_frame_count() - frames;
+    done([games / s, shown / s, (Module._kelvarro_busy_ms() - busy) / games]);
   };
   requestAnimationFrame(tick);
 })"""
 
 
 def measure_rates(browser):
-    """Game frames and display frames per second over five seconds of the page as it is."""
+    """Game frames and display frames per second over five seconds of the page as it is, and
+    the loop's milliseconds per game frame (updating and drawing)."""
     return browser.evaluate_async(RATE_SCRIPT)
 
 
@@ -405,9 +408,10 @@ def main():
                  for ext in ("html", "js", "wasm", "data")}
         print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
         print("load to chooser: %.2f s" % to_chooser)
-        print("match, level 1: %.1f game frames/s, %.1f display frames/s" % tuple(rates))
+        line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame"
+        print("match, level 1: " + line % tuple(rates))
         if busy:
-            print("match, six balls: %.1f game frames/s, %.1f display frames/s" % tuple(busy))
+            print("match, six balls: " + line % tuple(busy))
     print("browser smoke test passed: chooser, Lade, menu, match, kick, reload" +
           (", " + checked if checked else ""))
 
