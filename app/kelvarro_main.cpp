@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     services.http = std::move(http);
     services.ads = std::move(ads);
     services.files = std::make_unique<platform::Files>(docs);
+    // A synced save takes milliseconds, at times tens of them: not on the frame's thread.
+    services.files->startBackgroundWriter();
     services.openUrl = platform::openUrlInSystem;
     services.device.model = "desktop";
     services.device.appVersion = "2.4.3";

@@ -84,6 +84,7 @@ std::optional<KeyEvent::Key> keyByName(const std::string& name) {
     if (name == "volumedown") return KeyEvent::Key::VolumeDown;
     if (name == "space") return KeyEvent::Key::Space;
     if (name == "p") return KeyEvent::Key::P;
+    if (name == "backspace") return KeyEvent::Key::Back;
     return std::nullopt;
 }
 
@@ -224,9 +225,22 @@ bool Driver::execute(const std::string& raw, std::ostream& out, std::string& err
             error = "unknown key: " + w[1];
             return false;
         }
-        if (cmd != "keyup") rt.deliverKey({KeyEvent::Phase::Down, *key});
+        const bool erases = w[1] == "backspace";
+        if (cmd != "keyup")
+            rt.deliverKey({.phase = KeyEvent::Phase::Down, .key = *key, .erases = erases});
         if (cmd == "key") rt.frame();
-        if (cmd != "keydown") rt.deliverKey({KeyEvent::Phase::Up, *key});
+        if (cmd != "keydown")
+            rt.deliverKey({.phase = KeyEvent::Phase::Up, .key = *key, .erases = erases});
+    } else if (cmd == "type") {
+        // What a physical keyboard types: the rest of the line, as it stands.
+        const std::size_t at = line.find("type") + 4;
+        std::string text = at < line.size() ? line.substr(at + 1) : "";
+        if (text.empty()) {
+            error = "type needs a text";
+            return false;
+        }
+        rt.deliverKey({.phase = KeyEvent::Phase::Down, .key = KeyEvent::Key::Text, .text = text});
+        rt.frame();
     } else if (cmd == "goto" || cmd == "overlay") {
         if (w.size() < 2) {
             error = cmd + " needs a scene";

@@ -54,7 +54,15 @@ bool isRows(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Service s;  // one store for the whole run, so requests meet earlier players
+    // One store across many inputs, so requests meet earlier players; started afresh now and
+    // then, so a long run does not grow without end.
+    static std::unique_ptr<Service> service;
+    static unsigned runs = 0;
+    if (runs++ % 20000 == 0) {
+        service.reset();
+        service = std::make_unique<Service>();
+    }
+    Service& s = *service;
     if (size == 0) return 0;
     const std::string path = paths[data[0] % std::size(paths)];
     const std::string query(reinterpret_cast<const char*>(data + 1), size - 1);

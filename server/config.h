@@ -18,8 +18,8 @@ struct Config {
     // Per client address; 0 means no limit. Many players can share one address behind a
     // carrier's NAT, so it is set against floods, not against eager players.
     std::int64_t limitPerMinute = 3000;
-    int threads = 64;                   // one per connection being served
-    bool quiet = false;                 // no line per request
+    int threads = 64;    // one per connection being served
+    bool quiet = false;  // no line per request
 };
 
 struct ParsedArgs {

@@ -37,7 +37,7 @@ TEST_F(LoggingAdsTest, EveryCallFailsOnALaterFrame) {
     ads.load("admob", "interstitial");
     ads.show("admob", "interstitial");
     ads.init("vungle", "app", heard.listener());
-    ads.show("vungle", "incentivized", "ann");
+    ads.show("vungle", "incentivized", {.userName = "ann"});
     EXPECT_TRUE(heard.events.empty());  // never from inside the call
     EXPECT_FALSE(ads.isLoaded("admob", "interstitial"));
     loop->runtime->frame();
@@ -66,12 +66,15 @@ TEST(ScriptedAds, RecordsCallsByKind) {
     ads.load("admob", "interstitial");
     ads.show("admob", "interstitial");
     ads.init("vungle", "app", {});
-    ads.show("vungle", "incentivized", "ann");
+    ads.setCurrentProvider("vungle");
+    ads.show("vungle", "incentivized", {.backButtonDisabled = true, .userName = "ann"});
     ads.release("vungle");
-    EXPECT_EQ(ads.takeCalls(),
-              (std::vector<std::string>{"interstitial:init", "interstitial:load",
-                                        "interstitial:show", "rewardedVideo:init",
-                                        "rewardedVideo:show", "rewardedVideo:release"}));
+    EXPECT_EQ(ads.takeCalls(), (std::vector<std::string>{
+                                   "interstitial:init", "interstitial:load", "interstitial:show",
+                                   "rewardedVideo:init", "rewardedVideo:provider",
+                                   "rewardedVideo:show", "rewardedVideo:release"}));
+    EXPECT_EQ(ads.lastShowOptions().userName, "ann");
+    EXPECT_TRUE(ads.lastShowOptions().backButtonDisabled);
     EXPECT_TRUE(ads.takeCalls().empty());
 }
 

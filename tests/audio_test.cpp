@@ -15,30 +15,6 @@ using platform::SoundId;
 
 namespace {
 
-/// A mono 16-bit PCM WAV file holding a quiet tone.
-void writeWav(const std::filesystem::path& file, double seconds) {
-    const std::uint32_t rate = 44100, samples = static_cast<std::uint32_t>(seconds * rate);
-    const std::uint32_t dataBytes = samples * 2;
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out << "RIFF";
-    u32(36 + dataBytes);
-    out << "WAVEfmt ";
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out << "data";
-    u32(dataBytes);
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(1000 * std::sin(i * 0.05))));
-    }
-}
-
 struct RecordingAudioTest : ::testing::Test {
     media_test::TempDir dir;
     RecordingAudio audio;
@@ -185,7 +161,7 @@ struct SdlAudioTest : ::testing::Test {
         services.audio = &audio;
         loop = std::make_unique<media_test::Loop>(std::move(services));
         audio.attach(*loop->runtime);
-        writeWav(dir.path / "tone.wav", 0.5);
+        media_test::writeWav(dir.path / "tone.wav", 0.5);
         std::ofstream(dir.path / "broken.wav") << "RIFF but no sound";
     }
     std::string path(const char* name) { return (dir.path / name).string(); }
@@ -194,6 +170,10 @@ struct SdlAudioTest : ::testing::Test {
 TEST_F(SdlAudioTest, LoadsWavEffectsAndReportsBadFilesOnce) {
     SoundId tone = audio.loadEffect(path("tone.wav"));
     EXPECT_NE(tone, 0);
+    EXPECT_EQ(audio.loadEffect(path("tone.wav")), tone) << "loaded once, not twice";
+    const SoundId stream = audio.openStream(path("tone.wav"));
+    EXPECT_NE(stream, tone);
+    EXPECT_EQ(audio.openStream(path("tone.wav")), stream);
     audio.playEffect(tone);
     audio.playEffect(0);
     testing::internal::CaptureStderr();
@@ -248,7 +228,7 @@ TEST_F(SdlAudioTest, FadeCutShortNeverReportsItsEnd) {
 TEST(SdlAudioWithoutDevice, CarriesOnSilently) {
     ScopedAudioDriver driver{"no-such-driver"};
     media_test::TempDir dir;
-    writeWav(dir.path / "tone.wav", 0.1);
+    media_test::writeWav(dir.path / "tone.wav", 0.1);
     testing::internal::CaptureStderr();
     SdlAudio audio;
     std::string err = testing::internal::GetCapturedStderr();

@@ -16,6 +16,17 @@
 #include "platform/objects_json.h"
 #include "platform/runtime.h"
 
+/// The screen beneath an overlay, recording what the overlay calls on it.
+struct CallRecorder : platform::Scene {
+    using Calls = std::vector<std::pair<std::string, platform::Params>>;
+    Calls* calls;
+    explicit CallRecorder(Calls* c) : calls(c) {}
+    platform::Value call(const std::string& method, const platform::Params& args) override {
+        calls->push_back({method, args});
+        return true;
+    }
+};
+
 struct HubFixture {
     platform::HeadlessEnv env;
     platform::Runtime& rt = env.runtime();

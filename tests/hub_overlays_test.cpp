@@ -36,15 +36,7 @@ TEST(PauseArming, ATapArmsAndOnlyASecondTapOnTheArmedButtonTakesIt) {
     }
 }
 
-/// The scene beneath an overlay, recording what the overlay calls on it.
-struct Host : Scene {
-    std::vector<std::pair<std::string, Params>>* calls;
-    explicit Host(std::vector<std::pair<std::string, Params>>* c) : calls(c) {}
-    Value call(const std::string& method, const Params& args) override {
-        calls->push_back({method, args});
-        return true;
-    }
-};
+using Host = CallRecorder;
 
 struct PauseTest : ::testing::Test, HubFixture {
     std::vector<std::pair<std::string, Params>> calls;

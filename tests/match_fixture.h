@@ -7,7 +7,6 @@
 #include "match/kick.h"
 #include "match/match_scene.h"
 #include "match/match_state.h"
-#include "match/standin_overlays.h"
 #include "match/transit_scenes.h"
 #include "online/gameover_overlay.h"
 #include "platform/files.h"
@@ -92,7 +91,6 @@ public:
         core::loadSounds(*runtime);
         auto& scenes = runtime->scenes();
         match::registerScenes(scenes);
-        match::registerStandIns(scenes);
         match::registerTransitScenes(scenes);
         online::registerScenes(scenes);
         scenes.registerScene("menu", [] { return std::make_unique<MenuStandIn>(); });

@@ -394,7 +394,8 @@ TEST(MatchScene, GameOverMethodsShowTheirOverlays) {
     f.frames(1);
     EXPECT_EQ(f.runtime->scenes().overlayName(), "worldscore");
     // Closing the ranking shows the summary again, in its final mode.
-    f.tap(kCx, kCy + 150);
+    f.runFor(1000);               // grown in
+    f.tap(kCx + 405, kCy - 215);  // its close button
     f.runFor(450);
     EXPECT_EQ(f.runtime->scenes().overlayName(), "gameover");
     f.tap(kCx + 152, 452);  // to the menu

@@ -433,8 +433,9 @@ TEST_F(MenuTest, ANameChangedInAnOverlayStaysWhenTheMenuSavesAgain) {
     core::OptionsRecord r = options();
     r.set("username", "Kicker");
     core::saveData(env.files(), r, core::optionsFileName);
-    tap(480, 270);  // the name overlay's way back
+    tap(410, 380);  // the name overlay's cancel button
     runFor(450);
+    ASSERT_EQ(overlay(), "");
     tap(kGearX, kColumnY[1]);  // sound off: the menu saves its copy
     EXPECT_EQ(options().getString("username"), "Kicker");
 }
@@ -464,7 +465,10 @@ TEST_F(MenuTest, LeavingTheMenuLeavesNothingBehind) {
 namespace {
 
 TEST_F(MenuTest, TheCornerButtonsAndTheColumnHangFromAResizedScreen) {
-    writeOptions();
+    writeOptions([](core::OptionsRecord& r) {  // with the shop hint
+        r.set("totalNoOfGames", 1);
+        r.set("coins", 20);
+    });
     enterMenu();
     env.app().setScreenSize(960, 720);  // 4:3: the origin moves 90 above the canvas
     const double top = rt.stage().originY();
@@ -476,7 +480,8 @@ TEST_F(MenuTest, TheCornerButtonsAndTheColumnHangFromAResizedScreen) {
                 return o.find("y")->asNumber();
         return -1e9;
     };
-    for (const char* corner : {"button-gear.png", "button-highscore.png", "button-buy.png"})
+    for (const char* corner :
+         {"button-gear.png", "button-highscore.png", "button-buy.png", "button-buy-highlited.png"})
         EXPECT_NEAR(yOf(corner), top + 40, 0.5) << corner;
     // The gear is tapped where it is now drawn, and the column unfolds below it.
     tap(kGearX, top + 40);

@@ -336,6 +336,42 @@ TEST_F(RenderTest, ImagesAreTintedFlippedAndFoundInSubfolders) {
     EXPECT_TRUE(near(at(600, 100), {128, 128, 128}, 3)) << at(600, 100);  // half transparent
 }
 
+TEST_F(RenderTest, AFrameDrawsOnlyItsPartOfTheSheetInEveryPath) {
+    // The right half of halves.png, stretched, plain, flipped, rotated and skewed: blue only.
+    auto frame = [&](double x, double y) -> Image& {
+        Image& img = root().newImage("halves.png");
+        img.frame = {20, 0, 20, 20};
+        img.width = img.height = 60;
+        img.setPosition(x, y);
+        return img;
+    };
+    frame(100, 100);
+    frame(250, 100).flipX = true;
+    frame(400, 100).rotation = 30;
+    Group& skew = root().newGroup();
+    skew.setPosition(600, 100);
+    skew.rotation = 45;
+    skew.xScale = 2;
+    Group& inner = skew.newGroup();
+    inner.rotation = 20;
+    frame(0, 0);
+    inner.insert(root().child(root().numChildren() - 1));
+    draw();
+    for (int x : {100, 250, 400, 600}) {
+        const Ink red = [&] {
+            Ink ink;
+            for (int y = 50; y < 150; ++y)
+                for (int px = x - 70; px < x + 70; ++px) {
+                    const Pixel p = at(px, y);
+                    if (p.r > 128 && p.b < 100) ink.x1 = px;
+                }
+            return ink;
+        }();
+        EXPECT_FALSE(red.any()) << "red from the other half near x " << x;
+        EXPECT_TRUE(near(at(x, 100), kBlue)) << x;
+    }
+}
+
 TEST_F(RenderTest, MirroringByScaleRotationAndFlipCombine) {
     // quarters.png: red top left, blue top right, green bottom left, white bottom right. Each
     // case gives the colours seen at the screen's top left and top right of its centre.

@@ -82,32 +82,10 @@ TEST(Shutdown, TransfersInFlightNeverReachAFreedRuntimeOrClient) {
     }
 }
 
-/// A mono 16-bit PCM WAV file holding a quiet tone.
-void writeTone(const std::filesystem::path& file, double seconds) {
-    const std::uint32_t rate = 44100, samples = static_cast<std::uint32_t>(seconds * rate);
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out << "RIFF";
-    u32(36 + samples * 2);
-    out << "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out << "data";
-    u32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(1000 * std::sin(i * 0.05))));
-}
-
 TEST(Shutdown, AFadeOutRunningAtExitNeverReachesAFreedRuntimeOrClient) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);  // the mixer runs in real time, nothing is heard
     media_test::TempDir dir;
-    writeTone(dir.path / "tone.wav", 2);
+    media_test::writeWav(dir.path / "tone.wav", 2);
     for (Order order : {Order::RuntimeFirst, Order::ServiceFirst}) {
         SCOPED_TRACE(nameOf(order));
         auto audio = std::make_unique<platform::SdlAudio>();

@@ -45,6 +45,20 @@ if levels != [66, 1, 12]:
     print("FAILED: first levels", levels); sys.exit(1)
 PY
 
+# Option values no int holds (a hand-edited file) reach the screens as the nearest int.
+mkdir -p "$out/huge"
+big=$(printf '9%.0s' $(seq 300))  # fits a double, not an int
+printf 'language=en,coins=%s,boosts=%s,maxLevel=%s,HSscore=-%s,lastSavedWorldRank=%s,' \
+  "$big" "$big" "$big" "$big" "$big" > "$out/huge/options.kelvarro"
+printf 'goto menu\nwait 2000\ngoto buy\nwait 2000\ndump\ngoto level1 lang=en\nwait 2000\n' |
+  "$build/kelvarro-sim" --docs "$out/huge" > "$out/huge.jsonl"
+python3 - "$out/huge.jsonl" <<'PY'
+import json, sys
+d = json.loads(open(sys.argv[1]).readline())
+if d["scene"] != "buy":
+    print("FAILED: the shop did not stand:", d["scene"]); sys.exit(1)
+PY
+
 # Far-off touches are no error: they touch nothing.
 printf 'goto level1 lang=en\ntap 1e300 -1e300\ndown -1e300 1e300\nmove 1e308 1e308\nup 0 0\nwait 100\n' |
   "$build/kelvarro-sim" --docs "$out/docs" > /dev/null

@@ -5,23 +5,8 @@
 # answers end in the retry face too.
 set -euo pipefail
 build=${1:?build dir}
-[ -x "$build/kelvarro-scores" ] || { echo "no kelvarro-scores in $build"; exit 1; }
-out=$(mktemp -d)
-service_pid=
-cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-  rm -rf "$out"
-}
-trap cleanup EXIT
-
-"$build/kelvarro-scores" --port 0 --db "$out/scores.sqlite" --quiet >"$out/service.log" 2>&1 &
-service_pid=$!
-for _ in $(seq 100); do
-  url=$(grep -o 'http://127.0.0.1:[0-9]*/' "$out/service.log" || true)
-  [ -n "$url" ] && break
-  sleep 0.05
-done
-[ -n "$url" ] || { echo "FAILED: the service did not start: $(cat "$out/service.log")"; exit 1; }
+source "$(dirname "$0")/scores_service.bash"
+start_scores_service "$build"
 
 # One finished match of a player: the options file, then the overlay as the match shows it.
 match() {  # name docs score [sim args...] ; the script's last lines come on stdin

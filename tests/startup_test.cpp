@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "platform/files.h"
 #include "platform/headless/headless_env.h"
+#include "platform/headless/recording_audio.h"
 #include "platform/runtime.h"
 
 using namespace platform;
@@ -163,6 +164,44 @@ TEST_F(StartupTest, DriverGotoCancelsStartUp) {
     runUntil(rt.now() + 6000);
     EXPECT_EQ(rt.scenes().current(), menu);
     EXPECT_EQ(rt.scenes().currentName(), "menu");
+}
+
+std::size_t countObjects(const DisplayObject& o) {
+    std::size_t n = 1;
+    if (o.kind() == DisplayKind::Group) {
+        const auto& g = static_cast<const Group&>(o);
+        for (std::size_t i = 0; i < g.numChildren(); ++i) n += countObjects(g.child(i));
+    }
+    return n;
+}
+
+// The driver's `goto startup`, again and again, on the chooser of a first run and on the
+// preload: the sounds are not loaded a second time and the preloaded images not added again.
+TEST_F(StartupTest, EnteringStartUpAgainGrowsNothing) {
+    start();
+    struct Counts {
+        std::size_t objects, sounds, timers, listeners;
+        bool operator==(const Counts&) const = default;
+    };
+    auto counts = [&] {
+        return Counts{countObjects(rt.stage().root()), env.audio().loadedCount(),
+                      rt.timers().pendingCount(), rt.listenerCount()};
+    };
+    auto enter = [&](double ms) {
+        core::gotoDirect(rt, "startup", {});
+        runUntil(rt.now() + ms);
+    };
+    for (const char* language : {"", "en"}) {
+        SCOPED_TRACE(*language ? "preload" : "chooser");
+        core::OptionsRecord r = core::defaultOptions();
+        r.set("language", language);
+        core::saveData(env.files(), r, "options.kelvarro");
+        enter(3500);  // for the preload, past its last step
+        const Counts once = counts();
+        for (int i = 0; i < 10; ++i) enter(3500);
+        EXPECT_EQ(counts(), once) << "objects " << counts().objects << " vs " << once.objects
+                                  << ", sounds " << counts().sounds << " vs " << once.sounds;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "core/languages.h"
 #include "platform/sdl/asset_store.h"
+#include "shop/buy_overlay.h"
+#include "shop/shop_items.h"
 
 using platform::AssetStore;
 using platform::TextLayout;
@@ -53,6 +55,36 @@ const FitRow kFixedBoxes[] = {
     {"game-over rank change, beside the globe", "+######", 35, 0, 1, 140},
     {"game-over coins won", "+####", 42, 0, 1, 160},
     {"game-over coin total, beside the coin", "######", 42, 0, 1, 170},
+    {"name field hint", "{tapHere}", 35, 0, 1, 301},
+    {"name error box", "{eNoConnection}", 25, 0, 1, 380},
+    {"name error box", "{eNameInUse}", 25, 0, 1, 380},
+    {"name error box", "{eNameGeneralError}", 25, 0, 1, 380},
+    {"name error box", "{eEnterName}", 25, 0, 1, 380},
+    {"name checking line, beside the ball", "{checking}...", 25, 0, 1, 380},
+    {"name keyboard key", "W", 40, 0, 1, 90},
+    {"name keyboard page key", "ABC", 40, 0, 1, 130},
+    {"ranking rank column", "#######", 39, 0, 1, 120},
+    {"ranking name column, 12 characters", "WWWWWWWWWWWW", 39, 0, 1, 380},
+    {"ranking levels column", "####", 39, 0, 1, 120},
+    {"ranking score column", "##########", 39, 0, 1, 200},
+    {"ranking heads", "{wsRank}", 39, 0, 1, 120},
+    {"ranking heads", "{wsLevels}", 39, 0, 1, 120},
+    {"ranking heads", "{wsScore}", 39, 0, 1, 200},
+    {"ranking status line", "{wsENoConnection}", 55, 680, 3},
+    {"ranking status line", "{wsENoLoad}", 55, 680, 3},
+    {"ranking status line", "{wsENoLoad2}", 55, 680, 3},
+    {"ranking status line, beside the ball", "{wsLoading}", 55, 0, 1, 560},
+    {"shop coin read-out", "#####", 60, 140, 1},
+    {"shop price, beside its coin inside the box", "###", 30, 0, 1, 66},
+    {"shop booster count, within the booster's box", "{own} ###", 30, 0, 1, 112},
+    {"shop waiting panel", "{infoText1}", 35, 350, 3},
+    {"shop waiting panel", "{infoText10}", 35, 350, 3},
+    {"shop waiting panel", "{infoText20}", 35, 350, 3},
+    {"shop waiting panel", "{infoText30}", 35, 350, 3},
+    {"shop waiting panel", "{infoText40}", 35, 350, 3},
+    {"shop waiting panel", "{infoText50}", 35, 350, 3},
+    {"shop waiting panel", "{infoText60}", 35, 350, 3},
+    {"purchase confirmation, too few coins", "{notEnoughCoins}", 35, 350, 3},
 };
 
 std::string widestDigit(AssetStore& store, double size) {
@@ -143,6 +175,25 @@ TEST_F(TextFit, EveryTextInAFixedBoxFitsItInEveryLanguage) {
     std::vector<std::string> problems =
         fitProblems(store, {std::begin(kFixedBoxes), std::end(kFixedBoxes)});
     for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+TEST_F(TextFit, ShopCaptionsAndQuestionsFitInEveryLanguage) {
+    // Captions within the box's inner width, at their size in that language; the question of
+    // every box in the confirmation's box.
+    std::vector<std::string> texts;
+    texts.reserve(2 * shop::kBoxes * core::languages::codes.size());
+    std::vector<FitRow> rows;
+    for (const shop::ShopItem& item : shop::kShopItems)
+        for (std::string_view lang : core::languages::codes) {
+            const std::string name = shop::captionText(item, lang);
+            texts.push_back(shop::buyQuestion(item.skin, name, std::string(lang)));
+            rows.push_back({"confirmation question", texts.back().c_str(), 55, 350, 2});
+            if (const int size = shop::captionSize(item, lang); size > 0) {
+                texts.push_back(name);
+                rows.push_back({"shop caption", texts.back().c_str(), double(size), 0, 1, 110});
+            }
+        }
+    for (const std::string& p : fitProblems(store, rows)) ADD_FAILURE() << p;
 }
 
 TEST_F(TextFit, ALongerTextIsCaught) {

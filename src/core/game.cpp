@@ -5,12 +5,12 @@
 #include "core/sounds.h"
 #include "core/startup.h"
 #include "match/match_scene.h"
-#include "match/standin_overlays.h"
 #include "match/transit_scenes.h"
 #include "menus/menu_scene.h"
 #include "menus/side_overlays.h"
 #include "online/gameover_overlay.h"
 #include "platform/runtime.h"
+#include "shop/shop_scene.h"
 
 namespace core {
 
@@ -21,11 +21,10 @@ void registerScenes(Runtime& rt) {
     sm.registerScene("startup", [] { return std::make_unique<StartupScene>(); });
     sm.registerScene("menu", [] { return std::make_unique<menus::MenuScene>(); });
     menus::registerSideOverlays(sm);
-    // Stand-ins first: the screens that replace them register later under the same names.
-    match::registerStandIns(sm);
     match::registerScenes(sm);
     match::registerTransitScenes(sm);
     online::registerScenes(sm);
+    shop::registerScenes(sm);
 }
 
 void startGame(Runtime& rt) {

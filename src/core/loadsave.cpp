@@ -205,7 +205,7 @@ std::optional<OptionsRecord> loadData(const platform::Files& files, const std::s
 }
 
 bool saveData(const platform::Files& files, const OptionsRecord& record, const std::string& name) {
-    return files.write(name, formatOptions(record));
+    return files.store(name, formatOptions(record));
 }
 
 }  // namespace core

@@ -79,7 +79,8 @@ inline constexpr std::size_t kMaxOptionsBytes = 1 << 20;
 /// larger than kMaxOptionsBytes.
 std::optional<OptionsRecord> loadData(const platform::Files& files, const std::string& name);
 /// Replaces the documents file name with the record. The write is atomic: when it fails
-/// (returning false) the old file stays as it was.
+/// (returning false) the old file stays as it was. Where the files have a background writer
+/// (the game in its window), it returns at once and loadData already reads the new record.
 bool saveData(const platform::Files& files, const OptionsRecord& record, const std::string& name);
 
 }  // namespace core

@@ -181,7 +181,14 @@ void StartupScene::startPreload() {
 }
 
 void StartupScene::preloadStep(int step) {
-    if (Group* g = m_preImgs.get()) g->newImage(kPreloadList[step - 1]).alpha = 0;
+    if (Group* g = m_preImgs.get()) {
+        // The group lives for the whole run; a start-up entered again finds its images there.
+        const std::string file = kPreloadList[step - 1];
+        bool held = false;
+        for (auto* c : g->liveChildren())
+            if (auto* img = dynamic_cast<Image*>(c); img && img->file() == file) held = true;
+        if (!held) g->newImage(file).alpha = 0;
+    }
     if (step == kSteps) {
         loadSoundCatalogue(runtime());
         m_soundsLoaded = true;

@@ -25,14 +25,18 @@ constexpr ArrowStep kArrowLoop[] = {
     {-45, kStep, 0}, {-90, 0, -kStep}, {-45, 0, kStep}, {0, -kStep, 0}};
 }  // namespace
 
-ShopHint::ShopHint(Group& parent, Scope& scope, double x, double y) : m_scope(scope) {
-    Image& hl = parent.newImage("button-buy-highlited.png");
+ShopHint::ShopHint(Group& parent, Scope& scope, double x, double belowTop) : m_scope(scope) {
+    // The shop button hangs from the screen's top edge; the hint hangs with it.
+    Group& held = parent.newGroup();
+    held.holdToScreen(ScreenHold::HangFromTop, 0);
+    const double y = belowTop;
+    Image& hl = held.newImage("button-buy-highlited.png");
     hl.width = hl.height = 62;
     hl.setPosition(x, y);  // no handler: touches pass to the shop button beneath
     m_highlight = hl.ref<Image>();
     blink(true);
 
-    Image& arrow = parent.newImage("arrow-buy.png");
+    Image& arrow = held.newImage("arrow-buy.png");
     arrow.setAnchor(0.5, 0);
     arrow.setPosition(x, y + 31);
     m_arrow = arrow.ref<Image>();

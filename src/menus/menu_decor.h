@@ -24,8 +24,9 @@ bool shopHintDue(bool shopVisited, double totalNoOfGames, double coins);
 /// live in the parent group, its tweens in the menu's scope.
 class ShopHint {
 public:
-    /// (x, y) is the shop button's centre; the button is 62 by 62.
-    ShopHint(platform::Group& parent, platform::Scope& scope, double x, double y);
+    /// The shop button's centre is x across and `belowTop` below the screen's top edge; the
+    /// button is 62 by 62.
+    ShopHint(platform::Group& parent, platform::Scope& scope, double x, double belowTop);
     ShopHint(const ShopHint&) = delete;
     ShopHint& operator=(const ShopHint&) = delete;
     /// Part of the menu's exit: the highlight leaves with the shop button; the arrow stops its

@@ -9,6 +9,7 @@
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
 #include "menus/update_check.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 
 namespace menus {
@@ -69,7 +70,7 @@ void MenuScene::create(const Params&) {
     if (Image* ns = m_noSound.get()) ns->isVisible = m_options.getString("fxOn") == "false";
     if (shopHintDue(m_options.getString("shopVisited") == "true", games,
                     m_options.getNumber("coins")))
-        m_hint = std::make_unique<ShopHint>(view(), scope(), 40, m_top + 40);
+        m_hint = std::make_unique<ShopHint>(view(), scope(), 40, 40);
     core::playTitleMusic(fxOn());
     if (m_options.getString("updateChecked") == "false")
         m_update->start(scope().guard([this] { updateFound(); }));
@@ -286,7 +287,7 @@ void MenuScene::showLevelGrid() {
     m_grid = std::make_unique<LevelGrid>(
         view(), scope(),
         LevelGridDef{.lang = m_lang,
-                     .maxLevel = static_cast<int>(m_options.getNumber("maxLevel")),
+                     .maxLevel = platform::clampedInt(m_options.getNumber("maxLevel"), 0, 66, 0),
                      .onLevel = [this](int n) { chooseLevel(n); },
                      .onClose = [this] { closeLevelGrid(); }});
 }

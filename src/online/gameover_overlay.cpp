@@ -1,4 +1,5 @@
 #include "online/gameover_overlay.h"
+#include "online/worldscore_overlay.h"
 
 #include "core/languages.h"
 #include "core/options.h"
@@ -53,6 +54,7 @@ const char* buttonName(GameOverOverlay::RankButton b) {
 
 void registerScenes(platform::SceneManager& scenes) {
     scenes.registerScene("gameover", [] { return std::make_unique<GameOverOverlay>(); });
+    registerRankingScenes(scenes);
 }
 
 GameOverParams GameOverParams::from(const Params& p) {

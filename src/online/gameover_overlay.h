@@ -18,7 +18,7 @@
 
 namespace online {
 
-/// Registers `gameover` with the scene manager (replacing any stand-in of that name).
+/// Registers `gameover`, `name` and `worldscore` with the scene manager.
 void registerScenes(platform::SceneManager& scenes);
 
 /// `gameOverParams`, as the match scene hands them over.

@@ -18,7 +18,9 @@ void LoggingAds::load(const std::string& provider, const std::string&) {
     fail(provider, "loaded");
 }
 
-void LoggingAds::show(const std::string& provider, const std::string&, const std::string&) {
+void LoggingAds::setCurrentProvider(const std::string&) {}
+
+void LoggingAds::show(const std::string& provider, const std::string&, const AdShowOptions&) {
     fail(provider, provider == "vungle" ? "adStart" : "shown");
 }
 

@@ -22,8 +22,9 @@ public:
     void init(const std::string& provider, const std::string& appId,
               std::function<void(const AdEvent&)> listener) override;
     void load(const std::string& provider, const std::string& adType) override;
+    void setCurrentProvider(const std::string& provider) override;
     void show(const std::string& provider, const std::string& adType,
-              const std::string& userName = {}) override;
+              const AdShowOptions& options = {}) override;
     bool isLoaded(const std::string&, const std::string&) const override { return false; }
     void release(const std::string& provider) override;
 

@@ -11,9 +11,10 @@ using SoundId = int;
 class Audio {
 public:
     virtual ~Audio() = default;
-    /// Loads a whole effect into memory; 0 when it cannot be loaded (reported on stderr).
+    /// Loads a whole effect into memory; 0 when it cannot be loaded (reported on stderr). A file
+    /// loaded before gives the same handle again, without a second copy.
     virtual SoundId loadEffect(const std::string& file) = 0;
-    /// Opens a music stream; 0 when it cannot be opened.
+    /// Opens a music stream; 0 when it cannot be opened. The same file gives the same handle.
     virtual SoundId openStream(const std::string& file) = 0;
     /// Starts an effect at once on any free channel other than the music channel.
     virtual void playEffect(SoundId id) = 0;

@@ -151,6 +151,11 @@ public:
     explicit Image(std::string file) : DisplayObject(DisplayKind::Image), m_file(std::move(file)) {}
     const std::string& file() const { return m_file; }
     bool flipX = false;  // mirrored left-right
+    /// A part of the file in its pixels (a frame of an artwork sheet), stretched to width and
+    /// height; an empty frame draws the whole file.
+    struct Frame {
+        int x = 0, y = 0, w = 0, h = 0;
+    } frame;
 
 private:
     std::string m_file;

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/file_writer.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -110,7 +112,31 @@ Files::Files(std::filesystem::path documentsDir) : m_dir(std::move(documentsDir)
     ignoreFileSizeSignal();
 }
 
+bool Files::store(const std::string& name, const std::string& content) const {
+    if (!m_writer) return write(name, content);
+    m_writer->store(name, content);
+    return true;
+}
+
+void Files::startBackgroundWriter() {
+    if (m_writer) return;
+    m_writer = std::make_shared<BackgroundWriter>(
+        [plain = Files(m_dir)](const std::string& name, const std::string& content) {
+            return plain.write(name, content);
+        });
+}
+
+void Files::flush() const {
+    if (m_writer) m_writer->flush();
+}
+
 std::optional<std::string> Files::read(const std::string& name, std::size_t maxBytes) const {
+    if (m_writer) {
+        if (auto waiting = m_writer->pending(name)) {
+            if (waiting->size() > maxBytes) return std::nullopt;
+            return waiting;
+        }
+    }
     // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
     Fd fd(openRetrying(path(name).c_str(), O_RDONLY | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
@@ -159,22 +185,28 @@ bool Files::write(const std::string& name, const std::string& content) const {
 }
 
 bool Files::remove(const std::string& name) const {
-    if (::unlink(path(name).c_str()) != 0) return false;  // never a directory
+    // A waiting write would bring the file back; one that never happened still counts as the
+    // file that was there.
+    const bool waited = m_writer && m_writer->forget(name);
+    if (::unlink(path(name).c_str()) != 0) return waited;  // never a directory
     if (m_onChange) m_onChange();
     return true;
 }
 
 bool Files::exists(const std::string& name) const {
+    if (m_writer && m_writer->pending(name)) return true;
     std::error_code ec;
     return std::filesystem::is_regular_file(path(name), ec);
 }
 
 bool Files::present(const std::string& name) const {
+    if (m_writer && m_writer->pending(name)) return true;
     struct stat st {};
     return ::lstat(path(name).c_str(), &st) == 0;
 }
 
 bool Files::rename(const std::string& name, const std::string& newName) const {
+    flush();  // what waits for either name lands before the move
     return ::rename(path(name).c_str(), path(newName).c_str()) == 0;
 }
 

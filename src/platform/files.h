@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace platform {
+
+class BackgroundWriter;
 
 /// Ignores SIGXFSZ for the whole process when made, so that a file-size limit fails a write
 /// instead of killing the game.
@@ -26,6 +29,16 @@ public:
     /// the old one, then the directory is synced. Returns false (the old file as it was) on any
     /// failure.
     bool write(const std::string& name, const std::string& content) const;
+    /// Replaces the file's content as write() does; with a background writer started, the write
+    /// happens on the writer's thread and this returns true at once. Either way read() sees the
+    /// new content from here on. False when a write at once failed.
+    bool store(const std::string& name, const std::string& content) const;
+    /// From now on store() hands its writes to a thread of their own, which keeps only the
+    /// newest content per file. flush() waits for it; the destructor flushes too.
+    void startBackgroundWriter();
+    /// Waits until everything stored is on disk (before a suspend, at exit). Event thread.
+    void flush() const;
+
     /// True when a file was there and is gone now.
     bool remove(const std::string& name) const;
     /// True for a regular file (a directory of that name does not count).
@@ -50,6 +63,7 @@ public:
 private:
     std::filesystem::path m_dir;
     std::function<void()> m_onChange;
+    std::shared_ptr<BackgroundWriter> m_writer;  // shared by copies
 };
 
 }  // namespace platform

@@ -24,20 +24,40 @@ Json& Json::push(Json v) {
     return *this;
 }
 
+namespace {
+// Below this many members a scan is quicker than a hash, and small objects stay small.
+constexpr std::size_t kIndexFrom = 16;
+}  // namespace
+
 Json& Json::set(const std::string& key, Json v) {
     if (m_type == Type::Null) m_type = Type::Object;
-    for (auto& [k, old] : m_members) {
-        if (k == key) {
-            old = std::move(v);
-            return *this;
+    if (m_members.size() < kIndexFrom) {
+        for (auto& [k, old] : m_members) {
+            if (k == key) {
+                old = std::move(v);
+                return *this;
+            }
         }
+        m_members.emplace_back(key, std::move(v));
+        if (m_members.size() == kIndexFrom)
+            for (std::size_t i = 0; i < m_members.size(); ++i)
+                m_index.emplace(m_members[i].first, i);
+        return *this;
     }
-    m_members.emplace_back(key, std::move(v));
+    auto [it, fresh] = m_index.emplace(key, m_members.size());
+    if (fresh)
+        m_members.emplace_back(key, std::move(v));
+    else
+        m_members[it->second].second = std::move(v);
     return *this;
 }
 
 const Json* Json::find(const std::string& key) const {
     if (m_type != Type::Object) return nullptr;
+    if (m_members.size() >= kIndexFrom) {
+        auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : &m_members[it->second].second;
+    }
     for (const auto& [k, v] : m_members)
         if (k == key) return &v;
     return nullptr;

@@ -2,6 +2,7 @@
 // A small JSON value for the driver's dump and for screens describing their state.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,9 @@ private:
     std::string m_string;
     std::vector<Json> m_items;
     std::vector<std::pair<std::string, Json>> m_members;
+    // Positions in m_members by key, kept once an object grows past a few members, so that
+    // building a large object stays linear.
+    std::unordered_map<std::string, std::size_t> m_index;
 };
 
 }  // namespace platform

@@ -31,10 +31,14 @@ struct Date {
 
 struct KeyEvent {
     enum class Phase { Down, Up };
-    /// Space and P are the desktop's keys for the pitch and the pause sign.
-    enum class Key { Back, VolumeUp, VolumeDown, Space, P, Other };
+    /// Space and P are the desktop's keys for the pitch and the pause sign. Text is what a
+    /// physical keyboard typed (UTF-8, phase Down), beside the key events of the same keys.
+    enum class Key { Back, VolumeUp, VolumeDown, Space, P, Text, Other };
     Phase phase = Phase::Down;
     Key key = Key::Other;
+    std::string text;  // Key::Text only
+    /// The desktop's Backspace: a back key that also deletes typed text where something is typed.
+    bool erases = false;
 };
 
 /// Returns true to consume the key; false leaves it to the platform's default handling.

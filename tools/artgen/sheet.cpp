@@ -195,8 +195,8 @@ std::vector<Item> shopScene() {
         v.push_back(with(img("button-" + std::to_string(p) + (p == 4 ? "h" : "") + "_de.png",
                              200 + 144 * (p - 1), 58),
                          0.8));
-    v.push_back(img("no-of-coins.png", 846, 58));
-    v.push_back(label("1350", 930, 58, 60));
+    v.push_back(img("no-of-coins.png", 798, 58));
+    v.push_back(label("1350", 878, 58, 60));
     const char* skins[] = {"usa", "rabbit", "chicken", "sheep", "panda", "reindeer", "santa"};
     const char* heads[] = {
         "head.png",       "head_rabbit.png",   "head_chicken.png",    "head_sheep.png",

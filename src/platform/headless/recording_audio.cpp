@@ -21,6 +21,9 @@ SoundId RecordingAudio::load(const std::string& file, Kind kind) {
         if (m_reportedMissing.insert(file).second) std::cerr << "missing asset: " << file << "\n";
         return 0;
     }
+    // Loading a file again gives its first handle: a catalogue loaded at every start never grows.
+    for (const auto& [id, loaded] : m_loaded)
+        if (loaded.file == file && loaded.kind == kind) return id;
     SoundId id = m_nextId++;
     m_loaded[id] = {file, kind};
     return id;

@@ -49,6 +49,8 @@ public:
         int rewinds = 0;  // rewinds of the stream playing or about to play
     };
     const MusicChannel& music() const { return m_music; }
+    /// Effects and streams loaded so far (for leak checks).
+    std::size_t loadedCount() const { return m_loaded.size(); }
     /// The file a handle was loaded from; empty for 0 or an unknown handle.
     const std::string& fileOf(SoundId id) const;
 

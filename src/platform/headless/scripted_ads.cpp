@@ -35,8 +35,14 @@ void ScriptedAds::load(const std::string& provider, const std::string&) {
     record(provider, "load");
 }
 
-void ScriptedAds::show(const std::string& provider, const std::string&, const std::string&) {
+void ScriptedAds::setCurrentProvider(const std::string& provider) {
+    record(provider, "provider");
+}
+
+void ScriptedAds::show(const std::string& provider, const std::string&,
+                       const AdShowOptions& options) {
     record(provider, "show");
+    m_lastShow = options;
     m_loaded.erase(provider);
 }
 

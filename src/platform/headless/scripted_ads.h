@@ -11,14 +11,15 @@ namespace platform {
 
 /// Calls are recorded as kind ":" call, the kind being "interstitial" for the provider "admob",
 /// "rewardedVideo" for "vungle" and the provider's own name for any other; for example
-/// "interstitial:init", "rewardedVideo:show".
+/// "interstitial:init", "rewardedVideo:provider" (setCurrentProvider), "rewardedVideo:show".
 class ScriptedAds : public Ads {
 public:
     void init(const std::string& provider, const std::string& appId,
               std::function<void(const AdEvent&)> listener) override;
     void load(const std::string& provider, const std::string& adType) override;
+    void setCurrentProvider(const std::string& provider) override;
     void show(const std::string& provider, const std::string& adType,
-              const std::string& userName = {}) override;
+              const AdShowOptions& options = {}) override;
     /// True once the script has reported "loaded" or "cachedAdAvailable" without an error, until
     /// the next show.
     bool isLoaded(const std::string& provider, const std::string& adType) const override;
@@ -30,6 +31,9 @@ public:
     /// that provider has a listener; anything else to the provider initialised last. Returns
     /// false when no listener could take it.
     bool report(const std::string& event, bool isError);
+
+    /// The options of the latest show.
+    const AdShowOptions& lastShowOptions() const { return m_lastShow; }
 
     /// The calls since the last call, in order; the list is cleared.
     std::vector<std::string> takeCalls();
@@ -44,6 +48,7 @@ private:
     std::vector<std::string> m_initOrder;  // providers with a listener, oldest first
     std::set<std::string> m_loaded;
     std::vector<std::string> m_calls;
+    AdShowOptions m_lastShow;
 };
 
 }  // namespace platform

@@ -217,7 +217,7 @@ void TreeRenderer::setDrawBlend(BlendMode blend, Rgba& color) {
 }
 
 void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affine& m, Rgba mod,
-                               BlendMode blend, bool opaque, bool flipX) {
+                               BlendMode blend, bool opaque, bool flipX, const SDL_Rect* src) {
     if (!tex || w <= 0 || h <= 0) return;
     double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (sx * w < 1e-3 || sy * h < 1e-3) return;
@@ -229,13 +229,21 @@ void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affin
     if (std::fabs(dot) > 1e-6 * sx * sy) {
         // Skewed by a rotated parent with uneven scale: only triangles can show it.
         const double lx[4] = {0, w, w, 0}, ly[4] = {0, 0, h, h};
-        const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+        float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+        int tw = 0, th = 0;
+        if (src && SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) == 0 && tw > 0 && th > 0) {
+            u0 = static_cast<float>(src->x) / tw;
+            u1 = static_cast<float>(src->x + src->w) / tw;
+            v0 = static_cast<float>(src->y) / th;
+            v1 = static_cast<float>(src->y + src->h) / th;
+        }
+        const float u[4] = {u0, u1, u1, u0}, v[4] = {v0, v0, v1, v1};
         SDL_Vertex verts[4];
         for (int i = 0; i < 4; ++i) {
             verts[i].position = {static_cast<float>(m.a * lx[i] + m.c * ly[i] + m.tx),
                                  static_cast<float>(m.b * lx[i] + m.d * ly[i] + m.ty)};
             verts[i].color = {mod.r, mod.g, mod.b, mod.a};
-            verts[i].tex_coord = {flipX ? 1 - u[i] : u[i], v[i]};
+            verts[i].tex_coord = {flipX ? u0 + u1 - u[i] : u[i], v[i]};
         }
         const int indices[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(m_renderer, tex, verts, 4, indices, 6);
@@ -262,15 +270,15 @@ void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affin
     if (deg == 0) {
         SDL_FRect dst = snappedRect(cx - dw / 2, cy - dh / 2, cx + dw / 2, cy + dh / 2);
         if (flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(m_renderer, tex, nullptr, &dst);
+            SDL_RenderCopyF(m_renderer, tex, src, &dst);
         else
-            SDL_RenderCopyExF(m_renderer, tex, nullptr, &dst, 0, nullptr,
+            SDL_RenderCopyExF(m_renderer, tex, src, &dst, 0, nullptr,
                               static_cast<SDL_RendererFlip>(flip));
         return;
     }
     SDL_FRect dst = {static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2),
                      static_cast<float>(dw), static_cast<float>(dh)};
-    SDL_RenderCopyExF(m_renderer, tex, nullptr, &dst, deg, nullptr,
+    SDL_RenderCopyExF(m_renderer, tex, src, &dst, deg, nullptr,
                       static_cast<SDL_RendererFlip>(flip));
 }
 
@@ -310,7 +318,10 @@ void TreeRenderer::drawImage(const Image& img, const Affine& m, const Paint& p) 
         }
     }
     Rgba mod{toByte(p.tint.r), toByte(p.tint.g), toByte(p.tint.b), toByte(p.alpha)};
-    drawTexture(tex, img.width, img.height, m, mod, blend, t.opaque, img.flipX);
+    const Image::Frame& f = img.frame;
+    const SDL_Rect src{f.x, f.y, f.w, f.h};
+    drawTexture(tex, img.width, img.height, m, mod, blend, t.opaque, img.flipX,
+                f.w > 0 && f.h > 0 ? &src : nullptr);
 }
 
 void TreeRenderer::drawRect(const Rect& rect, const Affine& m, const Paint& p) {

@@ -10,6 +10,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace platform {
 
@@ -64,7 +65,7 @@ private:
     void drawCircle(const Circle& circle, const Affine& m, const Paint& p);
     void drawText(const Text& text, const Affine& m, const Paint& p);
     void drawTexture(SDL_Texture* tex, double w, double h, const Affine& m, Rgba mod,
-                     BlendMode blend, bool opaque, bool flipX);
+                     BlendMode blend, bool opaque, bool flipX, const SDL_Rect* src = nullptr);
     void setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod);
     void setDrawBlend(BlendMode blend, Rgba& color);
     bool screenSupported();

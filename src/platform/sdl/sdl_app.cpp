@@ -91,6 +91,13 @@ SdlApp::~SdlApp() {
     if (m_sdlReady) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+void SdlApp::suspend() {
+    m_runtime->suspend();
+    // A phone may end an app in the background without a word: what the game saved, including
+    // what it saved on the way out, is on disk before that.
+    if (m_services.files) m_services.files->flush();
+}
+
 void SdlApp::updateScreenSize() {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w > 0 && h > 0)
@@ -186,12 +193,17 @@ void SdlApp::handleEvent(const SDL_Event& e) {
         KeyEvent k;
         k.phase = e.type == SDL_KEYDOWN ? KeyEvent::Phase::Down : KeyEvent::Phase::Up;
         k.key = keyOf(e.key.keysym.sym);
+        k.erases = e.key.keysym.sym == SDLK_BACKSPACE;
         m_runtime->queueKey(k);
         break;
     }
+    case SDL_TEXTINPUT:
+        m_runtime->queueKey(
+            {.phase = KeyEvent::Phase::Down, .key = KeyEvent::Key::Text, .text = e.text.text});
+        break;
     case SDL_APP_WILLENTERBACKGROUND:
         cancelTouches();
-        m_runtime->suspend();
+        suspend();
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
@@ -204,7 +216,7 @@ void SdlApp::handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
             cancelTouches();
-            m_runtime->suspend();
+            suspend();
             break;
         default:
             break;

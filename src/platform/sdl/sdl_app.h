@@ -81,6 +81,8 @@ private:
     void pollEvents();
     void handleEvent(const SDL_Event& e);
     void updateScreenSize();
+    /// The game's suspend listeners, then the files' pending writes flushed.
+    void suspend();
     void queueTouch(int phase, double windowX, double windowY, int id);
     void cancelTouches();
     int fingerId(std::int64_t finger, double px, double py, bool release);

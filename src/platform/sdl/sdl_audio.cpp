@@ -96,20 +96,35 @@ SoundId SdlAudio::reportMissing(const std::string& file, const char* why) {
 
 SoundId SdlAudio::loadEffect(const std::string& file) {
     if (!fileExists(file)) return reportMissing(file, nullptr);
-    if (!m_device) return *m_silent.insert(m_nextId++).first;
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-    if (!chunk) return reportMissing(file, Mix_GetError());
-    m_chunks[m_nextId] = chunk;
-    return m_nextId++;
+    // Loaded once, whoever asks again.
+    if (auto it = m_effectFiles.find(file); it != m_effectFiles.end()) return it->second;
+    SoundId id = 0;
+    if (!m_device) {
+        id = *m_silent.insert(m_nextId++).first;
+    } else if (Mix_Chunk* chunk = Mix_LoadWAV(file.c_str())) {
+        id = m_nextId++;
+        m_chunks[id] = chunk;
+    } else {
+        return reportMissing(file, Mix_GetError());
+    }
+    m_effectFiles[file] = id;
+    return id;
 }
 
 SoundId SdlAudio::openStream(const std::string& file) {
     if (!fileExists(file)) return reportMissing(file, nullptr);
-    if (!m_device) return *m_silent.insert(m_nextId++).first;
-    Mix_Music* music = Mix_LoadMUS(file.c_str());
-    if (!music) return reportMissing(file, Mix_GetError());
-    m_streams[m_nextId] = music;
-    return m_nextId++;
+    if (auto it = m_streamFiles.find(file); it != m_streamFiles.end()) return it->second;
+    SoundId id = 0;
+    if (!m_device) {
+        id = *m_silent.insert(m_nextId++).first;
+    } else if (Mix_Music* music = Mix_LoadMUS(file.c_str())) {
+        id = m_nextId++;
+        m_streams[id] = music;
+    } else {
+        return reportMissing(file, Mix_GetError());
+    }
+    m_streamFiles[file] = id;
+    return id;
 }
 
 void SdlAudio::playEffect(SoundId id) {

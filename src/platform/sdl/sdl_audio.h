@@ -65,6 +65,7 @@ private:
     std::map<SoundId, Mix_Chunk*> m_chunks;
     std::map<SoundId, Mix_Music*> m_streams;
     std::set<SoundId> m_silent;  // handles of files that exist, loaded without a device
+    std::map<std::string, SoundId> m_effectFiles, m_streamFiles;  // handles by file
     std::set<std::string> m_reportedMissing;
     SoundId m_nextId = 1;
     SoundId m_playing = 0;  // the stream last started on channel 1
