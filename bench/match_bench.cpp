@@ -2,8 +2,7 @@
 // (physics step, the match's frame handlers, timers and tweens), and the update with drawing
 // into the software renderer.
 #include "../tests/match_fixture.h"
-#include "platform/headless/headless_app.h"
-#include "platform/sdl/asset_store.h"
+#include "draw_loop.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -57,13 +56,7 @@ BENCHMARK(BM_MatchUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Report
 
 void BM_MatchFrameWithDrawing(benchmark::State& state) {
     BusyMatch busy;
-    platform::AssetStore store(KELVARRO_ASSETS_DIR);
-    platform::HeadlessApp app(busy.f.runtime->stage(), store);
-    app.setScreenSize(960, 540);
-    for (auto _ : state) {
-        busy.step();
-        benchmark::DoNotOptimize(app.drawFrame());
-    }
+    stepAndDraw(state, busy);
 }
 BENCHMARK(BM_MatchFrameWithDrawing)
     ->Unit(benchmark::kMillisecond)

@@ -2,8 +2,7 @@
 // explosion after another, and six balls in flight; the update alone and the update
 // with drawing into the software renderer.
 #include "../tests/match_fixture.h"
-#include "platform/headless/headless_app.h"
-#include "platform/sdl/asset_store.h"
+#include "draw_loop.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -63,13 +62,7 @@ BENCHMARK(BM_HeavyMatchUpdate)
 
 void BM_HeavyMatchFrameWithDrawing(benchmark::State& state) {
     HeavyMatch heavy;
-    platform::AssetStore store(KELVARRO_ASSETS_DIR);
-    platform::HeadlessApp app(heavy.f.runtime->stage(), store);
-    app.setScreenSize(960, 540);
-    for (auto _ : state) {
-        heavy.step();
-        benchmark::DoNotOptimize(app.drawFrame());
-    }
+    stepAndDraw(state, heavy);
 }
 BENCHMARK(BM_HeavyMatchFrameWithDrawing)
     ->Unit(benchmark::kMillisecond)

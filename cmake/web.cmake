@@ -18,36 +18,47 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
 # libcurl and OpenSSL have browser stand-ins: emscripten_fetch and our own MD5.
 list(FILTER WEB_SOURCES EXCLUDE REGEX "/(http_curl|crypto_openssl)\\.cpp$")
 
-add_executable(kelvarro app/kelvarro_web.cpp ${WEB_SOURCES})
-# The linker's JavaScript passes need Debian's node modules (acorn) even when another node is
-# first on PATH.
-set_target_properties(kelvarro PROPERTIES CXX_LINKER_LAUNCHER
-  "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
-set_target_properties(kelvarro PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# Everything but main(), shared by the game's page and the frame-rate page.
+add_library(kelvarro_web STATIC ${WEB_SOURCES})
 # Ours before emscripten's own old SDL headers, which its compiler adds as system headers.
-target_include_directories(kelvarro PRIVATE
+target_include_directories(kelvarro_web PUBLIC
   ${KELVARRO_WEB_DEPS}/include/SDL2 ${KELVARRO_WEB_DEPS}/include
   src ${CMAKE_BINARY_DIR}/generated)
-target_compile_options(kelvarro PRIVATE ${KELVARRO_WARNINGS}
+target_compile_options(kelvarro_web PUBLIC ${KELVARRO_WARNINGS}
   $<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_SOURCE_DIR}/src/platform/web/libcxx_shims.h>)
-target_compile_definitions(kelvarro PRIVATE
+target_compile_definitions(kelvarro_web PUBLIC
   KELVARRO_ASSETS_DIR="/assets" KELVARRO_DEFAULT_ASSETS_DIR="/assets")
-
-set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
-set(prejs ${CMAKE_SOURCE_DIR}/web/pre.js)
 # By path: -lSDL2_mixer and the like would switch on emscripten's downloading ports.
-target_link_libraries(kelvarro PRIVATE
+target_link_libraries(kelvarro_web PUBLIC
   ${KELVARRO_WEB_DEPS}/lib/libSDL2_mixer.a ${KELVARRO_WEB_DEPS}/lib/libSDL2_ttf.a
   ${KELVARRO_WEB_DEPS}/lib/libfreetype.a ${KELVARRO_WEB_DEPS}/lib/libSDL2_image.a
   ${KELVARRO_WEB_DEPS}/lib/libSDL2.a ${KELVARRO_WEB_DEPS}/lib/libbox2d.a)
-target_link_options(kelvarro PRIVATE
-  -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0
-  # Our own SDL2 calls these from its JavaScript; a file, since a $ does not survive the shell.
-  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_functions.txt
-  "-sEXPORTED_FUNCTIONS=['_main','_kelvarro_frame_count']"
-  -sMINIFY_HTML=0 --shell-file ${shell} --pre-js ${prejs}
-  --preload-file ${KELVARRO_WEB_ASSETS}@/assets)
+
+set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
+set(prejs ${CMAKE_SOURCE_DIR}/web/pre.js)
 # The data file is packed at link time, so a redrawn image or sound relinks.
 file(GLOB_RECURSE WEB_ASSET_FILES CONFIGURE_DEPENDS ${KELVARRO_WEB_ASSETS}/*)
-set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS
-  ${shell} ${prejs} ${CMAKE_SOURCE_DIR}/web/library_functions.txt ${WEB_ASSET_FILES})
+
+# A page: NAME.html with its .js, .wasm and .data in the build directory.
+function(kelvarro_web_page name main)
+  add_executable(${name} ${main} ${ARGN})
+  target_link_libraries(${name} PRIVATE kelvarro_web)
+  set_target_properties(${name} PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    # The linker's JavaScript passes need Debian's node modules (acorn) even when another node
+    # is first on PATH.
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+  target_link_options(${name} PRIVATE
+    -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0
+    # Our own SDL2 calls these from its JavaScript; a file, since a $ does not survive the shell.
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_functions.txt
+    "-sEXPORTED_FUNCTIONS=['_main','_kelvarro_frame_count','_kelvarro_busy_ms']"
+    -sMINIFY_HTML=0 --shell-file ${shell} --pre-js ${prejs}
+    --preload-file ${KELVARRO_WEB_ASSETS}@/assets)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
+    ${shell} ${prejs} ${CMAKE_SOURCE_DIR}/web/library_functions.txt ${WEB_ASSET_FILES})
+endfunction()
+
+kelvarro_web_page(kelvarro app/kelvarro_web.cpp)
+# Built on demand (scripts/test-web.sh --measure): a match with six balls for the frame rate.
+kelvarro_web_page(kelvarro-bench bench/web/match_fps_main.cpp)
+set_target_properties(kelvarro-bench PROPERTIES EXCLUDE_FROM_ALL ON)

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the browser version and plays it through in headless Chromium: the chooser, the German
-# flag, "Lade", the menu, play, a kick, and a reload that must keep the options.
+# flag, "Lade", the menu, play, a kick, a reload that must keep the options, and the page against
+# a kelvarro-scores on loopback.
 # Options go to tests/web/browser_smoke.py: --shots DIR keeps the screenshots, --measure prints
 # the page's size, the time to the chooser and the frame rates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build-web.sh kelvarro-sim kelvarro-scores
+for arg in "$@"; do
+  if [ "$arg" = "--measure" ]; then cmake --build build-web -j"$(nproc)" --target kelvarro-bench; fi
+done
 python3 tests/web/browser_smoke.py build-web build/kelvarro-sim "$@"

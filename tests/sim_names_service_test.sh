@@ -39,11 +39,14 @@ sim() {  # docs [sim args...] ; the script comes on stdin
   "$build/kelvarro-sim" --docs "$docs" "$@"
 }
 
-# Ann registers from the menu, then renames herself.
+# Ann registers from the menu (its gear, then the name button), then renames herself.
 {
   echo "goto menu"
-  echo "overlay name callingFunction=menu"
-  echo "wait 1000"
+  echo "wait 500"
+  echo "tap 920 40"
+  echo "wait 800"
+  echo "tap 920 100"
+  echo "wait 1500"
   echo "type Ann"
   echo "$kb_ok"
   echo "$name_ok_menu"

@@ -110,20 +110,20 @@ def start_service(sim, work):
     program = os.path.join(os.path.dirname(os.path.abspath(sim)), "kelvarro-scores")
     if not os.access(program, os.X_OK):
         return None, "no kelvarro-scores beside kelvarro-sim"
-    probe = socket.socket()
-    try:
-        probe.bind(("127.0.0.1", SERVICE_PORT))
+    try:  # someone else's service there would take the page's requests
+        socket.create_connection(("127.0.0.1", SERVICE_PORT), timeout=1).close()
+        return None, "another program answers on port %d" % SERVICE_PORT
     except OSError:
-        return None, "port %d is in use" % SERVICE_PORT
-    finally:
-        probe.close()
+        pass
     log = open(os.path.join(work, "service.log"), "w")
     proc = subprocess.Popen([program, "--port", str(SERVICE_PORT), "--db",
                              os.path.join(work, "scores.sqlite"), "--version-android", "243",
                              "--version-ios", "243"], stdout=log, stderr=subprocess.STDOUT)
-    for _ in range(100):
+    for _ in range(200):
         if "listening" in open(log.name).read():
             return proc, log.name
+        if proc.poll() is not None:  # the port still held by closing connections, say
+            return None, "kelvarro-scores did not start: " + open(log.name).read().strip()
         time.sleep(0.05)
     proc.kill()
     fail("kelvarro-scores did not start: " + open(log.name).read())
@@ -139,7 +139,8 @@ def update_reference(sim, shots, flag):
     lines = out.splitlines()
     if json.loads(lines[0])["overlays"] != ["update"]:
         fail("the driver shows no new-version notice against the service: " + out[:300])
-    return path, centre(objects_of(lines[1]), "button-go_")
+    objects = objects_of(lines[1])
+    return path, centre(objects, "button-go_"), centre(objects, "button-nah_")
 
 
 def serve(directory):
@@ -208,6 +209,115 @@ class Session:
         return self.b.evaluate("Module._kelvarro_frame_count ? Module._kelvarro_frame_count() : 0")
 
 
+# The player has named himself: his options record in the page's IndexedDB says so. Run on a
+# page of the game's origin that is not the game, so no copy of the game's overwrites it.
+NAME_SCRIPT = """new Promise((done, fail) => {
+  const open = indexedDB.open('/docs');
+  open.onerror = () => fail('no IndexedDB /docs');
+  open.onsuccess = () => {
+    const db = open.result;
+    const tx = db.transaction(['FILE_DATA'], 'readwrite');
+    const store = tx.objectStore('FILE_DATA');
+    const key = '/docs/options.kelvarro';
+    const get = store.get(key);
+    get.onsuccess = () => {
+      const entry = get.result;
+      const text = new TextDecoder().decode(entry.contents);
+      entry.contents = new TextEncoder().encode(text.replace('username=*none,', 'username=%s,'));
+      entry.timestamp = new Date();
+      store.put(entry, key);
+    };
+    tx.oncomplete = () => { db.close(); done(true); };
+    tx.onerror = () => fail('not written');
+  };
+})"""
+PLAYER = "WebTester"
+
+
+def against_service(s, url, sim, work, shots):
+    """A page from another origin (its own, empty IndexedDB: a first run again) talks to a
+    kelvarro-scores on loopback through the browser's fetch and the service's CORS header: the
+    version check shows the notice its answer calls for, whose button opens the store in a new
+    tab; then, named, the player loses a match and the page uploads the score, signed with our
+    own MD5, which the service (OpenSSL's MD5) accepts. Returns what was checked, or None."""
+    service, log = start_service(sim, work)
+    if not service:
+        print("browser test: the score service part skipped: " + log)
+        return None
+    browser = s.b
+    requests = lambda path: open(log).read().count("GET /" + path)  # noqa: E731
+    try:
+        path, get, later = update_reference(sim, shots, s.refs["flag"])
+        add_reference(s.refs, "update", path)
+        asked = requests("checkupdate.php")
+        browser.navigate(url)
+        s.wait_for("chooser", 60, name="service-chooser")
+        s.touch(s.refs["flag"])
+        s.wait_for("update", 30, name="service-update")
+        if requests("checkupdate.php") != asked + 1:
+            fail("the service saw no request from the page: " + open(log).read()[-500:])
+        time.sleep(1.0)  # the notice's buttons take touches once it stands
+        tabs = browser.new_tabs()
+        s.touch(get)
+        opened = browser.wait_new_tab(tabs, 10)
+        if not opened or "details?id=" not in opened:
+            fail("no new tab with the store's page: %r" % opened)
+
+        browser.navigate(url.rsplit("/", 1)[0] + "/")  # the same origin, without the game
+        time.sleep(1.0)  # the game's last copy to IndexedDB, as it left, has landed
+        if not browser.evaluate_async(NAME_SCRIPT % PLAYER):
+            fail("the options record in IndexedDB could not be changed")
+        browser.navigate(url)
+        s.wait_for("lade", 30, name="service-named")
+        # Not answered yet, the notice comes again; "later" leaves it for this run.
+        s.wait_for("update", 30, name="service-named")
+        time.sleep(1.0)
+        s.touch(later)
+        s.wait_for("menu", 10, name="service-named")
+        time.sleep(1.0)
+        s.touch(s.refs["play"])
+        s.wait_for("match", 20, name="service-match")
+        time.sleep(2.0)
+        # Touches let go at once: the weakest kicks, which miss, until the lives are gone and
+        # the score goes up.
+        deadline = time.monotonic() + 150
+        while requests("addscore.php") == 0:
+            if time.monotonic() > deadline:
+                s.shot("service-play")
+                fail("no score upload within 150 s of play: " + open(log).read()[-500:])
+            s.touch(s.refs["pitch"], hold_s=0)
+            time.sleep(3.0)  # a kick each time a ball can be there
+        time.sleep(1.5)
+        s.shot("service-gameover")
+        uploads = [l for l in open(log).read().splitlines() if "GET /addscore.php" in l]
+        if not any(" 200 " in l and l.endswith(" " + PLAYER) for l in uploads):
+            fail("the service refused the page's upload: %s" % uploads)
+        return "the score service (version check, score upload), a new tab"
+    finally:
+        service.terminate()
+        service.wait(timeout=10)
+
+
+RATE_SCRIPT = """new Promise(done => {
+  const frames = Module._kelvarro_frame_count(), busy = Module._kelvarro_busy_ms();
+  const start = performance.now();
+  let shown = 0;
+  const tick = () => {
+    if (performance.now() - start < 5000) { shown++; requestAnimationFrame(tick); return; }
+    const s = (performance.now() - start) / 1000;
+    const games = Module._kelvarro_frame_count() - frames;
+    done([games / s, shown / s, (Module._kelvarro_busy_ms() - busy) / games]);
+  };
+  requestAnimationFrame(tick);
+})"""
+
+
+def measure_rates(browser):
+    """Game frames and display frames per second over five seconds of the page as it is, and
+    the loop's milliseconds per game frame (updating and drawing)."""
+    return browser.evaluate_async(RATE_SCRIPT)
+
+
 def page_errors(browser):
     return [c for c in browser.console if c.startswith("exception") or "Aborted" in c]
 
@@ -268,14 +378,7 @@ def main():
                 png.distance(held, legs["hold"]), png.distance(held, legs["kick"]),
                 png.distance(swung, legs["hold"]), png.distance(swung, legs["kick"])))
 
-        rates = None
-        if args.measure:
-            f0, t0 = s.frames(), time.monotonic()
-            raf = browser.evaluate_async(
-                "new Promise(r => { let n = 0; const t = performance.now();"
-                " const tick = () => { if (performance.now() - t < 3000) { n++; requestAnimationFrame(tick); }"
-                " else r(n * 1000 / (performance.now() - t)); }; requestAnimationFrame(tick); })")
-            rates = (s.frames() - f0) / (time.monotonic() - t0), raf
+        rates = measure_rates(browser) if args.measure else None
 
         # The options file went to IndexedDB: a reload is no first run, so no chooser.
         s.seen = []
@@ -287,35 +390,15 @@ def main():
         if errors:
             fail("the page reported errors: %s" % errors[:5])
 
-        # A page from another origin (its own, empty IndexedDB: a first run again) asks the score
-        # service on loopback for the newest version, through the browser's fetch and the
-        # service's CORS header, and shows the notice the answer file calls for.
-        service, why = start_service(args.sim, work)
-        if service:
-            try:
-                path, get = update_reference(args.sim, shots, refs["flag"])
-                add_reference(refs, "update", path)
-                asked = open(why).read().count("GET /checkupdate.php")
-                browser.navigate(url.replace("127.0.0.1", "localhost"))
-                s.wait_for("chooser", 60, name="service-chooser")
-                s.touch(refs["flag"])
-                s.wait_for("update", 30, name="service-update")
-                if open(why).read().count("GET /checkupdate.php") != asked + 1:
-                    fail("the service saw no request from the page: " + open(why).read()[-500:])
-                # "Get it" hands the store's address to the browser: a new tab.
-                time.sleep(1.0)  # the notice's buttons take touches once it stands
-                tabs = browser.new_tabs()
-                s.touch(get)
-                opened = browser.wait_new_tab(tabs, 10)
-                if not opened or "details?id=" not in opened:
-                    fail("no new tab with the store's page: %r" % opened)
-                checked = "the score service, a new tab"
-            finally:
-                service.terminate()
-                service.wait(timeout=10)
-        else:
-            checked = None
-            print("browser test: the score service part skipped: " + why)
+        checked = against_service(s, url.replace("127.0.0.1", "localhost"), args.sim, work,
+                                  shots)
+        busy = None
+        bench = os.path.join(args.web, "kelvarro-bench.html")
+        if args.measure and os.path.exists(bench):
+            browser.navigate(url.replace("kelvarro.html", "kelvarro-bench.html"))
+            time.sleep(4.0)  # the match's entrance, the first six balls
+            s.shot("bench-six-balls")
+            busy = measure_rates(browser)
     finally:
         browser.close()
         server.shutdown()
@@ -325,7 +408,10 @@ def main():
                  for ext in ("html", "js", "wasm", "data")}
         print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
         print("load to chooser: %.2f s" % to_chooser)
-        print("match: %.1f game frames/s, %.1f display frames/s" % rates)
+        line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame"
+        print("match, level 1: " + line % tuple(rates))
+        if busy:
+            print("match, six balls: " + line % tuple(busy))
     print("browser smoke test passed: chooser, Lade, menu, match, kick, reload" +
           (", " + checked if checked else ""))
 

@@ -152,11 +152,14 @@ class Browser:
                 if t["type"] == "page"}
 
     def wait_new_tab(self, before, timeout):
-        """The address of a page opened since `before`, or None."""
+        """The address of a page opened since `before`, or None. The new tab is closed and ours
+        brought to the front again, where its display frames run."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for t in self.call("Target.getTargets", session=False)["targetInfos"]:
                 if t["type"] == "page" and t["targetId"] not in before and t["url"] not in ("", "about:blank"):
+                    self.call("Target.closeTarget", {"targetId": t["targetId"]}, session=False)
+                    self.call("Page.bringToFront")
                     return t["url"]
             time.sleep(0.2)
         return None

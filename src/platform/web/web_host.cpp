@@ -8,9 +8,13 @@
 namespace {
 
 platform::SdlApp* g_app = nullptr;
+double g_busyMs = 0;  // spent in the loop's turns, for the frame-rate measurement
 
 void stepOnce() {
-    if (!g_app->step()) emscripten_cancel_main_loop();
+    const double start = emscripten_get_now();
+    const bool goOn = g_app->step();
+    g_busyMs += emscripten_get_now() - start;
+    if (!goOn) emscripten_cancel_main_loop();
 }
 
 }  // namespace
@@ -18,6 +22,11 @@ void stepOnce() {
 // The page's count of game frames, read by the browser test and the frame-rate measurement.
 extern "C" EMSCRIPTEN_KEEPALIVE double kelvarro_frame_count() {
     return g_app ? static_cast<double>(g_app->runtime().frameCount()) : 0;
+}
+
+// Milliseconds the loop has spent in its turns so far: game frames, drawing and input.
+extern "C" EMSCRIPTEN_KEEPALIVE double kelvarro_busy_ms() {
+    return g_busyMs;
 }
 
 namespace platform {
