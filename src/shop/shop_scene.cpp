@@ -41,7 +41,7 @@ void registerScenes(SceneManager& scenes) {
 
 void ShopScene::create(const Params&) {
     Runtime& rt = runtime();
-    m_options = core::loadData(rt.files(), core::optionsFileName).value_or(core::defaultOptions());
+    m_options = core::loadOptions(rt.files());
     m_lang = m_options.getString("language", "en");
     if (m_options.getString("shopVisited") != "true") {
         m_options.set("shopVisited", "true");
