@@ -1,5 +1,5 @@
-// How the match's small art reads: the spent booster looks unavailable, and the life icons stand
-// out on every sky they are drawn on.
+// How the game's small art reads: the spent booster looks unavailable, the life icons stand out on
+// every sky they are drawn on, and the menu's dialect line leaves the title's letters whole.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -101,6 +101,30 @@ TEST(MatchArt, LifeIconsStandOutOnEverySky) {
             EXPECT_GT(sum / n, 1.0 / 3) << "sky luma " << skyLuma;
         }
     }
+}
+
+TEST(MenuArt, TheDialectLineLeavesTheTitleLettersWhole) {
+    // Both centred on x 480 in the title menu, the title at y 95 and the dialect line at y 135.
+    Picture title("title-name.png"), dialect("title-name_vie.png");
+    ASSERT_TRUE(title.s && dialect.s);
+    const int titleLeft = 480 - title.w() / 2, titleTop = 95 - title.h() / 2;
+    const int lineLeft = 480 - dialect.w() / 2, lineTop = 135 - dialect.h() / 2;
+    // The letters' own fill, light yellow to orange; the drop shadow beneath may be covered.
+    auto letter = [](const Rgba& p) { return p.a > 0.5 && p.r > 0.9 && p.g > 0.5 && p.b < 0.45; };
+    int letters = 0, lowest = 0;
+    for (int y = 0; y < title.h(); ++y)
+        for (int x = 0; x < title.w(); ++x) {
+            if (!letter(title.at(x, y))) continue;
+            ++letters;
+            lowest = std::max(lowest, titleTop + y);
+            const int lx = titleLeft + x - lineLeft, ly = titleTop + y - lineTop;
+            if (lx < 0 || ly < 0 || lx >= dialect.w() || ly >= dialect.h()) continue;
+            EXPECT_LT(dialect.at(lx, ly).a, 0.1)
+                << "the dialect line covers the title's letters at y " << titleTop + y;
+            if (dialect.at(lx, ly).a >= 0.1) return;
+        }
+    EXPECT_GT(letters, 5000);
+    EXPECT_GT(lowest, 90);  // the letters do hang down towards the line, so the check bites
 }
 
 }  // namespace

@@ -191,13 +191,15 @@ void flag(Painter& p, const Row& row) {
     p.stroke(field, ow, kInk);
 }
 
-/// The game's name, chunky letters with a deep shadow.
+/// The game's name, chunky letters with a deep shadow. `lift` raises the letters above the
+/// image's middle, where something laid over the image's lower part would hide them.
 void logo(Painter& p, const Row& row) {
     std::string word = row.text("text");
     Rgb top = row.color("color", Rgb::hex("#ffe14d")),
         bottom = row.color("color2", Rgb::hex("#ff8f1f"));
     double size = row.number("size", p.h * 0.78);
     double depth = row.number("depth", p.h * 0.07);
+    double y = p.h / 2 - depth / 2 - row.number("lift", 0);
     TextDef def{.size = size,
                 .fill = top,
                 .fillBottom = bottom,
@@ -206,14 +208,14 @@ void logo(Painter& p, const Row& row) {
                 .maxHeight = p.h - depth - 6,
                 .shadow = 0};
     for (int i = static_cast<int>(depth); i > 0; --i)
-        p.text(word, p.w / 2, p.h / 2 - depth / 2 + i,
+        p.text(word, p.w / 2, y + i,
                {.size = size,
                 .fill = Rgb::hex("#b33c00"),
                 .outline = size / 11,
                 .maxWidth = p.w - 10,
                 .maxHeight = p.h - depth - 6,
                 .shadow = 0});
-    p.text(word, p.w / 2, p.h / 2 - depth / 2, def);
+    p.text(word, p.w / 2, y, def);
 }
 
 /// Title lettering: on a ribbon, on a tag, or plain.
