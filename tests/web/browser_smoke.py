@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium, played as a first-time player would: the chooser, a
 touch on the German flag, the preload ("Lade"), the menu, a touch on play, the match, a kick held
-and released; then a reload, which must find the saved options (no chooser again).
+and released; then a reload, which must find the saved options (no chooser again); then, with a
+kelvarro-scores of its own on the build's port, the page against the service (see
+against_service).
 
 Each browser screenshot is compared with the headless driver's own pictures of the same screens,
 taken first from the same build's kelvarro-sim: a screen counts as drawn when its screenshot is
@@ -205,6 +207,12 @@ class Session:
         time.sleep(hold_s)
         self.b.mouse("mouseReleased", *where)
 
+    def finger(self, where, hold_s=0.1):
+        """A touch screen's tap (the other taps are the mouse's: both reach the game)."""
+        self.b.touch("touchStart", *where)
+        time.sleep(hold_s)
+        self.b.touch("touchEnd", *where)
+
     def frames(self):
         return self.b.evaluate("Module._kelvarro_frame_count ? Module._kelvarro_frame_count() : 0")
 
@@ -349,7 +357,7 @@ def main():
         s.wait_for("chooser", 60)
         to_chooser = time.monotonic() - started
 
-        s.touch(refs["flag"])
+        s.finger(refs["flag"])
         s.wait_for("lade", 10)
         s.wait_for("menu", 20)
         time.sleep(1.0)  # the cross-fade into the menu

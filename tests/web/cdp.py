@@ -124,6 +124,7 @@ class Browser:
         self.call("Runtime.enable")
         self.call("Emulation.setDeviceMetricsOverride",
                   {"width": self.width, "height": self.height, "deviceScaleFactor": 1, "mobile": False})
+        self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
 
     def wait_event(self, method, timeout=60):
         """Waits for the page's next event `method` (one that came before counts)."""
@@ -183,6 +184,11 @@ class Browser:
                   {"type": kind, "x": x, "y": y,
                    "button": "none" if kind == "mouseMoved" else "left", "clickCount": 1,
                    "buttons": 1 if kind == "mousePressed" else 0})
+
+    def touch(self, kind, x, y):
+        """A finger: touchStart at (x, y), or touchEnd."""
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
     def screenshot(self):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
