@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/skins.h"
-#include "match/match_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -257,9 +256,9 @@ std::vector<std::string> composedNames() {
     std::vector<std::string> names;
     for (std::string_view s : core::kSkinNames) {
         const std::string skin(s);
-        names.push_back(match::legImage(skin));
-        names.push_back(match::headImage(skin));
-        names.push_back(match::shootHeadImage(skin));
+        names.push_back(core::legImage(skin));
+        names.push_back(core::headImage(skin));
+        names.push_back(core::shootHeadImage(skin));
     }
     for (const std::string& base : kLanguageBound)
         for (const std::string& code : kLanguages) names.push_back(base + "_" + code + ".png");

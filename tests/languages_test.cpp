@@ -116,19 +116,19 @@ TEST(Languages, CreditsHaveEightLinesByPlatformAndLanguage) {
     const std::vector<Case> cases = {
         {"infoScreen",
          "en",
-         {"Kelvarro v2.4.3", "2014 - 2018", "", "created by", "Brightfen", "Tobias Lindner", "",
+         {"Kelvarro v2.4.3", "2014 - 2018", "", "created by", "Brightfen", "Kelvarro Crew", "",
           "Thanks for playing! :)"}},
         {"infoScreen",
          "de",
-         {"Kelvarro v2.4.3", "2014 - 2018", "", "kreiert von", "Brightfen", "Tobias Lindner", "",
+         {"Kelvarro v2.4.3", "2014 - 2018", "", "kreiert von", "Brightfen", "Kelvarro Crew", "",
           "Danke für's spielen! :)"}},
         {"infoScreenIOS",
          "vie",
-         {"Kelvarro v1.0", "2014 - 2016", "", "zommbastlt vo", "Brightfen", "Tobias Lindner", "",
+         {"Kelvarro v1.0", "2014 - 2016", "", "zommbastlt vo", "Brightfen", "Kelvarro Crew", "",
           "Dongsche fias spün! :)"}},
         {"infoScreenIOS",
          "en",
-         {"Kelvarro v1.0", "2014 - 2016", "", "created by", "Brightfen", "Tobias Lindner", "",
+         {"Kelvarro v1.0", "2014 - 2016", "", "created by", "Brightfen", "Kelvarro Crew", "",
           "Thanks for playing! :)"}},
     };
     for (const Case& c : cases) {

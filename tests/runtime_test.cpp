@@ -11,16 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "fixed_measurer.h"
+
 using namespace platform;
 
 namespace {
 
-struct FixedMeasurer : Measurer {
-    Size imageSize(const std::string&) override { return {100, 50}; }
-    Size textSize(const std::string&, const std::string&, double size, double) override {
-        return {10 * size, size};
-    }
-};
+using engine_test::FixedMeasurer;
 
 using Log = std::vector<std::string>;
 

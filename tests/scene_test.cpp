@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_measurer.h"
 #include "platform/runtime.h"
 #include "platform/scope.h"
 
@@ -22,12 +23,7 @@ void PrintTo(const Transition& t, std::ostream* os) {
 
 namespace {
 
-struct FixedMeasurer : Measurer {
-    Size imageSize(const std::string&) override { return {100, 50}; }
-    Size textSize(const std::string&, const std::string&, double size, double) override {
-        return {10 * size, size};
-    }
-};
+using engine_test::FixedMeasurer;
 
 /// What the test scenes saw, by instance tag ("b1" is the first scene b made).
 struct Recorder {

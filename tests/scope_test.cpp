@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_measurer.h"
 #include "platform/contact_router.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
@@ -17,12 +18,7 @@ using namespace platform;
 
 namespace {
 
-struct FixedMeasurer : Measurer {
-    Size imageSize(const std::string&) override { return {100, 50}; }
-    Size textSize(const std::string&, const std::string&, double size, double) override {
-        return {10 * size, size};
-    }
-};
+using engine_test::FixedMeasurer;
 
 /// A runtime and a little physics: a ball dropping onto a floor, so contact rules get asked.
 struct World {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_measurer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 
@@ -12,12 +13,7 @@ using namespace platform;
 
 namespace {
 
-struct FixedMeasurer : Measurer {
-    Size imageSize(const std::string&) override { return {100, 50}; }
-    Size textSize(const std::string&, const std::string&, double size, double) override {
-        return {10 * size, size};
-    }
-};
+using engine_test::FixedMeasurer;
 
 struct TweenTest : ::testing::Test {
     Clock clock;

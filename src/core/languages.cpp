@@ -19,7 +19,7 @@ std::string credits(std::string_view version, std::string_view years, std::strin
     s += years;
     s += "\n\n";
     s += createdBy;
-    s += "\nBrightfen\nTobias Lindner\n\n";
+    s += "\nBrightfen\nKelvarro Crew\n\n";
     s += thanks;
     return s;
 }

@@ -46,6 +46,10 @@ OptionsRecord defaultOptions() {
     return r;
 }
 
+OptionsRecord loadOptions(const platform::Files& files) {
+    return loadData(files, optionsFileName).value_or(defaultOptions());
+}
+
 bool migrateOptions(OptionsRecord& record, int month, const platform::Files& files) {
     bool saved = false;
     auto save = [&] {

@@ -24,6 +24,9 @@ bool isNumericOptionKey(std::string_view key);
 /// The record a new install starts with.
 OptionsRecord defaultOptions();
 
+/// The saved record, or a new install's record when there is none or it cannot be read.
+OptionsRecord loadOptions(const platform::Files& files);
+
 /// Brings a record written by an older version up to date, as the title menu does each time it
 /// is created. month is 1 (January) to 12. Saves to optionsFileName in files after the seasonal
 /// skin step and after the account step, when either changed something; the reserved skin keys

@@ -41,27 +41,7 @@ template <class T> T& onHudRow(T& obj, double dy = 0) {
     return obj;
 }
 
-bool hasOwnHead(const std::string& skin) {
-    static const std::array<const char*, 6> skins = {"chicken", "sheep",    "panda",
-                                                     "rabbit",  "reindeer", "santa"};
-    for (const char* s : skins)
-        if (skin == s) return true;
-    return false;
-}
-
 }  // namespace
-
-std::string legImage(const std::string& skin) {
-    return "leg-" + skin + ".png";
-}
-
-std::string headImage(const std::string& skin) {
-    return hasOwnHead(skin) ? "head_" + skin + ".png" : "head.png";
-}
-
-std::string shootHeadImage(const std::string& skin) {
-    return hasOwnHead(skin) ? "head_" + skin + "-shoot.png" : "head-shoot.png";
-}
 
 std::string levelText(const std::string& lang, int levelNo) {
     const std::string& word = core::languages::text("level", lang);
@@ -162,10 +142,10 @@ void makeGoalAndGrass(Match& m) {
 void makeStriker(Match& m) {
     const std::string skin = m.playerSkin();
     const double px = m.state.playerX, py = m.state.playerY;
-    const std::string legFile = legImage(skin);
+    const std::string legFile = core::legImage(skin);
 
     // The walk-in: copies of head, leg and shadow slide in from the left.
-    Image& headCopy = image(m, headImage(skin), px, py);
+    Image& headCopy = image(m, core::headImage(skin), px, py);
     Image& legCopy = image(m, legFile, px, py);
     legCopy.setAnchor(0.5, 0);
     Image& shadowCopy = image(m, "playershadow.png", px, 455);
@@ -187,8 +167,8 @@ void makeStriker(Match& m) {
     head.isVisible = false;
     m.sprites.head = head.ref<Image>();
 
-    m.sprites.anchorNormal = image(m, headImage(skin), px, py, 0).ref<Image>();
-    m.sprites.anchorShoot = image(m, shootHeadImage(skin), px, py, 0).ref<Image>();
+    m.sprites.anchorNormal = image(m, core::headImage(skin), px, py, 0).ref<Image>();
+    m.sprites.anchorShoot = image(m, core::shootHeadImage(skin), px, py, 0).ref<Image>();
 
     auto legRef = legCopy.ref<Image>();
     auto shadowRef = shadowCopy.ref<Image>();

@@ -18,11 +18,6 @@ void makeStopsAndOverlays(Match& m);
 /// Strength bar and booster button, then `gameoverInter`.
 void makeControls(Match& m);
 
-/// The visible heads of a skin: normal and shooting.
-std::string legImage(const std::string& skin);
-std::string headImage(const std::string& skin);
-std::string shootHeadImage(const std::string& skin);
-
 /// The level read-out for a level number: above 65 only the word and a blank.
 std::string levelText(const std::string& lang, int levelNo);
 /// Shows the level number in `levelNoText`, with the infinity sign and the small number above 65.

@@ -78,8 +78,7 @@ void MatchScene::create(const Params& params) {
     m.flags.useSanta = m.params.santa;
     if (m.params.restarts) m.state.numberOfRestarts = *m.params.restarts;
 
-    m.options =
-        core::loadData(runtime().files(), core::optionsFileName).value_or(core::defaultOptions());
+    m.options = core::loadOptions(runtime().files());
     m.state.lang = m.options.getString("language");
 
     if (m.mode == "arcade") {

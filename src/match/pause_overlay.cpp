@@ -2,6 +2,7 @@
 
 #include "core/languages.h"
 #include "core/options.h"
+#include "core/overlay_parts.h"
 #include "core/sounds.h"
 #include "platform/runtime.h"
 
@@ -21,17 +22,12 @@ void setShown(const Ref<Image>& img, bool shown) {
 }  // namespace
 
 void PauseOverlay::create(const Params& params) {
-    m_options =
-        core::loadData(runtime().files(), core::optionsFileName).value_or(core::defaultOptions());
+    m_options = core::loadOptions(runtime().files());
     m_lang = m_options.getString("language");
     m_restarts = get(params, "restarts").number(0);
 
     Group& v = view();
-    Rect& dim = v.newRect({0, 0, Color{0, 0, 0}});
-    dim.setAnchor(0, 0);
-    dim.holdToScreen(ScreenHold::Cover);  // follows a resized screen
-    dim.alpha = 0.6;
-    dim.setTouchHandler([](const TouchEvent&) { return true; });  // the match stays untouched
+    core::blackScreen(v, 0.6);  // the match stays untouched
     v.newImage("gamepaused-background.png").setPosition(kCx, kCy);
     v.newImage(core::langImage("gamepaused-title", m_lang)).setPosition(kCx, kCy - 42);
 

@@ -2,6 +2,7 @@
 
 #include "core/languages.h"
 #include "core/options.h"
+#include "core/overlay_parts.h"
 #include "core/sounds.h"
 #include "menus/menu_layout.h"
 #include "menus/store_pages.h"
@@ -15,26 +16,12 @@ namespace {
 
 constexpr double kHideMs = 400;
 
-Rect& blackScreen(Group& v) {
-    Rect& dim = v.newRect({0, 0, Color{0, 0, 0}});
-    dim.setAnchor(0, 0);
-    dim.holdToScreen(ScreenHold::Cover);  // follows a resized screen
-    dim.alpha = 0;
-    dim.setTouchHandler([](const TouchEvent&) { return true; });  // modal
-    return dim;
-}
-
-core::OptionsRecord loadOptions(Runtime& rt) {
-    return core::loadData(rt.files(), core::optionsFileName).value_or(core::defaultOptions());
-}
-
 }  // namespace
 
 void FramedOverlay::create(const Params&) {
-    m_options = loadOptions(runtime());
+    m_options = core::loadOptions(runtime().files());
     m_lang = m_options.getString("language", "en");
-    Rect& dim = blackScreen(view());
-    runtime().tweens().to(dim, {.alpha = 0.6, .timeMs = 500, .delayMs = 400});
+    core::dimScreen(scope(), view());
     Group& g = view().newGroup();
     g.setPosition(kCx, kCy);
     m_content = g.ref<Group>();
@@ -96,9 +83,7 @@ void InfoOverlay::build() {
 void InfoOverlay::willHide() {
     Group& g = content();
     runtime().tweens().cancelObject(g);
-    runtime().tweens().to(
-        g,
-        {.xScale = 0.1, .yScale = 0.1, .alpha = 0.0, .timeMs = 1000, .easing = Easing::OutElastic});
+    core::shrinkAway(scope(), g);
 }
 
 void RateOverlay::build() {
@@ -130,10 +115,9 @@ void UpdateOverlay::build() {
 }
 
 void LanguageSelector::create(const Params&) {
-    m_options = loadOptions(runtime());
+    m_options = core::loadOptions(runtime().files());
     Group& v = view();
-    Rect& dim = blackScreen(v);
-    runtime().tweens().to(dim, {.alpha = 1.0, .timeMs = 500});
+    scope().to(core::blackScreen(v, 0), {.alpha = 1.0, .timeMs = 500});
     Image& logo = v.newImage("splash_title.png");
     logo.setPosition(kCx, 55);
     m_items.push_back(logo.ref());

@@ -80,8 +80,7 @@ void GameOverOverlay::after(double ms, std::function<void()> fn) {
 
 void GameOverOverlay::create(const Params& params) {
     m_params = GameOverParams::from(params);
-    m_options =
-        core::loadData(runtime().files(), core::optionsFileName).value_or(core::defaultOptions());
+    m_options = core::loadOptions(runtime().files());
     m_lang = m_options.getString("language");
     m_fxOn = m_options.getString("fxOn");
 

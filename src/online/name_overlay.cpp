@@ -2,8 +2,8 @@
 
 #include "core/languages.h"
 #include "core/options.h"
+#include "core/overlay_parts.h"
 #include "core/sounds.h"
-#include "online/overlay_parts.h"
 #include "online/score_requests.h"
 #include "platform/runtime.h"
 
@@ -78,14 +78,13 @@ const std::optional<platform::WidgetTheme>& nameTheme(const std::string& assetsD
 }
 
 void NameOverlay::create(const platform::Params& params) {
-    m_options =
-        core::loadData(runtime().files(), core::optionsFileName).value_or(core::defaultOptions());
+    m_options = core::loadOptions(runtime().files());
     m_lang = m_options.getString("language", "en");
     callingFunction = platform::get(params, "callingFunction").string();
     const std::string username = m_options.getString("username", std::string(noUsername));
     currentName = username == noUsername ? "" : username;
 
-    dimScreen(scope(), view());
+    core::dimScreen(scope(), view());
 
     // A missing theme draws the kit's plain defaults rather than no field at all.
     platform::WidgetTheme theme =
@@ -295,7 +294,7 @@ void NameOverlay::close() {
 }
 
 void NameOverlay::willHide() {
-    if (Group* d = m_dialog.get()) shrinkAway(scope(), *d);
+    if (Group* d = m_dialog.get()) core::shrinkAway(scope(), *d);
 }
 
 void NameOverlay::didHide() {

@@ -2,10 +2,10 @@
 
 #include "core/languages.h"
 #include "core/options.h"
+#include "core/overlay_parts.h"
 #include "core/sounds.h"
 #include "online/csv.h"
 #include "online/name_overlay.h"
-#include "online/overlay_parts.h"
 #include "platform/http.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
@@ -57,8 +57,7 @@ void registerRankingScenes(platform::SceneManager& scenes) {
 }
 
 void WorldScoreOverlay::create(const platform::Params& params) {
-    m_options =
-        core::loadData(runtime().files(), core::optionsFileName).value_or(core::defaultOptions());
+    m_options = core::loadOptions(runtime().files());
     m_lang = m_options.getString("language", "en");
     m_username = m_options.getString("username", std::string(noUsername));
     m_lastSavedWorldRank =
@@ -71,7 +70,7 @@ void WorldScoreOverlay::create(const platform::Params& params) {
     else
         requestOwnRank();
 
-    if (!fromMatch()) dimScreen(scope(), view());
+    if (!fromMatch()) core::dimScreen(scope(), view());
     buildPanel();
     setLoading(true);
     m_frame = scope().onFrame([this] { onFrame(); });
@@ -377,7 +376,7 @@ void WorldScoreOverlay::onFrame() {
 }
 
 void WorldScoreOverlay::willHide() {
-    if (Group* p = m_panel.get()) shrinkAway(scope(), *p);
+    if (Group* p = m_panel.get()) core::shrinkAway(scope(), *p);
 }
 
 void WorldScoreOverlay::didHide() {

@@ -2,6 +2,7 @@
 
 #include "core/languages.h"
 #include "core/options.h"
+#include "core/overlay_parts.h"
 #include "core/sounds.h"
 #include "platform/runtime.h"
 #include "platform/scope.h"
@@ -30,17 +31,11 @@ void TryToBuyOverlay::create(const Params& params) {
     m_skinName = get(params, "skinName").string();
     m_price = static_cast<int>(get(params, "price").number());
     m_skinDisplayName = get(params, "skinDisplayName").string();
-    m_options =
-        core::loadData(runtime().files(), core::optionsFileName).value_or(core::defaultOptions());
+    m_options = core::loadOptions(runtime().files());
     m_lang = m_options.getString("language", "en");
 
     Group& v = view();
-    Rect& dim = v.newRect({.fill = Color{0, 0, 0}});
-    dim.setAnchor(0, 0);
-    dim.holdToScreen(ScreenHold::Cover);
-    dim.alpha = 0;
-    dim.setTouchHandler([](const TouchEvent&) { return true; });  // modal
-    scope().to(dim, {.alpha = 0.6, .timeMs = 500, .delayMs = 400});
+    core::dimScreen(scope(), v);
     v.newImage("buy-stuff-really-bg.png").setPosition(kCx, kCy);
     v.newImage(core::langImage("buy-stuff-really-title", m_lang)).setPosition(kCx, kCy - 110);
 

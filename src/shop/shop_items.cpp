@@ -5,6 +5,7 @@
 
 #include "core/languages.h"
 #include "core/loadsave.h"
+#include "core/skins.h"
 
 namespace shop {
 
@@ -28,15 +29,8 @@ bool isOwned(const core::OptionsRecord& record, const ShopItem& item) {
     return !isBooster(item) && record.getString(item.skin, "") == "true";
 }
 
-std::string legImage(std::string_view skin) {
-    return "leg-" + std::string(skin) + ".png";
-}
-
 std::string headImage(std::string_view skin) {
-    if (skin == "santa") return "head_santa-shoot.png";
-    for (std::string_view own : {"reindeer", "panda", "chicken", "rabbit", "sheep"})
-        if (skin == own) return "head_" + std::string(skin) + ".png";
-    return "head.png";
+    return skin == "santa" ? core::shootHeadImage(skin) : core::headImage(skin);
 }
 
 int coinCountValue(int from, int to, double elapsedMs, double durationMs) {

@@ -84,8 +84,7 @@ constexpr double boxCentreX(int box, int page) {
 /// Owned once the record holds "true" under the skin's name; the booster never is.
 bool isOwned(const core::OptionsRecord& record, const ShopItem& item);
 
-/// The leg and head previews of a skin's box.
-std::string legImage(std::string_view skin);
+/// The head shown in a skin's box: Santa's is the shooting one.
 std::string headImage(std::string_view skin);
 
 /// The coin read-out at elapsedMs of a count from `from` to `to` over durationMs: the whole part

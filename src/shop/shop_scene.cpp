@@ -4,6 +4,7 @@
 
 #include "core/languages.h"
 #include "core/options.h"
+#include "core/skins.h"
 #include "core/sounds.h"
 #include "platform/ads.h"
 #include "platform/numbers.h"
@@ -41,7 +42,7 @@ void registerScenes(SceneManager& scenes) {
 
 void ShopScene::create(const Params&) {
     Runtime& rt = runtime();
-    m_options = core::loadData(rt.files(), core::optionsFileName).value_or(core::defaultOptions());
+    m_options = core::loadOptions(rt.files());
     m_lang = m_options.getString("language", "en");
     if (m_options.getString("shopVisited") != "true") {
         m_options.set("shopVisited", "true");
@@ -124,7 +125,7 @@ void ShopScene::buildBox(const ShopItem& item) {
         v.picture = pic.ref<Image>();
     } else {
         const bool rabbit = std::string_view(item.skin) == "rabbit";
-        Image& leg = g.newImage(legImage(item.skin));
+        Image& leg = g.newImage(core::legImage(item.skin));
         leg.setPosition(x, kCy + (rabbit ? 65 : 60));
         Image& head = g.newImage(headImage(item.skin));
         head.setPosition(x, kCy + (rabbit ? -44 : -49));

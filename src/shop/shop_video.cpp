@@ -4,6 +4,7 @@
 #include "build_settings.h"
 #include "core/device.h"
 #include "core/languages.h"
+#include "core/overlay_parts.h"
 #include "core/sounds.h"
 #include "platform/ads.h"
 #include "platform/runtime.h"
@@ -71,11 +72,7 @@ void ShopScene::showVideoWaitPanel() {
     m_videoPanelShown = true;
     Group& panel = view().newGroup();
     m_panel = panel.ref<Group>();
-    Rect& dim = panel.newRect({.fill = Color{0, 0, 0}});
-    dim.setAnchor(0, 0);
-    dim.holdToScreen(ScreenHold::Cover);
-    dim.alpha = 0.6;
-    dim.setTouchHandler([](const TouchEvent&) { return true; });  // nothing beneath acts
+    core::blackScreen(panel, 0.6);
     panel.newImage("loading-video-bg.png").setPosition(kCx, kCy);
     panel.newImage(core::langImage("loading-video-title", m_lang)).setPosition(kCx, kCy - 109);
     Text& message = panel.newText({.text = core::languages::text("infoText1", m_lang),

@@ -1,13 +1,18 @@
-#include "online/overlay_parts.h"
+#include "core/overlay_parts.h"
 
-namespace online {
+namespace core {
 
-platform::Rect& dimScreen(platform::Scope& scope, platform::Group& view) {
-    platform::Rect& dim = view.newRect({.fill = platform::Color{0, 0, 0}});
+platform::Rect& blackScreen(platform::Group& parent, double alpha) {
+    platform::Rect& dim = parent.newRect({.fill = platform::Color{0, 0, 0}});
     dim.setAnchor(0, 0);
     dim.holdToScreen(platform::ScreenHold::Cover);
-    dim.alpha = 0;
+    dim.alpha = alpha;
     dim.setTouchHandler([](const platform::TouchEvent&) { return true; });
+    return dim;
+}
+
+platform::Rect& dimScreen(platform::Scope& scope, platform::Group& parent) {
+    platform::Rect& dim = blackScreen(parent, 0);
     scope.to(dim, {.alpha = 0.6, .timeMs = 500, .delayMs = 400});
     return dim;
 }
@@ -20,4 +25,4 @@ void shrinkAway(platform::Scope& scope, platform::Group& dialog) {
                       .easing = platform::Easing::OutElastic});
 }
 
-}  // namespace online
+}  // namespace core
