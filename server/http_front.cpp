@@ -108,6 +108,12 @@ HttpFront::~HttpFront() = default;
 
 int HttpFront::bind() {
     auto& s = impl_->server;
+    // Without SO_REUSEPORT (the library's default sets it): a second service on a port taken
+    // would otherwise start silently and share the requests with the first.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (impl_->config.port == 0) return s.bind_to_any_port(impl_->config.bind);
     return s.bind_to_port(impl_->config.bind, impl_->config.port) ? impl_->config.port : -1;
 }

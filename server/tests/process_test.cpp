@@ -158,6 +158,14 @@ TEST_F(ScoresProcess, OneFileServesOneProcess) {
     EXPECT_EQ(httpGet(service->port(), uploadTarget({.name = "Solo", .score = 1})).body, "1");
 }
 
+TEST_F(ScoresProcess, APortTakenIsRefusedNotShared) {
+    auto first = start();
+    const std::string port = std::to_string(first->port());
+    const std::filesystem::path other = dir_ / "other.sqlite";
+    EXPECT_THROW(ServiceProcess({"--db", other.string(), "--port", port}), std::runtime_error);
+    EXPECT_EQ(httpGet(first->port(), uploadTarget({.name = "Solo", .score = 1})).body, "1");
+}
+
 TEST_F(ScoresProcess, LimitsRequestsPerAddress) {
     auto service = start({"--limit", "5"});
     for (int i = 0; i < 5; ++i) EXPECT_EQ(httpGet(service->port(), "topscores.php").status, 200);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium, played as a first-time player would: the chooser, a
-touch on the German flag, the preload ("Lade"), the menu, a touch on play, the match, a kick held
+touch on the German flag (which starts the sound), the preload ("Lade"), the menu, a touch on play, the match, a kick held
 and released; then a reload, which must find the saved options (no chooser again); then, with a
 kelvarro-scores of its own on the build's port, the page against the service (see
 against_service).
@@ -326,6 +326,9 @@ def measure_rates(browser):
     return browser.evaluate_async(RATE_SCRIPT)
 
 
+AUDIO_STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+
+
 def page_errors(browser):
     return [c for c in browser.console if c.startswith("exception") or "Aborted" in c]
 
@@ -357,7 +360,14 @@ def main():
         s.wait_for("chooser", 60)
         to_chooser = time.monotonic() - started
 
+        # Browsers hold sound back until the player touches the page; the first touch starts it.
+        if browser.evaluate(AUDIO_STATE) != "suspended":
+            fail("sound before any touch: %r (the browser's autoplay policy?)" %
+                 browser.evaluate(AUDIO_STATE))
         s.finger(refs["flag"])
+        time.sleep(0.3)
+        if browser.evaluate(AUDIO_STATE) != "running":
+            fail("sound did not start with the first touch: %r" % browser.evaluate(AUDIO_STATE))
         s.wait_for("lade", 10)
         s.wait_for("menu", 20)
         time.sleep(1.0)  # the cross-fade into the menu

@@ -30,7 +30,7 @@ class Browser:
             "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--user-data-dir=" + self.profile, "--remote-debugging-pipe",
-            "--window-size=%d,%d" % (width, height), "--autoplay-policy=no-user-gesture-required",
+            "--window-size=%d,%d" % (width, height),
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
         ]
         # Chromium refuses to start as root with its sandbox; our users are not root.
