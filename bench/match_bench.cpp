@@ -3,14 +3,15 @@
 // into the software renderer.
 #include "../tests/match_fixture.h"
 #include "draw_loop.h"
+#include "thrown_balls.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
 
 namespace {
 
-constexpr int kBalls = 6;
-constexpr int kFlightFrames = 60;  // balls are thrown again after this many frames
+using bench::kBalls;
+using bench::kFlightFrames;
 
 /// A match at play with six balls thrown about and the striker kicking once a second.
 struct BusyMatch {
@@ -28,11 +29,8 @@ struct BusyMatch {
 
     void throwBalls() {
         platform::PhysicsWorld& w = *f.m().world;
-        for (int i = 0; i < kBalls; ++i) {
-            w.setTransform(balls[i], 200.0 + 90 * i, 80.0 + 40 * i, 0);
-            w.setLinearVelocity(balls[i], -250.0 + 150 * i, -350.0);
-            w.setAngularVelocity(balls[i], 90);
-        }
+        bench::throwBalls(w, balls);
+        for (platform::BodyHandle b : balls) w.setAngularVelocity(b, 90);
     }
 
     void step() {

@@ -3,14 +3,15 @@
 // with drawing into the software renderer.
 #include "../tests/match_fixture.h"
 #include "draw_loop.h"
+#include "thrown_balls.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
 
 namespace {
 
-constexpr int kBalls = 6;
-constexpr int kFlightFrames = 60;
+using bench::kBalls;
+using bench::kFlightFrames;
 
 struct HeavyMatch {
     match_test::MatchFixture f;
@@ -33,13 +34,7 @@ struct HeavyMatch {
         throwBalls();
     }
 
-    void throwBalls() {
-        platform::PhysicsWorld& w = *f.m().world;
-        for (int i = 0; i < kBalls; ++i) {
-            w.setTransform(balls[i], 200.0 + 90 * i, 80.0 + 40 * i, 0);
-            w.setLinearVelocity(balls[i], -250.0 + 150 * i, -350.0);
-        }
-    }
+    void throwBalls() { bench::throwBalls(*f.m().world, balls); }
 
     // The explosion goes off again as soon as the last one has stopped emitting, as the game
     // starts it only when it is not running.

@@ -60,4 +60,18 @@ TEST(ClampedInt, HoldsEveryValueToTheRange) {
     EXPECT_EQ(platform::clampedInt(-1e20, INT_MIN, INT_MAX, 0), INT_MIN);
 }
 
+TEST(WholeParam, ReadsANumberAndFallsBackForAnythingElse) {
+    const platform::Params p = {
+        {"level", 14.9}, {"rank", -7.5}, {"big", 1e300}, {"small", -1e300},
+        {"nan", kNaN},   {"text", "12"}, {"yes", true},  {"null", platform::Value()}};
+    struct Case {
+        const char* key;
+        int expected;
+    };
+    const Case cases[] = {{"level", 14},      {"rank", -7}, {"big", INT_MAX},
+                          {"small", INT_MIN}, {"nan", -1},  {"text", -1},
+                          {"yes", -1},        {"null", -1}, {"missing", -1}};
+    for (const Case& c : cases) EXPECT_EQ(platform::wholeParam(p, c.key, -1), c.expected) << c.key;
+}
+
 }  // namespace

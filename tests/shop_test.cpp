@@ -255,6 +255,19 @@ TEST_F(ShopTest, OneCoinTooFewSaysSoAndChangesNothing) {
     EXPECT_EQ(text("buy", "coinText"), "19");
 }
 
+TEST_F(ShopTest, APriceNoIntHoldsIsHeldToTheLargestAndIsTooDear) {
+    enterShop([](core::OptionsRecord& r) { r.set("coins", 130); });
+    rt.scenes().showOverlay("try-to-buy", Transition::none(),
+                            {{"boxNo", 2},
+                             {"skinName", "argentina"},
+                             {"price", 1e300},
+                             {"skinDisplayName", "Argentina"}});
+    runFor(450);
+    ASSERT_EQ(overlay(), "try-to-buy");
+    EXPECT_EQ(number("try-to-buy", "price"), INT_MAX);
+    EXPECT_EQ(text("try-to-buy", "message"), core::languages::text("notEnoughCoins", "en"));
+}
+
 TEST_F(ShopTest, ABoughtSkinIsWornAtOnceAndTheNextMatchShowsIt) {
     enterShop([](core::OptionsRecord& r) { r.set("coins", 130); });
     ask(2);

@@ -23,14 +23,9 @@ using platform::Transition;
 
 namespace {
 
-/// A whole number from a record's or a parameter's double, held to int's range.
+/// A whole number from a record's double, held to int's range.
 int whole(double v, int fallback) {
     return platform::clampedInt(v, INT_MIN, INT_MAX, fallback);
-}
-
-int wholeParam(const Params& p, const char* key, int fallback) {
-    const platform::Value& v = platform::get(p, key);
-    return v.isNumber() ? whole(v.number(), fallback) : fallback;
 }
 
 const char* buttonName(GameOverOverlay::RankButton b) {
@@ -59,16 +54,16 @@ void registerScenes(platform::SceneManager& scenes) {
 
 GameOverParams GameOverParams::from(const Params& p) {
     GameOverParams g;
-    g.paramScore = std::max(0, wholeParam(p, "paramScore", 0));
-    g.paramBalls = wholeParam(p, "paramBalls", 0);
-    g.paramLevel = std::max(1, wholeParam(p, "paramLevel", 1));
-    g.paramGoals = std::max(0, wholeParam(p, "paramGoals", 0));
-    g.paramCoins = std::max(0, wholeParam(p, "paramCoins", 0));
-    g.paramBoosts = std::max(0, wholeParam(p, "paramBoosts", 0));
-    g.paramLevelsCompleted = std::max(0, wholeParam(p, "paramLevelsCompleted", 0));
+    g.paramScore = std::max(0, platform::wholeParam(p, "paramScore", 0));
+    g.paramBalls = platform::wholeParam(p, "paramBalls", 0);
+    g.paramLevel = std::max(1, platform::wholeParam(p, "paramLevel", 1));
+    g.paramGoals = std::max(0, platform::wholeParam(p, "paramGoals", 0));
+    g.paramCoins = std::max(0, platform::wholeParam(p, "paramCoins", 0));
+    g.paramBoosts = std::max(0, platform::wholeParam(p, "paramBoosts", 0));
+    g.paramLevelsCompleted = std::max(0, platform::wholeParam(p, "paramLevelsCompleted", 0));
     g.paramFinal = platform::get(p, "paramFinal").boolean(false);
-    g.paramRank = wholeParam(p, "paramRank", 0);
-    g.paramLastSavedWorldRank = wholeParam(p, "paramLastSavedWorldRank", -1);
+    g.paramRank = platform::wholeParam(p, "paramRank", 0);
+    g.paramLastSavedWorldRank = platform::wholeParam(p, "paramLastSavedWorldRank", -1);
     return g;
 }
 

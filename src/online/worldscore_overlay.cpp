@@ -36,11 +36,6 @@ constexpr double kListUnlockMs = 330, kButtonDelayMs = 100, kMedalScale = 0.62;
 const Color kDarkGrey = Color::hex("#3a3a3a");
 const Color kOwnRow = Color::hex("#fabe3b");
 
-int wholeParam(const platform::Params& p, const char* key, int fallback) {
-    const platform::Value& v = platform::get(p, key);
-    return v.isNumber() ? platform::clampedInt(v.number(), INT_MIN, INT_MAX, fallback) : fallback;
-}
-
 /// True when the answer holds a line with text that did not read as a ranking row.
 bool hasDamagedOnly(const std::vector<csv::Row>& rows, const std::vector<RankingRow>& read) {
     if (!read.empty()) return false;
@@ -63,7 +58,7 @@ void WorldScoreOverlay::create(const platform::Params& params) {
     m_lastSavedWorldRank =
         platform::clampedInt(m_options.getNumber("lastSavedWorldRank", -1), INT_MIN, INT_MAX, -1);
     callingFunction = platform::get(params, "callingFunction").string();
-    paramLastSavedWorldRank = wholeParam(params, "paramLastSavedWorldRank", -1);
+    paramLastSavedWorldRank = platform::wholeParam(params, "paramLastSavedWorldRank", -1);
 
     if (m_username == noUsername)
         requestList(false, std::nullopt);

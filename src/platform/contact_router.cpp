@@ -86,26 +86,24 @@ std::size_t ContactRouter::ruleCount() const {
 }
 
 // A rule is called from a copy: it may forget its own body, or another, on the way.
-void ContactRouter::preSolve(PreSolveContact& c) {
-    if (Rules* r = find(c.a.body); r && r->pre) {
-        PreRule rule = r->pre;
+template <class Rule, class Contact>
+void ContactRouter::callBothSides(Rule Rules::*kind, Contact& c) {
+    if (Rules* r = find(c.a.body); r && r->*kind) {
+        Rule rule = r->*kind;
         rule(c, c.a, c.b);
     }
-    if (Rules* r = find(c.b.body); r && r->pre) {
-        PreRule rule = r->pre;
+    if (Rules* r = find(c.b.body); r && r->*kind) {
+        Rule rule = r->*kind;
         rule(c, c.b, c.a);
     }
 }
 
+void ContactRouter::preSolve(PreSolveContact& c) {
+    callBothSides(&Rules::pre, c);
+}
+
 void ContactRouter::postSolve(const PostSolveContact& c) {
-    if (Rules* r = find(c.a.body); r && r->post) {
-        PostRule rule = r->post;
-        rule(c, c.a, c.b);
-    }
-    if (Rules* r = find(c.b.body); r && r->post) {
-        PostRule rule = r->post;
-        rule(c, c.b, c.a);
-    }
+    callBothSides(&Rules::post, c);
     if (m_generic) {
         GenericRule rule = m_generic;
         rule(c);

@@ -55,6 +55,8 @@ private:
     Rules& slot(BodyHandle body);
     void preSolve(PreSolveContact& c);
     void postSolve(const PostSolveContact& c);
+    /// Each side's rule of the kind, with that side first.
+    template <class Rule, class Contact> void callBothSides(Rule Rules::*kind, Contact& c);
 
     PhysicsWorld& m_world;
     Lifetime m_life;

@@ -20,4 +20,9 @@ int clampedInt(double v, int lo, int hi, int ifNaN) {
     return static_cast<int>(whole);
 }
 
+int wholeParam(const Params& p, const std::string& key, int fallback) {
+    const Value& v = get(p, key);
+    return v.isNumber() ? clampedInt(v.number(), INT_MIN, INT_MAX, fallback) : fallback;
+}
+
 }  // namespace platform

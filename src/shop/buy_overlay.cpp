@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/overlay_parts.h"
 #include "core/sounds.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "platform/scope.h"
 #include "shop/shop_items.h"
@@ -27,9 +28,9 @@ std::string buyQuestion(const std::string& skinName, const std::string& displayN
 }
 
 void TryToBuyOverlay::create(const Params& params) {
-    m_boxNo = static_cast<int>(get(params, "boxNo").number());
+    m_boxNo = wholeParam(params, "boxNo", 0);
     m_skinName = get(params, "skinName").string();
-    m_price = static_cast<int>(get(params, "price").number());
+    m_price = wholeParam(params, "price", 0);
     m_skinDisplayName = get(params, "skinDisplayName").string();
     m_options = core::loadOptions(runtime().files());
     m_lang = m_options.getString("language", "en");

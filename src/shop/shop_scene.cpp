@@ -331,8 +331,8 @@ void ShopScene::destroy() {
 
 Value ShopScene::call(const std::string& method, const Params& args) {
     if (method == "doBuy") {
-        doBuy(static_cast<int>(get(args, "boxNo").number()), get(args, "skinName").string(),
-              static_cast<int>(get(args, "price").number()));
+        doBuy(wholeParam(args, "boxNo", 0), get(args, "skinName").string(),
+              wholeParam(args, "price", 0));
         return {};
     }
     if (method == "toTitleScreen") return toTitleScreen();

@@ -94,37 +94,32 @@ SoundId SdlAudio::reportMissing(const std::string& file, const char* why) {
     return 0;
 }
 
-SoundId SdlAudio::loadEffect(const std::string& file) {
+template <class Clip>
+SoundId SdlAudio::loadOnce(const std::string& file, std::map<std::string, SoundId>& byFile,
+                           std::map<SoundId, Clip*>& clips, Clip* (*load)(const char*)) {
     if (!fileExists(file)) return reportMissing(file, nullptr);
     // Loaded once, whoever asks again.
-    if (auto it = m_effectFiles.find(file); it != m_effectFiles.end()) return it->second;
+    if (auto it = byFile.find(file); it != byFile.end()) return it->second;
     SoundId id = 0;
     if (!m_device) {
         id = *m_silent.insert(m_nextId++).first;
-    } else if (Mix_Chunk* chunk = Mix_LoadWAV(file.c_str())) {
+    } else if (Clip* clip = load(file.c_str())) {
         id = m_nextId++;
-        m_chunks[id] = chunk;
+        clips[id] = clip;
     } else {
         return reportMissing(file, Mix_GetError());
     }
-    m_effectFiles[file] = id;
+    byFile[file] = id;
     return id;
 }
 
+SoundId SdlAudio::loadEffect(const std::string& file) {
+    return loadOnce(
+        file, m_effectFiles, m_chunks, +[](const char* path) { return Mix_LoadWAV(path); });
+}
+
 SoundId SdlAudio::openStream(const std::string& file) {
-    if (!fileExists(file)) return reportMissing(file, nullptr);
-    if (auto it = m_streamFiles.find(file); it != m_streamFiles.end()) return it->second;
-    SoundId id = 0;
-    if (!m_device) {
-        id = *m_silent.insert(m_nextId++).first;
-    } else if (Mix_Music* music = Mix_LoadMUS(file.c_str())) {
-        id = m_nextId++;
-        m_streams[id] = music;
-    } else {
-        return reportMissing(file, Mix_GetError());
-    }
-    m_streamFiles[file] = id;
-    return id;
+    return loadOnce(file, m_streamFiles, m_streams, &Mix_LoadMUS);
 }
 
 void SdlAudio::playEffect(SoundId id) {

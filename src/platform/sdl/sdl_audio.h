@@ -56,6 +56,10 @@ private:
     bool post(std::function<void()> task);
     void musicFinished(unsigned generation);
     SoundId reportMissing(const std::string& file, const char* why);
+    /// A file's handle, loaded by load on the first ask (and not at all without a device).
+    template <class Clip>
+    SoundId loadOnce(const std::string& file, std::map<std::string, SoundId>& byFile,
+                     std::map<SoundId, Clip*>& clips, Clip* (*load)(const char*));
 
     mutable std::mutex m_posterMutex;  // the mixer's thread posts too
     Poster m_poster;
