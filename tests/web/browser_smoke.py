@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium, played as a first-time player would: the chooser, a
-touch on the German flag (which starts the sound), the preload ("Lade"), the menu, a touch on play, the match, a kick held
-and released; then a reload, which must find the saved options (no chooser again); then, with a
-kelvarro-scores of its own on the build's port, the page against the service (see
-against_service).
+touch on the German flag (which starts the sound), the preload ("Lade"), the menu, a touch on
+play, the match, a kick held and released, Escape for the pause; then a reload, which must find
+the saved options (no chooser again); then, with a kelvarro-scores of its own on the build's
+port, the page against the service (see against_service).
 
 Each browser screenshot is compared with the headless driver's own pictures of the same screens,
 taken first from the same build's kelvarro-sim: a screen counts as drawn when its screenshot is
@@ -29,7 +29,7 @@ import png  # noqa: E402
 
 WIDTH, HEIGHT = 960, 540
 SERVICE_PORT = 8642  # the build's scoreServiceBase
-SCREENS = ("chooser", "lade", "menu", "match")
+SCREENS = ("chooser", "lade", "menu", "match", "pause")
 # A shot shows a screen when it is nearer to the screen's reference than this share of the way
 # from a black frame to it: a blank canvas or the page's loading bar never passes, even for the
 # mostly black preload screen, while the browser's drawing matches the driver's within a few
@@ -87,7 +87,8 @@ def references(sim, out):
     leg = centre(objects_of(ask("objects")), "leg-")
     pitch = (480, 300)
     send("shot " + shot("match"), "down %d %d" % pitch, "wait 400", "shot " + shot("hold"),
-         "up %d %d" % pitch, "wait 150", "shot " + shot("kick"), "quit")
+         "up %d %d" % pitch, "wait 150", "shot " + shot("kick"), "wait 1000", "key back",
+         "wait 600", "shot " + shot("pause"), "quit")
     proc.stdin.close()
     proc.wait(timeout=60)
     if proc.returncode != 0:
@@ -398,6 +399,11 @@ def main():
 
         rates = measure_rates(browser) if args.measure else None
 
+        # Escape is the phone's back key: in a match it pauses.
+        time.sleep(0.5)
+        browser.key("Escape")
+        s.wait_for("pause", 5)
+
         # The options file went to IndexedDB: a reload is no first run, so no chooser.
         s.seen = []
         browser.reload()
@@ -430,7 +436,7 @@ def main():
         print("match, level 1: " + line % tuple(rates))
         if busy:
             print("match, six balls: " + line % tuple(busy))
-    print("browser smoke test passed: chooser, Lade, menu, match, kick, reload" +
+    print("browser smoke test passed: chooser, Lade, menu, match, kick, pause, reload" +
           (", " + checked if checked else ""))
 
 

@@ -190,6 +190,13 @@ class Browser:
         points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
         self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
+    def key(self, name):
+        """A key pressed and let go, by its DOM name ("Escape")."""
+        codes = {"Escape": 27}
+        for kind in ("keyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name,
+                                                 "windowsVirtualKeyCode": codes[name]})
+
     def screenshot(self):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
         return base64.b64decode(data)
