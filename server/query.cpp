@@ -1,19 +1,10 @@
 #include "query.h"
 
+#include "platform/hex.h"
+
 #include <algorithm>
 
 namespace scores {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> percentDecode(std::string_view text, std::size_t limit) {
     std::string out;
@@ -23,8 +14,8 @@ std::optional<std::string> percentDecode(std::string_view text, std::size_t limi
         char c = text[i];
         if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
-            int hi = hexValue(text[i + 1]);
-            int lo = hexValue(text[i + 2]);
+            int hi = platform::hexDigitValue(text[i + 1]);
+            int lo = platform::hexDigitValue(text[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             out += static_cast<char>(hi * 16 + lo);
             i += 2;

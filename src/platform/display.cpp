@@ -1,5 +1,7 @@
 #include "display.h"
 
+#include "hex.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -79,13 +81,6 @@ bool isEmpty(const Bounds& b) {
     return !(b.xMin <= b.xMax && b.yMin <= b.yMax);
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 Color Color::hex(const char* text) {
@@ -94,7 +89,7 @@ Color Color::hex(const char* text) {
     if (n != 6 && n != 8) return {};
     float parts[4] = {1, 1, 1, 1};
     for (std::size_t i = 0; i < n / 2; ++i) {
-        int hi = hexDigit(text[1 + 2 * i]), lo = hexDigit(text[2 + 2 * i]);
+        int hi = hexDigitValue(text[1 + 2 * i]), lo = hexDigitValue(text[2 + 2 * i]);
         if (hi < 0 || lo < 0) return {};
         parts[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
     }
