@@ -373,11 +373,7 @@ void addForceTimer(Match& m, Ball& ball) {
         schedule(period);
     };
     t.pauseTimer = [&m, self] {
-        ForceTimer& ft = self->forceTimer;
-        const double left = m.runtime.timers().pause(ft.myTimer);
-        forceTimerPaused(ft, m.runtime.now(), left);
-        m.runtime.timers().cancel(ft.myTimer);
-        ft.myTimer = {};
+        pauseForceTimer(self->forceTimer, m.runtime.timers(), m.runtime.now());
     };
     t.resumeTimer = [&m, self, schedule] {
         schedule(forceTimerResumed(self->forceTimer, m.runtime.now()));

@@ -164,13 +164,7 @@ void goalieJump(Match& m, double fy) {
         jump();
         schedule(g.legTimer.timerPeriod);
     };
-    t.pauseTimer = [&m, &g] {
-        ForceTimer& ft = g.legTimer;
-        const double left = m.runtime.timers().pause(ft.myTimer);
-        forceTimerPaused(ft, m.runtime.now(), left);
-        m.runtime.timers().cancel(ft.myTimer);
-        ft.myTimer = {};
-    };
+    t.pauseTimer = [&m, &g] { pauseForceTimer(g.legTimer, m.runtime.timers(), m.runtime.now()); };
     t.resumeTimer = [&m, &g, schedule] {
         schedule(forceTimerResumed(g.legTimer, m.runtime.now()));
     };

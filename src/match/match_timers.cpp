@@ -1,11 +1,18 @@
 #include "match/match_timers.h"
 
+#include "match/force_timing.h"
 #include "platform/display.h"
 
 #include <memory>
 #include <utility>
 
 namespace match {
+
+void pauseForceTimer(ForceTimer& ft, platform::TimerService& timers, double now) {
+    forceTimerPaused(ft, now, timers.pause(ft.myTimer));
+    timers.cancel(ft.myTimer);
+    ft.myTimer = {};
+}
 
 using platform::TimerHandle;
 

@@ -36,6 +36,10 @@ struct ForceTimer {
     std::function<void()> cancelTimer;
 };
 
+/// The step every `pauseTimer` takes: the pending push is stopped and the time it still had to
+/// wait is reckoned at now.
+void pauseForceTimer(ForceTimer& ft, platform::TimerService& timers, double now);
+
 /// The two timer lists of a match, `matchTimers` and `levelTimers`. An entry is the handle of a
 /// pending one-shot timer or, once it has fired, the marker false (an empty handle). Owned by the
 /// match scene; the timers themselves live in the runtime's TimerService. With a scope (the
