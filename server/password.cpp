@@ -1,5 +1,7 @@
 #include "password.h"
 
+#include "platform/crypto.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -8,17 +10,6 @@
 namespace scores {
 
 namespace {
-
-std::string hex(const unsigned char* bytes, unsigned int n) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    for (unsigned int i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0x0f];
-    }
-    return out;
-}
 
 std::string sha256Hex(std::string_view salt, std::string_view password) {
     std::string input;
@@ -29,7 +20,7 @@ std::string sha256Hex(std::string_view salt, std::string_view password) {
     if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("sha256 unavailable");
     }
-    return hex(digest, length);
+    return platform::lowerHex(digest, length);
 }
 
 }  // namespace
@@ -37,7 +28,7 @@ std::string sha256Hex(std::string_view salt, std::string_view password) {
 StoredPassword storePassword(std::string_view password) {
     unsigned char salt[16];
     if (RAND_bytes(salt, sizeof salt) != 1) throw std::runtime_error("no random bytes");
-    StoredPassword stored{.salt = hex(salt, sizeof salt)};
+    StoredPassword stored{.salt = platform::lowerHex(salt, sizeof salt)};
     stored.hash = sha256Hex(stored.salt, password);
     return stored;
 }

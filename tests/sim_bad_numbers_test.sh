@@ -59,6 +59,25 @@ if d["scene"] != "buy":
     print("FAILED: the shop did not stand:", d["scene"]); sys.exit(1)
 PY
 
+# Whole numbers no int holds in a call or an overlay's parameters stand for the nearest int.
+"$build/kelvarro-sim" --docs "$out/docs" > "$out/params.jsonl" <<'SCRIPT'
+goto level1 lang=en
+wait 1500
+call goalieEnter entryTime=100 toX=800 previousLevel=1e300 newLevel=-1e300
+wait 800
+goto buy
+wait 600
+overlay try-to-buy boxNo=1e300 price=1e300 skinName=argentina skinDisplayName=Argentina
+wait 500
+dump
+SCRIPT
+python3 - "$out/params.jsonl" <<'PY'
+import json, sys
+ask = json.loads(open(sys.argv[1]).readline())["state"]["try-to-buy"]
+if (ask["boxNo"], ask["price"], ask["enoughCoins"]) != (2147483647, 2147483647, False):
+    print("FAILED: the confirmation read", ask); sys.exit(1)
+PY
+
 # Far-off touches are no error: they touch nothing.
 printf 'goto level1 lang=en\ntap 1e300 -1e300\ndown -1e300 1e300\nmove 1e308 1e308\nup 0 0\nwait 100\n' |
   "$build/kelvarro-sim" --docs "$out/docs" > /dev/null

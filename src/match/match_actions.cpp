@@ -5,6 +5,7 @@
 #include "match/goalie_play.h"
 #include "match/level_features.h"
 #include "match/match_state.h"
+#include "platform/numbers.h"
 
 #include <functional>
 #include <map>
@@ -33,6 +34,20 @@ std::string text(const Params& a, const char* key, const char* fallback = "") {
 
 using Action = std::function<Value(Match&, const Params&)>;
 
+/// An action that always takes effect: it answers true.
+Action done(std::function<void(Match&, const Params&)> act) {
+    return [act = std::move(act)](Match& m, const Params& a) {
+        act(m, a);
+        return Value(true);
+    };
+}
+Action done(void (*act)(Match&)) {
+    return [act](Match& m, const Params&) {
+        act(m);
+        return Value(true);
+    };
+}
+
 const std::map<std::string, Action>& actions() {
     static const std::map<std::string, Action> table = {
         {"throwBall",
@@ -44,105 +59,55 @@ const std::map<std::string, Action>& actions() {
                                   .fy = opt(a, "fy")};
              return Value(throwBall(m, m.group, text(a, "type"), args) != nullptr);
          }},
-        {"goalieThrow",
-         [](Match& m, const Params& a) {
+        {"goalieThrow", done([](Match& m, const Params& a) {
              goalieThrow(m, m.group, num(a, "fx"), num(a, "fy"), num(a, "dx"), num(a, "dy"));
-             return Value(true);
-         }},
+         })},
         {"goalieEnter",
          [](Match& m, const Params& a) {
-             return Value(
-                 goalieEnter(m, m.group, num(a, "entryTime"), num(a, "fromX", 1090), num(a, "toX"),
-                             text(a, "kind", "standard"), static_cast<int>(num(a, "previousLevel")),
-                             static_cast<int>(num(a, "newLevel", m.levelNo)), opt(a, "y")));
+             return Value(goalieEnter(m, m.group, num(a, "entryTime"), num(a, "fromX", 1090),
+                                      num(a, "toX"), text(a, "kind", "standard"),
+                                      platform::wholeParam(a, "previousLevel", 0),
+                                      platform::wholeParam(a, "newLevel", m.levelNo), opt(a, "y")));
          }},
-        {"goalieLeave",
-         [](Match& m, const Params& a) {
+        {"goalieLeave", done([](Match& m, const Params& a) {
              goalieLeave(m, m.group, text(a, "kind", "standard"));
-             return Value(true);
-         }},
+         })},
         {"goalieStandUp",
-         [](Match& m, const Params& a) {
-             goalieStandUp(m, num(a, "x"), opt(a, "y"));
-             return Value(true);
-         }},
-        {"goalieTurnTo",
-         [](Match& m, const Params& a) {
+         done([](Match& m, const Params& a) { goalieStandUp(m, num(a, "x"), opt(a, "y")); })},
+        {"goalieTurnTo", done([](Match& m, const Params& a) {
              goalieTurnTo(m, num(a, "x"), num(a, "duration"), num(a, "rotation"));
-             return Value(true);
-         }},
-        {"goalieJump",
-         [](Match& m, const Params& a) {
-             goalieJump(m, num(a, "fy"));
-             return Value(true);
-         }},
+         })},
+        {"goalieJump", done([](Match& m, const Params& a) { goalieJump(m, num(a, "fy")); })},
         {"goaliePush",
-         [](Match& m, const Params& a) {
-             goaliePush(m, num(a, "fx"), num(a, "fy"));
-             return Value(true);
-         }},
-        {"goalieFlip",
-         [](Match& m, const Params& a) {
+         done([](Match& m, const Params& a) { goaliePush(m, num(a, "fx"), num(a, "fy")); })},
+        {"goalieFlip", done([](Match& m, const Params& a) {
              goalieFlip(m, num(a, "fx"), num(a, "fy"), num(a, "returnX"), num(a, "dx"),
                         num(a, "dy"), flag(a, "noReturn"));
-             return Value(true);
-         }},
-        {"goalieShuffle",
-         [](Match& m, const Params& a) {
+         })},
+        {"goalieShuffle", done([](Match& m, const Params& a) {
              goalieShuffle(m, num(a, "fx"), num(a, "fy"), opt(a, "fromX"), opt(a, "toX"));
-             return Value(true);
-         }},
-        {"goalieDash",
-         [](Match& m, const Params& a) {
+         })},
+        {"goalieDash", done([](Match& m, const Params& a) {
              goalieDash(m, num(a, "stopX"), num(a, "fx"), num(a, "fy"), flag(a, "dashTimer"));
-             return Value(true);
-         }},
-        {"goalieResponseJump",
-         [](Match& m, const Params&) {
-             goalieResponseJump(m);
-             return Value(true);
-         }},
-        {"standGoalieIfStaying",
-         [](Match& m, const Params&) {
-             standGoalieIfStaying(m);
-             return Value(true);
-         }},
-        {"setFullGoalTarget",
-         [](Match& m, const Params&) {
-             setFullGoalTarget(m, m.group);
-             return Value(true);
-         }},
+         })},
+        {"goalieResponseJump", done(goalieResponseJump)},
+        {"standGoalieIfStaying", done(standGoalieIfStaying)},
+        {"setFullGoalTarget", done([](Match& m, const Params&) { setFullGoalTarget(m, m.group); })},
         {"setTargetArrows",
          [](Match& m, const Params& a) {
              const std::optional<ArrowFlags> flags = arrowPattern(text(a, "pattern"));
              if (flags) setTargetArrows(m, m.group, *flags);
              return Value(flags.has_value());
          }},
-        {"removeTargetArrows",
-         [](Match& m, const Params&) {
-             removeTargetArrows(m);
-             return Value(true);
-         }},
-        {"knockArrowsAway",
-         [](Match& m, const Params&) {
-             knockArrowsAway(m);
-             return Value(true);
-         }},
-        {"placeStone",
-         [](Match& m, const Params& a) {
+        {"removeTargetArrows", done(removeTargetArrows)},
+        {"knockArrowsAway", done(knockArrowsAway)},
+        {"placeStone", done([](Match& m, const Params& a) {
              placeStone(m, m.group, num(a, "x"), num(a, "height", 10));
-             return Value(true);
-         }},
-        {"offerExtraLife",
-         [](Match& m, const Params& a) {
+         })},
+        {"offerExtraLife", done([](Match& m, const Params& a) {
              offerExtraLife(m, m.group, num(a, "x"), num(a, "y"));
-             return Value(true);
-         }},
-        {"announceMultiball",
-         [](Match& m, const Params&) {
-             announceMultiball(m);
-             return Value(true);
-         }},
+         })},
+        {"announceMultiball", done(announceMultiball)},
         {"setMatchFlag",
          [](Match& m, const Params& a) {
              const std::string name = text(a, "name");

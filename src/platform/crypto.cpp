@@ -4,6 +4,7 @@ namespace platform {
 
 namespace {
 
+constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 bool isUnreserved(unsigned char c) {
@@ -12,6 +13,16 @@ bool isUnreserved(unsigned char c) {
 }
 
 }  // namespace
+
+std::string lowerHex(const unsigned char* bytes, std::size_t n) {
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += kLowerHex[bytes[i] >> 4];
+        out += kLowerHex[bytes[i] & 0x0f];
+    }
+    return out;
+}
 
 std::string percentEncode(std::string_view text) {
     std::string out;

@@ -1,9 +1,13 @@
 #pragma once
-// Request signatures and query escaping for the score service.
+// Request signatures, digests written out and query escaping for the score service.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+/// The bytes as two lowercase hexadecimal digits each, high nibble first.
+std::string lowerHex(const unsigned char* bytes, std::size_t n);
 
 /// The MD5 digest of the text's bytes as 32 lowercase hexadecimal digits.
 std::string md5Hex(std::string_view text);

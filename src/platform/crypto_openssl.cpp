@@ -12,14 +12,7 @@ std::string md5Hex(std::string_view text) {
         // Only a broken OpenSSL set-up gets here; a wrong signature would be silent.
         throw std::runtime_error("md5 digest unavailable");
     }
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
+    return lowerHex(digest, length);
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "md5.h"
 
+#include "crypto.h"
+
 #include <array>
 #include <cstdint>
 
@@ -80,17 +82,11 @@ std::string md5HexPortable(std::string_view text) {
     compress(state, tail);
     if (tailSize == 128) compress(state, tail + 64);
 
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(32);
-    for (std::uint32_t word : state) {
-        for (int i = 0; i < 4; ++i) {
-            auto byte = static_cast<unsigned char>(word >> (8 * i));
-            hex += kHex[byte >> 4];
-            hex += kHex[byte & 0x0f];
-        }
-    }
-    return hex;
+    unsigned char digest[16];
+    for (std::size_t w = 0; w < state.size(); ++w)
+        for (std::size_t i = 0; i < 4; ++i)
+            digest[4 * w + i] = static_cast<unsigned char>(state[w] >> (8 * i));
+    return lowerHex(digest, sizeof digest);
 }
 
 }  // namespace platform
