@@ -16,6 +16,7 @@ import functools
 import http.server
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -53,9 +54,9 @@ def centre(objects, image_prefix):
     fail("no %s on the screen: %s" % (image_prefix, [o.get("image", o.get("text")) for o in objects]))
 
 
-def references(sim, out):
+def references(sim, out, work):
     """Runs the driver through the same steps; returns where to touch and the reference shots."""
-    docs = tempfile.mkdtemp(prefix="kelvarro-web-ref-")
+    docs = tempfile.mkdtemp(prefix="ref-docs-", dir=work)
     proc = subprocess.Popen([sim, "--docs", docs], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
 
@@ -132,9 +133,9 @@ def start_service(sim, work):
     fail("kelvarro-scores did not start: " + open(log.name).read())
 
 
-def update_reference(sim, shots, flag):
+def update_reference(sim, shots, flag, work):
     """The driver's first run against the service: the menu with the new-version notice."""
-    docs = tempfile.mkdtemp(prefix="kelvarro-web-ref-")
+    docs = tempfile.mkdtemp(prefix="ref-docs-", dir=work)
     path = os.path.join(shots, "reference-update.png")
     script = "tap %d %d\nwait 8000\ndump\nobjects\nshot %s\nquit\n" % (flag[0], flag[1], path)
     out = subprocess.run([sim, "--docs", docs, "--service", "http://127.0.0.1:%d/" % SERVICE_PORT],
@@ -256,7 +257,7 @@ def against_service(s, url, sim, work, shots):
     browser = s.b
     requests = lambda path: open(log).read().count("GET /" + path)  # noqa: E731
     try:
-        path, get, later = update_reference(sim, shots, s.refs["flag"])
+        path, get, later = update_reference(sim, shots, s.refs["flag"], work)
         add_reference(s.refs, "update", path)
         asked = requests("checkupdate.php")
         browser.navigate(url)
@@ -346,10 +347,16 @@ def main():
     if not os.path.exists(page):
         fail("no %s: build it with scripts/build-web.sh" % page)
     work = tempfile.mkdtemp(prefix="kelvarro-web-smoke-")
+    try:
+        run(args, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run(args, work):
     shots = args.shots or work
     os.makedirs(shots, exist_ok=True)
-
-    refs = references(args.sim, shots)
+    refs = references(args.sim, shots, work)
     server = serve(args.web)
     url = "http://127.0.0.1:%d/kelvarro.html" % server.server_address[1]
     browser = cdp.Browser(WIDTH, HEIGHT)
