@@ -1,9 +1,6 @@
 #include "match/scoring.h"
 
 #include "core/languages.h"
-#include "core/loadsave.h"
-#include "core/options.h"
-#include "match/match_layout.h"
 #include "match/match_state.h"
 #include "match/scoring_internal.h"
 #include "platform/runtime.h"

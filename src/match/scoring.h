@@ -4,12 +4,10 @@
 #include "core/sounds.h"
 
 #include <functional>
-#include <memory>
 
 namespace match {
 
 struct Match;
-struct Ball;
 
 /// Points for a goal: 10 times the whole number nearest |vx| / 100 (halves up), at least 10,
 /// times the multiplier.
@@ -19,8 +17,8 @@ int goalPoints(double vx, int multiplier);
 /// inclusive range; `lastPlayed` is `lastPlayedSoundFile`, updated for the few-member draw.
 core::Sound crowdSound(int members, int& lastPlayed, const std::function<int(int, int)>& draw);
 
-/// Sets the hooks `judgeBalls`, `onCollisionGeneric`, `goalPreSolve`, `addLife`, `loseLife`
-/// and `completeLevel`. Its state lives as long as the hooks, that is as long as the match.
+/// Sets the hooks `judgeBalls`, `onCollisionGeneric`, `goalPreSolve`, `addLife` and
+/// `cleanupScoring`. Its state lives as long as the hooks, that is as long as the match.
 void installScoring(Match& m);
 
 }  // namespace match
