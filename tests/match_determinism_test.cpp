@@ -51,7 +51,7 @@ TEST(MatchDeterminism, AScriptedMatchReplaysBitForBit) {
     EXPECT_GT(first.goals, 1) << "the replay should score and go through several levels";
     EXPECT_GT(first.levelNo, 2);
     // Eight kicks of different strengths from level 1, with the generated art.
-    EXPECT_EQ(first.hash, 10040736238086283781ull) << "hash moved: " << first.hash;
+    EXPECT_EQ(first.hash, 8663339195641357562ull) << "hash moved: " << first.hash;
 }
 
 }  // namespace

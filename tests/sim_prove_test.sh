@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The level prover: a line per level and a summary, the map's pictures and page, bad ranges.
+# The level prover: a line per level and a summary, the map's pictures and page, bad ranges; and
+# every scripted level can be won (a goalie too heavy for its somersault made level 33 unwinnable).
 set -euo pipefail
 build=${1:?build dir}
 out=$(mktemp -d)
@@ -15,6 +16,9 @@ for n in 1 2 3; do
     { echo "FAILED: no picture of level $n"; exit 1; }
   grep -q "level$n.png" "$out/map/index.html" || { echo "FAILED: index misses level $n"; exit 1; }
 done
+
+timeout 600 "$sim" --prove-levels --threads 4 > "$out/all" 2> "$out/err"
+grep -qx "levels won: 65/65" "$out/all" || { echo "FAILED: $(grep -v ': won' "$out/all")"; exit 1; }
 
 for bad in 0-3 5-2 66 x 1-99; do
   set +e

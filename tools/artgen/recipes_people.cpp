@@ -458,22 +458,17 @@ void leg(Painter& p, const Row& row) {
 
 // ---- goalie --------------------------------------------------------------------------------
 
-/// The goalie's body and leg in one image, hip at the top edge where the head is fixed.
+/// The goalie's leg, hip at the top edge where the head is fixed; as slim as the striker's leg,
+/// since its rectangle is the goalie's body and so its weight.
 void goalieBody(Painter& p, const Row& row) {
     cairo_t* cr = p.cr;
-    double cx = p.w / 2, k = p.h / 221;
+    double cx = p.w / 2, half = p.w / 2 - 1.5, k = p.h / 221;
     cairo_scale(cr, 1, k);
     Rgb jersey = row.color("jersey"), band = row.color("band"), shorts = row.color("shorts");
     Rgb sock = row.color("sock"), bootC = row.color("boot", kInk.lighter(0.1));
     Rgb skin = row.color("skin", kSkin);
     std::string pattern = row.text("pattern", "bands");
-    p.shape([&] { p.roundRect(cx - 13, 134, 26, 10, 4); }, body(skin));
-    auto sockArea = [&] { p.roundRect(cx - 13, 140, 26, 60, 8); };
-    p.shape(sockArea, body(sock));
-    p.fillFlat([&] { cairo_rectangle(cr, cx - 12, 148, 24, 5); }, band);
-    p.stroke(sockArea, 2.6, kInk);
-    p.shape([&] { p.roundRect(cx - 20, 100, 38, 40, 8); }, body(shorts));
-    auto jerseyArea = [&] { p.roundRect(cx - 21, -14, 40, 124, 12); };
+    auto jerseyArea = [&] { p.roundRect(cx - half, -14, 2 * half, 74, 9); };
     p.shape(jerseyArea, body(jersey));
     cairo_save(cr);
     cairo_new_path(cr);
@@ -482,21 +477,32 @@ void goalieBody(Painter& p, const Row& row) {
     if (pattern == "bands") {
         p.fillFlat(
             [&] {
-                cairo_rectangle(cr, cx - 22, 58, 44, 8);
-                cairo_rectangle(cr, cx - 22, 72, 44, 4);
+                cairo_rectangle(cr, cx - half, 36, 2 * half, 7);
+                cairo_rectangle(cr, cx - half, 48, 2 * half, 4);
             },
             band);
     } else if (pattern == "flames") {
-        for (int i = 0; i < 4; ++i)
-            p.fillFlat([&] { flamePath(p, cx - 16 + i * 11, 112, 12, 40 + 8 * (i % 2), 0.3); },
-                       band);
+        for (int i = 0; i < 3; ++i)
+            p.fillFlat(
+                [&] {
+                    flamePath(p, cx - half + 4 + i * (half - 4), 62, 10, 30 + 8 * (i % 2), 0.3);
+                },
+                band);
     } else {
         cairo_restore(cr);
         throw RowError("unknown jersey pattern \"" + pattern + "\"");
     }
     cairo_restore(cr);
     p.stroke(jerseyArea, 2.6, kInk);
-    boot(p, cx, 196, 221, p.w - 2, bootC, band);
+    auto shortsArea = [&] { p.roundRect(cx - half, 56, 2 * half, 50, 7); };
+    p.shape(shortsArea, body(shorts));
+    p.fillFlat([&] { cairo_rectangle(cr, cx - half + 1.5, 97, 2 * half - 3, 4); }, band);
+    p.shape([&] { p.roundRect(cx - half + 4, 100, 2 * half - 8, 24, 8); }, body(skin));
+    auto sockArea = [&] { p.roundRect(cx - half + 2, 116, 2 * half - 4, 84, 8); };
+    p.shape(sockArea, body(sock));
+    p.fillFlat([&] { cairo_rectangle(cr, cx - half + 3, 126, 2 * half - 6, 5); }, band);
+    p.stroke(sockArea, 2.6, kInk);
+    boot(p, cx + 1, 196, 221, p.w - 1.5, bootC, band);
 }
 
 /// The goalie's arm hanging from the shoulder, a big glove at its end.
