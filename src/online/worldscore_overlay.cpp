@@ -28,8 +28,9 @@ using platform::Transition;
 namespace {
 
 constexpr double kCx = platform::Stage::kWidth / 2, kCy = platform::Stage::kHeight / 2;
-// Panel-local places (the panel is 900 by 520, centred on the screen).
-constexpr double kTitleY = -215, kHeadY = -160, kLineY = -138, kRowGap = 38;
+// Panel-local places (the panel is 900 by 536, centred on the screen, so the tenth row stands
+// clear of its bottom frame).
+constexpr double kTitleY = -215, kHeadY = -166, kLineY = -144, kRowGap = 38;
 constexpr double kRankX = -335, kNameX = -270, kLevelsX = 180, kScoreX = 340;
 constexpr double kStatusY = 10, kStatusBox = 680, kStatusSize = 55;
 constexpr double kListUnlockMs = 330, kButtonDelayMs = 100, kMedalScale = 0.62;
