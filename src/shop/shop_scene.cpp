@@ -54,7 +54,9 @@ void ShopScene::create(const Params&) {
     buildTopBar();
     Group& boxes = view().newGroup();
     m_boxes = boxes.ref<Group>();
+    for (auto& page : m_pageGroups) page = boxes.newGroup().ref<Group>();
     for (const ShopItem& item : kShopItems) buildBox(item);
+    showOnlyPage(m_currentPage);
     enterBoxes();
 
     m_screenLocked = true;
@@ -99,7 +101,7 @@ void ShopScene::buildTopBar() {
 }
 
 void ShopScene::buildBox(const ShopItem& item) {
-    Group& g = *m_boxes.get();
+    Group& g = *m_pageGroups[item.page - 1].get();
     BoxView& v = m_views[item.box - 1];
     const double x = boxCentreX(item.box, item.page);
     const bool booster = isBooster(item);
@@ -272,12 +274,21 @@ void ShopScene::showShopPage(int page) {
     Group* boxes = m_boxes.get();
     if (!boxes) return;
     m_pageSliding = true;
+    // Every page passes by on the way, so all of them are drawn while the slide runs.
+    for (auto& p : m_pageGroups)
+        if (Group* g = p.get()) g->isVisible = true;
     scope().to(*boxes, {.x = boxes->x + (m_currentPage - page) * kW,
                         .timeMs = kSlideMs,
                         .onComplete = [this, page] {
                             m_currentPage = page;
                             m_pageSliding = false;
+                            showOnlyPage(page);
                         }});
+}
+
+void ShopScene::showOnlyPage(int page) {
+    for (int p = 1; p <= kPages; ++p)
+        if (Group* g = m_pageGroups[p - 1].get()) g->isVisible = p == page;
 }
 
 void ShopScene::highlightPage(int page) {
