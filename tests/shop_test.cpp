@@ -192,6 +192,28 @@ TEST_F(ShopTest, AWideScreenShowsOnlyThePageChosenBesideTheBarNotItsNeighbours) 
     EXPECT_EQ(legsOnScreen(), legsOf(4));
 }
 
+TEST_F(ShopTest, TheCoinReadOutStaysOnTheCanvasHoweverManyCoins) {
+    const double fullHeight = rt.stage().measurer().textSize("0", "Mecha", 60, 0).h;
+    struct Case {
+        int coins;
+        bool fullSize;
+    };
+    for (const Case& c : {Case{0, true}, {99999, true}, {1234567, false}, {INT_MAX, false}}) {
+        enterShop([&](core::OptionsRecord& r) { r.set("coins", c.coins); });
+        const std::string shown = std::to_string(c.coins);
+        ASSERT_EQ(text("buy", "coinText"), shown);
+        const Json objects = visibleObjects(rt.stage());
+        const Json* readout = nullptr;
+        for (const Json& o : objects.items())
+            if (const Json* t = o.find("text"); t && t->asString() == shown) readout = &o;
+        ASSERT_NE(readout, nullptr) << c.coins;
+        const double x = readout->find("x")->asNumber(), w = readout->find("w")->asNumber();
+        EXPECT_NEAR(x - w / 2, 830, 0.5) << c.coins;  // where the box starts, beside the coin
+        EXPECT_LE(x + w / 2, 955) << c.coins;
+        EXPECT_EQ(readout->find("h")->asNumber() == fullHeight, c.fullSize) << c.coins;
+    }
+}
+
 TEST_F(ShopTest, CaptionSizesFollowTheCatalogueInEveryLanguage) {
     // Box by box; 0 is a box without a caption.
     const std::vector<int> en = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 23,

@@ -51,6 +51,7 @@ private:
     void wearSkin(int box, const std::string& skin);
     void showBought(int box);
     void animateCoinCounter(int from, int to, double ms);
+    void showCoins(int value);
     void showBoosts();
     void save();
     std::string fxOn() const;
