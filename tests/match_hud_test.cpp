@@ -3,6 +3,7 @@
 // resized screen, with touches still landing where things are drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/game.h"
@@ -69,6 +70,23 @@ TEST(MatchHud, TheInfinitySignStandsClearOfTheWordInEveryLanguage) {
             level.contentBounds().xMin +
             f.stage().measurer().textSize(level.text(), level.def().font, 40, 0).w;
         EXPECT_LT(wordEnd, sign.contentBounds().xMin);
+    }
+}
+
+TEST(MatchHud, TheMultiballBannerSwingsClearOfThePauseSignInEveryLanguage) {
+    for (std::string_view lang : core::languages::codes) {
+        SCOPED_TRACE(std::string(lang));
+        HudMatch f{std::string(lang), 8};  // six balls: the banner opens the level
+        const Image& banner = *f.m().sprites.multiballImg.get();
+        const Bounds sign = f.m().sprites.pauseResumeRect->contentBounds();
+        double widest = 0;
+        for (int i = 0; i < 120; ++i, f.rt.frame()) {
+            if (banner.alpha <= 0) continue;
+            const Bounds b = banner.contentBounds();
+            widest = std::max(widest, b.width());
+            ASSERT_LT(b.xMax, sign.xMin) << "frame " << i << ", rotation " << banner.rotation;
+        }
+        EXPECT_GT(widest, 0.9 * banner.width) << "the banner was seen at its full size";
     }
 }
 

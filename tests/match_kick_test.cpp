@@ -266,12 +266,28 @@ TEST(MatchBooster, ASecondPressDuringThePressSpendsNothingAndKicksNothing) {
     EXPECT_EQ(f.m().kick->touchStartTime(), 0);
 }
 
-TEST(MatchBooster, APressWhileTheMatchIsLeftSpendsNothing) {
-    Kicker f([](core::OptionsRecord& r) { withBoosts(r, 3); });
-    f.m().isLeaving = true;  // as after a restart chosen in the pause overlay
-    f.tap(kBoosterX, kBoosterY);
-    EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 3);
-    EXPECT_FALSE(f.m().flags.flagNextBallBoosts);
+TEST(MatchBooster, APressOnAMatchThatIsOverSpendsNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(match::Match&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"leaving, as after a restart chosen in the pause overlay",
+         [](match::Match& m) { m.isLeaving = true; }},
+        {"after the last life, while the end of the match plays",
+         [](match::Match& m) { m.lives = 0; }},
+    };
+    for (const Case& c : cases) {
+        Kicker f([](core::OptionsRecord& r) { withBoosts(r, 3); });
+        c.end(f.m());
+        f.takeSounds();
+        f.tap(kBoosterX, kBoosterY);
+        f.runFor(120);
+        EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 3) << c.what;
+        EXPECT_FALSE(f.m().flags.flagNextBallBoosts) << c.what;
+        EXPECT_TRUE(f.takeSounds().empty()) << c.what;
+        EXPECT_EQ(f.m().sprites.booster->alpha, 1) << c.what;
+    }
 }
 
 TEST(MatchBooster, WithoutBoostersTheButtonIsHiddenAndTouchesReachThePitch) {

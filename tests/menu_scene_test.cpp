@@ -423,6 +423,22 @@ TEST_F(MenuTest, ChangingTheLanguageSwapsTheStrikerOnlyAcrossTheDialect) {
     EXPECT_FALSE(flag("menu", "menuInputEnabled"));
 }
 
+TEST_F(MenuTest, TheLanguageButtonShowsOneFlagAndEnglishForACodeNoneOfOurs) {
+    // A code that no version wrote (a file edited or damaged) reads as English everywhere;
+    // the button says so too rather than standing empty.
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "en"}, {"de", "de"}, {"vie", "vie"}, {"fr", "en"}};
+    for (const auto& [code, shown] : cases) {
+        writeOptions([code = code](core::OptionsRecord& r) { r.set("language", code); });
+        enterMenu();
+        std::vector<std::string> flags;
+        for (const std::string& image : visibleImages())
+            if (image.rfind("button-language_", 0) == 0) flags.push_back(image);
+        EXPECT_EQ(flags, std::vector<std::string>{std::string("button-language_") + shown + ".png"})
+            << code;
+    }
+}
+
 TEST_F(MenuTest, ANameChangedInAnOverlayStaysWhenTheMenuSavesAgain) {
     writeOptions();
     enterMenu();

@@ -157,6 +157,63 @@ TEST_F(ShopTest, EveryBoxStandsByTheFormulaAndAPageSlidesByWholeScreenWidths) {
     EXPECT_EQ(sounds(), (std::vector<std::string>{"tipped1"}));
 }
 
+TEST_F(ShopTest, AWideScreenShowsOnlyThePageChosenBesideTheBarNotItsNeighbours) {
+    // A phone of 19.5 by 9: about 104 units to spare left and right of the canvas, where the
+    // neighbouring pages' outer boxes stand.
+    rt.stage().setScreenSize(2436, 1125);
+    enterShop();
+    runFor(400);
+    auto legsOnScreen = [&] {
+        const double left = rt.stage().originX(), right = left + rt.stage().visibleWidth();
+        std::vector<std::string> legs;
+        const Json objects = visibleObjects(rt.stage());
+        for (const Json& o : objects.items()) {
+            const Json* img = o.find("image");
+            if (!img || img->asString().rfind("leg-", 0) != 0) continue;
+            const double x = o.find("x")->asNumber(), half = o.find("w")->asNumber() / 2;
+            if (x + half > left && x - half < right) legs.push_back(img->asString());
+        }
+        return legs;
+    };
+    auto legsOf = [](int page) {
+        std::vector<std::string> legs;
+        for (const shop::ShopItem& item : shop::kShopItems)
+            if (item.page == page && !shop::isBooster(item))
+                legs.push_back(std::string("leg-") + item.skin + ".png");
+        return legs;
+    };
+    EXPECT_EQ(legsOnScreen(), legsOf(1));
+    slideTo(2);
+    EXPECT_EQ(legsOnScreen(), legsOf(2));
+    tap(632, kBarY);
+    runFor(250);  // pages 3 and 4 pass by while the slide runs
+    EXPECT_GT(legsOnScreen().size(), legsOf(4).size());
+    runFor(270);
+    EXPECT_EQ(legsOnScreen(), legsOf(4));
+}
+
+TEST_F(ShopTest, TheCoinReadOutStaysOnTheCanvasHoweverManyCoins) {
+    const double fullHeight = rt.stage().measurer().textSize("0", "Mecha", 60, 0).h;
+    struct Case {
+        int coins;
+        bool fullSize;
+    };
+    for (const Case& c : {Case{0, true}, {99999, true}, {1234567, false}, {INT_MAX, false}}) {
+        enterShop([&](core::OptionsRecord& r) { r.set("coins", c.coins); });
+        const std::string shown = std::to_string(c.coins);
+        ASSERT_EQ(text("buy", "coinText"), shown);
+        const Json objects = visibleObjects(rt.stage());
+        const Json* readout = nullptr;
+        for (const Json& o : objects.items())
+            if (const Json* t = o.find("text"); t && t->asString() == shown) readout = &o;
+        ASSERT_NE(readout, nullptr) << c.coins;
+        const double x = readout->find("x")->asNumber(), w = readout->find("w")->asNumber();
+        EXPECT_NEAR(x - w / 2, 830, 0.5) << c.coins;  // where the box starts, beside the coin
+        EXPECT_LE(x + w / 2, 955) << c.coins;
+        EXPECT_EQ(readout->find("h")->asNumber() == fullHeight, c.fullSize) << c.coins;
+    }
+}
+
 TEST_F(ShopTest, CaptionSizesFollowTheCatalogueInEveryLanguage) {
     // Box by box; 0 is a box without a caption.
     const std::vector<int> en = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 23,

@@ -54,9 +54,9 @@ options "$out/d2" 0
 sim --docs "$out/d2" --model SM-G991B > "$out/video.jsonl" <<'SCRIPT'
 goto buy
 wait 500
-objects
 tap 632 58
 wait 600
+objects
 tap 743 330
 dump
 ad adStart error

@@ -201,8 +201,10 @@ void MenuScene::buildColumn() {
 }
 
 void MenuScene::showLanguageFlag() {
+    // By the image the code names, so a code that is none of ours shows English, as the texts do.
+    const std::string shown = core::langImage("button-language", m_lang);
     for (int i = 0; i < 3; ++i)
-        if (Image* f = m_flags[i].get()) f->isVisible = m_lang == kLanguages[i];
+        if (Image* f = m_flags[i].get()) f->isVisible = f->file() == shown;
 }
 
 void MenuScene::startPulse() {

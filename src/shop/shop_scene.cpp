@@ -21,6 +21,7 @@ namespace {
 constexpr double kEntryMs = 500, kEntryStepMs = 50, kEntryShift = 10, kLockMs = 400;
 constexpr double kSlideMs = 500, kCountMs = 1000, kBackGuardMs = 1000;
 constexpr double kPageButtonScale = 0.8;
+constexpr double kCoinLeft = kW - 60 - 70, kCoinRoom = 120;
 const Color kInk = Color::hex(kInkHex);
 const Color kDarkened{0.55f, 0.55f, 0.55f};
 
@@ -54,7 +55,9 @@ void ShopScene::create(const Params&) {
     buildTopBar();
     Group& boxes = view().newGroup();
     m_boxes = boxes.ref<Group>();
+    for (auto& page : m_pageGroups) page = boxes.newGroup().ref<Group>();
     for (const ShopItem& item : kShopItems) buildBox(item);
+    showOnlyPage(m_currentPage);
     enterBoxes();
 
     m_screenLocked = true;
@@ -93,13 +96,25 @@ void ShopScene::buildTopBar() {
     // The read-out's box (centred at W - 60, 140 wide) starts at 830: the coin stands clear of
     // it, on its left.
     bar.newImage("no-of-coins.png").setPosition(kW - 162, 0);
-    Text& readout = shopText(bar, std::to_string(coins()), 60, Align::Left, 140);
-    readout.setPosition(kW - 60, 0);
+    // Held by its left edge, where the box starts, so that a long number can be narrowed there.
+    Text& readout = shopText(bar, "", 60);
+    readout.setAnchor(0, 0.5);
+    readout.setPosition(kCoinLeft, 0);
     m_coinText = readout.ref<Text>();
+    showCoins(coins());
+}
+
+void ShopScene::showCoins(int value) {
+    Text* t = m_coinText.get();
+    if (!t) return;
+    t->setText(std::to_string(value));
+    // The box reaches past the canvas's right edge: five digits end short of it at size 60,
+    // a longer number is narrowed to the same room rather than cut off by the screen's edge.
+    t->setScale(std::min(1.0, kCoinRoom / t->width));
 }
 
 void ShopScene::buildBox(const ShopItem& item) {
-    Group& g = *m_boxes.get();
+    Group& g = *m_pageGroups[item.page - 1].get();
     BoxView& v = m_views[item.box - 1];
     const double x = boxCentreX(item.box, item.page);
     const bool booster = isBooster(item);
@@ -243,9 +258,7 @@ bool ShopScene::toTitleScreen() {
 void ShopScene::animateCoinCounter(int from, int to, double ms) {
     m_coinCount.cancel();
     const double start = runtime().now();
-    auto show = [this](int value) {
-        if (Text* t = m_coinText.get()) t->setText(std::to_string(value));
-    };
+    auto show = [this](int value) { showCoins(value); };
     show(from);
     m_coinCount = scope().onFrame([this, show, from, to, ms, start] {
         const double elapsed = runtime().now() - start;
@@ -272,12 +285,21 @@ void ShopScene::showShopPage(int page) {
     Group* boxes = m_boxes.get();
     if (!boxes) return;
     m_pageSliding = true;
+    // Every page passes by on the way, so all of them are drawn while the slide runs.
+    for (auto& p : m_pageGroups)
+        if (Group* g = p.get()) g->isVisible = true;
     scope().to(*boxes, {.x = boxes->x + (m_currentPage - page) * kW,
                         .timeMs = kSlideMs,
                         .onComplete = [this, page] {
                             m_currentPage = page;
                             m_pageSliding = false;
+                            showOnlyPage(page);
                         }});
+}
+
+void ShopScene::showOnlyPage(int page) {
+    for (int p = 1; p <= kPages; ++p)
+        if (Group* g = m_pageGroups[p - 1].get()) g->isVisible = p == page;
 }
 
 void ShopScene::highlightPage(int page) {

@@ -43,6 +43,7 @@ private:
     void boxTouched(const ShopItem& item);
     void pageTouched(int page);
     void showShopPage(int page);
+    void showOnlyPage(int page);
     void highlightPage(int page);
     void mainMenuTouched();
     bool onKey(const platform::KeyEvent& e);
@@ -50,6 +51,7 @@ private:
     void wearSkin(int box, const std::string& skin);
     void showBought(int box);
     void animateCoinCounter(int from, int to, double ms);
+    void showCoins(int value);
     void showBoosts();
     void save();
     std::string fxOn() const;
@@ -85,6 +87,8 @@ private:
     platform::Registration m_coinCount;
 
     platform::Ref<platform::Group> m_boxes, m_panel;
+    /// One group a page inside m_boxes: a wide screen would show the neighbours beside the page.
+    std::array<platform::Ref<platform::Group>, kPages> m_pageGroups;
     std::array<BoxView, kBoxes> m_views;
     platform::Ref<platform::Text> m_coinText, m_boostsText, m_videoMessage;
     std::array<platform::Ref<platform::Image>, kPages> m_pagePlain, m_pageLit;
