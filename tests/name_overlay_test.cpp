@@ -216,6 +216,25 @@ TEST_F(NameTest, AnAcceptedNameIsSavedAndTheOverlayClosesAfterTheCheck) {
     EXPECT_EQ(methods(), std::vector<std::string>{"toTitleScreen"});
 }
 
+TEST_F(NameTest, TheGreenCheckLeavesTheLongestNameClear) {
+    open("*none");
+    env.http().answer("changeusername.php", "OK");
+    submit("WWWWWWWWWWWW");
+    runFor(60);
+    const Json objects = visibleObjects(rt.stage());
+    const Json *name = nullptr, *check = nullptr;
+    for (const Json& o : objects.items()) {
+        if (const Json* t = o.find("text"); t && t->asString() == "WWWWWWWWWWWW") name = &o;
+        if (const Json* i = o.find("image"); i && i->asString() == "greencheck.png") check = &o;
+    }
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(check, nullptr);
+    auto edge = [](const Json* o, double side) {
+        return o->find("x")->asNumber() + side * o->find("w")->asNumber() / 2;
+    };
+    EXPECT_GE(edge(check, -1), edge(name, 1));
+}
+
 TEST_F(NameTest, FromTheMatchCancelAppearsOnlyAfterAConnectionFailure) {
     open("*none", "level1");
     EXPECT_FALSE(flag("name", "cancelShown"));

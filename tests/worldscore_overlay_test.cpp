@@ -258,6 +258,40 @@ TEST_F(RankingTest, FailuresRetryOnceInASeriesAndThenShowTheirError) {
     }
 }
 
+TEST_F(RankingTest, TheTopListButtonOutlivesTheRequestsOfTheOpening) {
+    // The player asks for the top list while the opening's own rank (here its retry) or its
+    // page is still on the way: only the top list shows, once, and no late error covers it.
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedHttp&)> script;
+    };
+    const Case cases[] = {
+        {"the own rank's retry answers after the top list",
+         [](ScriptedHttp& h) {
+             h.answerError("grabrank.php");
+             h.answer("grabrank.php", "150");
+             h.answer("sourroundingranks.php", rows(144, 155, "Ann", 150));
+         }},
+        {"the page around the own rank never answers",
+         [](ScriptedHttp& h) { h.answer("grabrank.php", "150"); }},
+    };
+    for (const Case& c : cases) {
+        open("Ann");
+        c.script(env.http());
+        env.http().answer("topscores.php", rows(1, 11));
+        runFor(1000);
+        tap(kTopX, kButtonY);
+        runFor(200);
+        runFor(10000);
+        EXPECT_EQ(ranks(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << c.what;
+        EXPECT_EQ(rowTexts("P1").size(), 1u) << c.what;
+        EXPECT_EQ(state("worldscore").find("status")->type(), Json::Type::Null) << c.what;
+        EXPECT_EQ(ranking()->ownRank, 150) << c.what << ": still handed back to the match";
+        EXPECT_FALSE(flag("worldscore", "pageUp")) << c.what;
+        EXPECT_TRUE(flag("worldscore", "pageDown")) << c.what;
+    }
+}
+
 TEST_F(RankingTest, MissingOrUnreadableAnswersShowTheirStatus) {
     struct Case {
         const char* what;

@@ -138,8 +138,9 @@ void NameOverlay::buildDialog() {
     hint.setPosition(0, kFieldY);
     hint.isVisible = currentName.empty();
     m_hint = hint.ref<Text>();
+    // Just past the field's right end: a long name fills the field to its margin.
     Image& check = d.newImage("greencheck.png");
-    check.setPosition(kFieldW / 2 - 26, kFieldY);
+    check.setPosition(kFieldW / 2 + 28, kFieldY);
     check.isVisible = false;
     m_check = check.ref<Image>();
     buildMessageLine();

@@ -149,6 +149,8 @@ void WorldScoreOverlay::ownRankAnswered(const ScoreAnswer& answer) {
             scope().after(retryDelayMs, [this] { requestOwnRank(); });
             return;
         }
+        // Once the player has asked for the top list, the status line is that list's.
+        if (m_listChosen) return;
         setStatus("wsENoConnection");
         m_ball->stop();
         return;
@@ -157,12 +159,13 @@ void WorldScoreOverlay::ownRankAnswered(const ScoreAnswer& answer) {
     const auto rank =
         answer.kind == ScoreAnswer::Kind::Body ? readWholeNumber(answer.body) : std::nullopt;
     if (!rank) {
+        if (m_listChosen) return;
         setStatus("wsENoLoad2");
         setLoading(false);
         return;
     }
     ownRank = *rank;
-    requestList(false, std::nullopt);
+    if (!m_listChosen) requestList(false, std::nullopt);
     if (ownRank == 1) showMedals();
 }
 
@@ -174,17 +177,21 @@ void WorldScoreOverlay::requestList(bool topButton, std::optional<RankRange> ran
 }
 
 void WorldScoreOverlay::sendList(const ListChoice& choice) {
+    if (m_listRequest) runtime().http().cancel(*m_listRequest);
+    m_listRetry.cancel();
     ++rankAttempts;
-    m_requests.push_back(sendRequest(
+    m_listRequest = sendRequest(
         runtime(), listRequest(choice),
-        scope().guard([this, choice](const ScoreAnswer& a) { listAnswered(a, choice); })));
+        scope().guard([this, choice](const ScoreAnswer& a) { listAnswered(a, choice); }));
+    m_requests.push_back(*m_listRequest);
 }
 
 void WorldScoreOverlay::listAnswered(const ScoreAnswer& answer, const ListChoice& choice) {
+    m_listRequest.reset();
     unlockLater();
     if (answer.kind == ScoreAnswer::Kind::Failed) {
         if (retriesAfter(rankAttempts)) {
-            scope().after(retryDelayMs, [this, choice] { sendList(choice); });
+            m_listRetry = scope().after(retryDelayMs, [this, choice] { sendList(choice); });
             return;
         }
         setStatus("wsENoConnection");
@@ -331,6 +338,7 @@ void WorldScoreOverlay::topPressed() {
     clearList();
     setLoading(true);
     listLocked = true;
+    m_listChosen = true;
     scope().after(kButtonDelayMs, [this] { requestList(true, std::nullopt); });
 }
 

@@ -73,6 +73,11 @@ private:
     std::unique_ptr<RockingBall> m_ball;
     std::vector<ShownRow> m_rows;
     std::vector<platform::RequestId> m_requests;  // cancelled on closing
+    // The list request on its way and its pending retry: a newer list replaces both, since
+    // every list answer lands in the same file.
+    std::optional<platform::RequestId> m_listRequest;
+    platform::ScopedTimer m_listRetry;
+    bool m_listChosen = false;  // the player asked for a list: the own rank no longer picks one
     std::vector<platform::Ref<platform::Image>> m_medals;
     platform::Registration m_frame;
 };
