@@ -266,20 +266,23 @@ TEST(MatchBooster, ASecondPressDuringThePressSpendsNothingAndKicksNothing) {
     EXPECT_EQ(f.m().kick->touchStartTime(), 0);
 }
 
-TEST(MatchBooster, APressOnAMatchThatIsOverSpendsNothing) {
+TEST(MatchBooster, APressOnAMatchOutOfPlaySpendsNothing) {
     struct Case {
         const char* what;
-        std::function<void(match::Match&)> end;
+        std::function<void(Kicker&)> stop;
     };
     const std::vector<Case> cases = {
         {"leaving, as after a restart chosen in the pause overlay",
-         [](match::Match& m) { m.isLeaving = true; }},
+         [](Kicker& f) { f.m().isLeaving = true; }},
         {"after the last life, while the end of the match plays",
-         [](match::Match& m) { m.lives = 0; }},
+         [](Kicker& f) { f.m().lives = 0; }},
+        // The pause overlay fades in from nothing, so in its first frame touches still pass it.
+        {"paused, before the pause overlay's first frame",
+         [](Kicker& f) { f.scene()->pauseSign(); }},
     };
     for (const Case& c : cases) {
         Kicker f([](core::OptionsRecord& r) { withBoosts(r, 3); });
-        c.end(f.m());
+        c.stop(f);
         f.takeSounds();
         f.tap(kBoosterX, kBoosterY);
         f.runFor(120);

@@ -80,9 +80,10 @@ void KickControl::touchEnded() {
 bool KickControl::onBoosterTouch(const TouchEvent& e) {
     if (e.phase != TouchEvent::Phase::Began) return false;
     // A booster spent while the match is being left, or once its last life is gone, would burn
-    // nothing and be lost with it. A press during the press animation is swallowed too, so it
-    // does not start a kick.
-    if (!m_boosterBusy && !m.isLeaving && m.lives > 0) pressBooster();
+    // nothing and be lost with it; one pressed while paused would act on a frozen match (the
+    // pause overlay lets touches through until it first shows). A press during the press
+    // animation is swallowed too, so it does not start a kick.
+    if (!m_boosterBusy && !m.isLeaving && !m.isPaused && m.lives > 0) pressBooster();
     return true;
 }
 
