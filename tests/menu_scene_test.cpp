@@ -107,6 +107,29 @@ TEST_F(MenuTest, PlayStartsLevelOneThroughTheLoadingSceneWithoutTheGrid) {
     }
 }
 
+TEST_F(MenuTest, TheShopButtonIsTheLastButtonTakenBeforeTheMenuGoes) {
+    // Two fingers in one frame: the shop and then another button that acts on press. The scene
+    // changes between frames, so the second would act on a menu already on its way out.
+    struct Case {
+        double x, y;
+        const char* what;
+    };
+    for (const Case& c : {Case{848, 40, "world ranking"}, {40, 40, "shop again"}}) {
+        writeOptions();
+        enterMenu();
+        sounds();
+        rt.deliverTouch({Phase::Began, 40, 40, 1});
+        rt.deliverTouch({Phase::Began, c.x, c.y, 2});
+        rt.frame();
+        rt.deliverTouch({Phase::Ended, 40, 40, 1});
+        rt.deliverTouch({Phase::Ended, c.x, c.y, 2});
+        runFor(100);
+        EXPECT_EQ(scene(), "buy") << c.what;
+        EXPECT_EQ(overlay(), "") << c.what;
+        EXPECT_EQ(sounds(), std::vector<std::string>{"tipped1"}) << c.what;
+    }
+}
+
 TEST_F(MenuTest, TheGridShowsTheLevelsReachedAndStartsTheChosenOne) {
     struct Case {
         double maxLevel;

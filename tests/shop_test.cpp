@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,57 @@ TEST_F(ShopTest, TheCoinReadOutStaysOnTheCanvasHoweverManyCoins) {
         EXPECT_NEAR(x - w / 2, 830, 0.5) << c.coins;  // where the box starts, beside the coin
         EXPECT_LE(x + w / 2, 955) << c.coins;
         EXPECT_EQ(readout->find("h")->asNumber() == fullHeight, c.fullSize) << c.coins;
+    }
+}
+
+TEST_F(ShopTest, WhatStandsOnABoxStaysInsideItsFrame) {
+    // The box recipe's frame: 5 of outline and 7 of border on every side, with 4 rows of drop
+    // shadow under it.
+    constexpr double kSide = 12, kBottom = 16;
+    enterShop([](core::OptionsRecord& r) {
+        r.set("language", "de");
+        r.set("boosts", 3);
+    });
+    runFor(400);
+    struct Bounds {
+        double left, top, right, bottom;
+        double centreX() const { return (left + right) / 2; }
+    };
+    const Json objects = visibleObjects(rt.stage());
+    // Every object drawn with this image or text; by x, left to right.
+    auto all = [&](const char* key, const std::string& value) {
+        std::vector<Bounds> found;
+        for (const Json& o : objects.items())
+            if (const Json* v = o.find(key); v && v->asString() == value) {
+                const double x = o.find("x")->asNumber(), y = o.find("y")->asNumber(),
+                             w = o.find("w")->asNumber(), h = o.find("h")->asNumber();
+                found.push_back({x - w / 2, y - h / 2, x + w / 2, y + h / 2});
+            }
+        return found;
+    };
+    struct Case {
+        const char *box, *key, *item;
+    };
+    // What lies lowest on the boxes: the booster's count and price, a skin's price and the
+    // worn marker.
+    const Case cases[] = {{"playerbox-item.png", "text", "Anzahl 3"},
+                          {"playerbox-item.png", "image", "coin-buy.png"},
+                          {"playerbox-bought.png", "image", "coin-buy.png"},
+                          {"playerbox-bought.png", "image", "selected2.png"}};
+    for (const Case& c : cases) {
+        const std::vector<Bounds> boxes = all("image", c.box), items = all(c.key, c.item);
+        ASSERT_FALSE(boxes.empty() || items.empty()) << c.item;
+        for (const Bounds& i : items) {
+            const Bounds* b = &boxes.front();
+            for (const Bounds& candidate : boxes)
+                if (std::abs(candidate.centreX() - i.centreX()) <
+                    std::abs(b->centreX() - i.centreX()))
+                    b = &candidate;
+            if (std::abs(b->centreX() - i.centreX()) > 66) continue;  // on another kind of box
+            EXPECT_LE(i.bottom, b->bottom - kBottom) << c.item << " at " << i.centreX();
+            EXPECT_GE(i.left, b->left + kSide) << c.item << " at " << i.centreX();
+            EXPECT_LE(i.right, b->right - kSide) << c.item << " at " << i.centreX();
+        }
     }
 }
 

@@ -367,6 +367,8 @@ void MenuScene::openOverlay(const char* name, Transition t, Params params) {
 
 void MenuScene::shopPressed() {
     if (!m_menuInputEnabled || m_levelGridShown) return;
+    // The scene goes between frames: another finger in this frame must find the buttons shut.
+    m_menuInputEnabled = false;
     core::playSound(Sound::tipped1, fxOn());
     runtime().scenes().gotoScene("buy", Transition::none());
 }

@@ -335,7 +335,10 @@ void panel(Painter& p, const Row& row) {
     std::string style = row.text("style", "card");
     Rgb c = row.color("color", Rgb::hex("#fff6e2")),
         accent = row.color("accent", Rgb::hex("#2b6cb0"));
-    double W = p.w, H = p.h, ow = row.number("outline", 4);
+    // Rows left clear above the panel ("top"): it reaches further down about the same centre.
+    const double clear = row.number("top", 0);
+    cairo_translate(cr, 0, clear);
+    double W = p.w, H = p.h - clear, ow = row.number("outline", 4);
     double radius = row.number("radius", std::min(24.0, std::min(W, H) * 0.2));
     double m = ow + 1;
     auto outer = [&] { p.roundRect(m, m, W - 2 * m, H - 2 * m - 4, radius); };
