@@ -74,6 +74,74 @@ TEST(RankingArrows, TheRowCountAndTheFirstRankDecide) {
             << c.rows << " rows from " << c.firstRank;
 }
 
+/// Rows of an answer with these ranks in order, named "P" + their place from `firstPlace`.
+std::vector<online::RankingRow> placed(int firstPlace, const std::vector<int>& ranks) {
+    std::vector<online::RankingRow> out;
+    for (int rank : ranks)
+        out.push_back(
+            {rank, "P" + std::to_string(firstPlace + static_cast<int>(out.size())), "100", "1"});
+    return out;
+}
+
+TEST(RankingRows, APageShowsItsTenPlacesWithoutTheNeighbours) {
+    // The service counts pages in places and gives tied scores one rank, the better one.
+    struct Case {
+        const char* what;
+        int pageFrom, pageTo, firstPlace;
+        std::vector<int> ranks;
+        int firstShown;  // the place of the first row shown
+        std::size_t shown;
+        PageArrows arrows;
+    };
+    const Case cases[] = {
+        {"a middle page",
+         145,
+         154,
+         144,
+         {144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155},
+         145,
+         10,
+         {true, true}},
+        {"the top list", 1, 10, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 1, 10, {false, true}},
+        {"the last page", 498, 507, 497, {497, 498, 499, 500}, 498, 3, {true, false}},
+        {"ties across the page",
+         245,
+         254,
+         244,
+         {240, 240, 240, 247, 248, 249, 250, 250, 250, 250, 250, 250},
+         245,
+         10,
+         {true, true}},
+        {"ties into the next page",
+         255,
+         264,
+         254,
+         {250, 250, 250, 250, 258, 259, 260, 261, 262, 263, 264, 265},
+         255,
+         10,
+         {true, true}},
+        {"the last page behind a tie",
+         255,
+         264,
+         254,
+         {250, 250, 250, 250, 258, 258, 258, 261, 262, 263, 264},
+         255,
+         10,
+         {true, false}},
+        {"a tie at the top", 1, 10, 1, {1, 1, 1, 4, 5, 6, 7, 8, 9, 10, 10}, 1, 10, {false, true}},
+    };
+    for (const Case& c : cases) {
+        const auto answer = placed(c.firstPlace, c.ranks);
+        const auto shown = online::pageRows(answer, c.pageFrom, c.pageTo);
+        ASSERT_EQ(shown.size(), c.shown) << c.what;
+        EXPECT_EQ(shown.front().name, "P" + std::to_string(c.firstShown)) << c.what;
+        EXPECT_EQ(shown.back().name, "P" + std::to_string(c.firstShown + int(c.shown) - 1))
+            << c.what;
+        EXPECT_EQ(online::pageArrows(answer.size(), answer.front().rank, c.pageFrom), c.arrows)
+            << c.what;
+    }
+}
+
 /// Ranking rows `from` to `to`, the player `own` at rank `ownRank`.
 std::string rows(int from, int to, const std::string& own = "", int ownRank = 0) {
     std::ostringstream out;
@@ -290,6 +358,35 @@ TEST_F(RankingTest, TheTopListButtonOutlivesTheRequestsOfTheOpening) {
         EXPECT_FALSE(flag("worldscore", "pageUp")) << c.what;
         EXPECT_TRUE(flag("worldscore", "pageDown")) << c.what;
     }
+}
+
+TEST_F(RankingTest, TiedScoresNeitherOverfillAPageNorFallBetweenPages) {
+    // Eight players share rank 250 at places 250 to 257; the player is the first of them.
+    auto answer = [](int firstPlace, const std::vector<int>& ranks) {
+        std::ostringstream out;
+        int place = firstPlace;
+        for (int rank : ranks)
+            out << rank << '\t' << (place == 250 ? "Ann" : "P" + std::to_string(place)) << '\t'
+                << 100000 - rank << "\t3\n",
+                ++place;
+        return out.str();
+    };
+    open("Ann");
+    env.http().answer("grabrank.php", "250");
+    env.http().answer("sourroundingranks.php",
+                      answer(244, {244, 245, 246, 247, 248, 249, 250, 250, 250, 250, 250, 250}));
+    runFor(1200);
+    ASSERT_EQ(ranking()->list.size(), 10u);
+    EXPECT_EQ(ranking()->list.front().name, "P245");
+    EXPECT_EQ(ranking()->list.back().name, "P254");
+    EXPECT_EQ(ranking()->list[5].name, "Ann");
+    env.http().answer("sourroundingranks.php",
+                      answer(254, {250, 250, 250, 250, 258, 259, 260, 261, 262, 263, 264, 265}));
+    tap(kArrowX, kDownY);
+    runFor(200);
+    ASSERT_EQ(ranking()->list.size(), 10u);
+    EXPECT_EQ(ranking()->list.front().name, "P255") << "the tied places after the first page";
+    EXPECT_EQ(ranking()->list.back().name, "P264");
 }
 
 TEST_F(RankingTest, MissingOrUnreadableAnswersShowTheirStatus) {

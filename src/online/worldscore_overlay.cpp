@@ -220,8 +220,7 @@ void WorldScoreOverlay::showRows(const std::vector<RankingRow>& rows) {
     Group* panel = m_panel.get();
     if (!panel) return;
     int k = 0;
-    for (const RankingRow& r : rows) {
-        if (r.rank < *pageFrom || r.rank > *pageTo) continue;
+    for (const RankingRow& r : pageRows(rows, *pageFrom, *pageTo)) {
         ++k;
         list.push_back(r);
         const bool own = r.name == m_username;

@@ -17,9 +17,18 @@ ScoreRequest listRequest(const ListChoice& choice) {
 
 PageArrows pageArrows(std::size_t rows, int firstRank, int pageFrom) {
     if (rows >= 12) return {true, true};
-    if (rows == 11)
-        return firstRank == pageFrom - 1 ? PageArrows{true, false} : PageArrows{false, true};
+    if (rows == 11) return firstRank < pageFrom ? PageArrows{true, false} : PageArrows{false, true};
     return {true, false};
+}
+
+std::vector<RankingRow> pageRows(const std::vector<RankingRow>& rows, int pageFrom, int pageTo) {
+    constexpr std::size_t kPageRows = 10;
+    std::vector<RankingRow> out;
+    auto it = rows.begin();
+    if (it != rows.end() && it->rank < pageFrom) ++it;
+    for (; it != rows.end() && out.size() < kPageRows; ++it)
+        if (it->rank <= pageTo) out.push_back(*it);
+    return out;
 }
 
 }  // namespace online

@@ -1,10 +1,12 @@
 #pragma once
 // Which ranking list the world ranking asks for, and which page arrows an answer shows. Pure
 // functions, so the overlay's choices can be tried on their own.
+#include "online/score_answers.h"
 #include "online/score_requests.h"
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace online {
 
@@ -36,8 +38,14 @@ struct PageArrows {
 };
 
 /// The arrows for an answer of `rows` rows whose first row has rank `firstRank`, for the page
-/// starting at `pageFrom`: 12 rows show both; 11 show up only when they start one above the
-/// page, else down only; 10 or fewer show up only.
+/// starting at `pageFrom`: 12 rows show both; 11 show up only when they start above the page
+/// (with the upper neighbour), else down only; 10 or fewer show up only.
 PageArrows pageArrows(std::size_t rows, int firstRank, int pageFrom);
+
+/// The rows of a list answer that the page from `pageFrom` to `pageTo` shows: without the
+/// neighbours the service adds. The service counts a page in places and gives tied scores the
+/// better rank, so a row of the page may rank above `pageFrom`: only a first row ranked above
+/// the page is its upper neighbour, and what follows the tenth row is the lower one.
+std::vector<RankingRow> pageRows(const std::vector<RankingRow>& rows, int pageFrom, int pageTo);
 
 }  // namespace online
