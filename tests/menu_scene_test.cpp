@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/level_grid.h"
 #include "hub_fixture.h"
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
@@ -37,16 +38,16 @@ TEST(MenuLayout, EyesFollowTheTouchByTheTable) {
 }
 
 TEST(MenuLayout, GridCellsLieInElevenColumnsAndSixRows) {
-    for (int n = 1; n <= menus::kGridLevels; ++n) {
+    for (int n = 1; n <= core::kGridLevels; ++n) {
         const int c = (n - 1) % 11 + 1, r = (n - 1) / 11 + 1;
-        const menus::Point p = menus::levelCellCentre(n);
+        const core::Point p = core::levelCellCentre(n);
         EXPECT_EQ(p.x, 80 * c - 1) << n;
         EXPECT_EQ(p.y, 72 * r + 49) << n;
     }
     // The outer cells stay inside the 920 by 520 panel.
-    EXPECT_GE(menus::levelCellCentre(1).x - 31, 20);
-    EXPECT_LE(menus::levelCellCentre(66).x + 31, 940);
-    EXPECT_LE(menus::levelCellCentre(66).y + 31, 530);
+    EXPECT_GE(core::levelCellCentre(1).x - 31, 20);
+    EXPECT_LE(core::levelCellCentre(66).x + 31, 940);
+    EXPECT_LE(core::levelCellCentre(66).y + 31, 530);
 }
 
 TEST(MenuLayout, ShopHintNeedsAllThreeConditions) {
@@ -145,11 +146,11 @@ TEST_F(MenuTest, TheGridShowsTheLevelsReachedAndStartsTheChosenOne) {
     }
     runFor(1200);  // every cell has popped in
     sounds();
-    const menus::Point inactiveOrNot = menus::levelCellCentre(13);
+    const core::Point inactiveOrNot = core::levelCellCentre(13);
     tap(inactiveOrNot.x, inactiveOrNot.y);
     EXPECT_TRUE(flag("menu", "levelGridBusy"));
     EXPECT_EQ(sounds(), std::vector<std::string>{"whistleStartLong"});
-    const menus::Point other = menus::levelCellCentre(20);
+    const core::Point other = core::levelCellCentre(20);
     tap(other.x, other.y);  // absorbed by levelGridBusy
     EXPECT_EQ(sounds(), std::vector<std::string>{});
     runFor(1150);
@@ -162,7 +163,7 @@ TEST_F(MenuTest, InactiveCellsDoNothingAndTheCloseButtonLocksTheMenuFor500ms) {
     enterMenu();
     tap(kPlayX, kPlayY);
     runFor(1200);
-    const menus::Point locked = menus::levelCellCentre(3);
+    const core::Point locked = core::levelCellCentre(3);
     tap(locked.x, locked.y);
     EXPECT_FALSE(flag("menu", "levelGridBusy"));
     EXPECT_EQ(scene(), "menu");

@@ -2,10 +2,10 @@
 
 #include "build_settings.h"
 #include "core/languages.h"
+#include "core/level_grid.h"
 #include "core/options.h"
 #include "core/skins.h"
 #include "core/sounds.h"
-#include "menus/level_grid.h"
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
 #include "menus/update_check.h"
@@ -31,7 +31,13 @@ void fade(TweenService& tweens, DisplayObject* obj, double to, double ms,
 
 }  // namespace
 
-MenuScene::MenuScene() = default;
+MenuScene::MenuScene() {
+    actions().add("toTitleScreen", [this](const Params&) { return Value(toTitleScreen()); });
+    actions().add("toTitleScreenFromLanguageSelector", [this](const Params&) {
+        toTitleScreenFromLanguageSelector();
+        return Value();
+    });
+}
 MenuScene::~MenuScene() = default;
 
 void MenuScene::create(const Params&) {
@@ -286,12 +292,13 @@ void MenuScene::exitAnimation() {
 
 void MenuScene::showLevelGrid() {
     m_levelGridShown = true;
-    m_grid = std::make_unique<LevelGrid>(
+    m_grid = std::make_unique<core::LevelGrid>(
         view(), scope(),
-        LevelGridDef{.lang = m_lang,
-                     .maxLevel = platform::clampedInt(m_options.getNumber("maxLevel"), 0, 66, 0),
-                     .onLevel = [this](int n) { chooseLevel(n); },
-                     .onClose = [this] { closeLevelGrid(); }});
+        core::LevelGridDef{.lang = m_lang,
+                           .maxLevel =
+                               platform::clampedInt(m_options.getNumber("maxLevel"), 0, 66, 0),
+                           .onLevel = [this](int n) { chooseLevel(n); },
+                           .onClose = [this] { closeLevelGrid(); }});
 }
 
 void MenuScene::chooseLevel(int n) {
@@ -469,15 +476,6 @@ std::string MenuScene::fxOn() const {
 void MenuScene::destroy() {
     // The rest goes with the scope, which closes next.
     m_update->cancel();
-}
-
-Value MenuScene::call(const std::string& method, const Params& args) {
-    if (method == "toTitleScreen") return toTitleScreen();
-    if (method == "toTitleScreenFromLanguageSelector") {
-        toTitleScreenFromLanguageSelector();
-        return {};
-    }
-    return Scene::call(method, args);
 }
 
 Json MenuScene::state() const {

@@ -49,7 +49,7 @@ void FramedOverlay::close() {
 }
 
 void FramedOverlay::didHide() {
-    if (Scene* menu = parentScene()) menu->call("toTitleScreen", {});
+    if (auto* menu = dynamic_cast<SideOverlayParent*>(parentScene())) menu->toTitleScreen();
 }
 
 Json FramedOverlay::state() const {
@@ -159,7 +159,8 @@ void LanguageSelector::choose(const std::string& code) {
 }
 
 void LanguageSelector::didHide() {
-    if (Scene* menu = parentScene()) menu->call("toTitleScreenFromLanguageSelector", {});
+    if (auto* menu = dynamic_cast<SideOverlayParent*>(parentScene()))
+        menu->toTitleScreenFromLanguageSelector();
 }
 
 Json LanguageSelector::state() const {

@@ -1,4 +1,5 @@
 #include "online/name_overlay.h"
+#include "online/overlay_parents.h"
 
 #include "core/languages.h"
 #include "core/options.h"
@@ -299,9 +300,12 @@ void NameOverlay::willHide() {
 }
 
 void NameOverlay::didHide() {
-    Scene* parent = parentScene();
-    if (!parent) return;
-    parent->call(fromMatch() ? "nameToGameOverScreen" : "toTitleScreen", {});
+    if (fromMatch()) {
+        if (auto* match = dynamic_cast<GameOverReturn*>(parentScene()))
+            match->nameToGameOverScreen();
+    } else if (auto* menu = dynamic_cast<TitleParent*>(parentScene())) {
+        menu->toTitleScreen();
+    }
 }
 
 void NameOverlay::destroy() {
