@@ -8,7 +8,9 @@
 #include "hub_fixture.h"
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
+#include "menus/update_check.h"
 #include "platform/headless/headless_app.h"
+#include "platform/scope.h"
 
 using namespace platform;
 using Phase = TouchEvent::Phase;
@@ -352,6 +354,19 @@ TEST_F(MenuTest, TheCheckRepeatsAtEveryMenuUntilANewerVersionWasFound) {
     enterMenu();
     runFor(200);
     EXPECT_TRUE(env.http().takeRequests().empty());
+}
+
+TEST_F(MenuTest, TheVersionAnswerReachesTheCheckOnlyWhileItsScopeIsOpen) {
+    for (const bool closed : {false, true}) {
+        platform::Scope scope(rt);
+        menus::UpdateCheck check(scope);
+        int found = 0;
+        env.http().answer("checkupdate.php", "999");
+        check.start([&] { ++found; });
+        if (closed) scope.close();
+        runFor(100);
+        EXPECT_EQ(found, closed ? 0 : 1) << closed;
+    }
 }
 
 TEST_F(MenuTest, ARequestWithoutAnswerEndsAtItsTimeOutOrWhenTheMenuIsLeft) {

@@ -75,7 +75,7 @@ void InfoOverlay::build() {
            [this] { openMakerSite(runtime()); });
     g.setScale(0.8);
     g.alpha = 0;
-    runtime().tweens().to(
+    scope().to(
         g,
         {.xScale = 1.0, .yScale = 1.0, .alpha = 1.0, .timeMs = 1000, .easing = Easing::OutElastic});
 }
