@@ -31,7 +31,6 @@ public:
     using Action = std::function<Value(const Params&)>;
     /// Adds `name`, or replaces the action of that name.
     void add(const std::string& name, Action action);
-    bool has(const std::string& name) const { return m_actions.count(name) != 0; }
     /// Every name, in order.
     std::vector<std::string> names() const;
 
