@@ -1,10 +1,10 @@
 #include "online/name_overlay.h"
-#include "online/overlay_parents.h"
 
 #include "core/languages.h"
 #include "core/options.h"
 #include "core/overlay_parts.h"
 #include "core/sounds.h"
+#include "online/overlay_parents.h"
 #include "online/score_requests.h"
 #include "platform/runtime.h"
 
