@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/game.h"
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "core/sounds.h"
 #include "core/startup.h"
+#include "game/game.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/recording_audio.h"
@@ -121,7 +121,7 @@ std::string unescapeBody(const std::string& text) {
 Driver::Driver(DriverOptions options) : m_options(std::move(options)) {
     m_options.env.serviceUrl = m_options.serviceUrl;
     m_env = std::make_unique<HeadlessEnv>(m_options.env);
-    core::startGame(m_env->runtime());
+    game::startGame(m_env->runtime());
 }
 
 Driver::~Driver() = default;
@@ -293,7 +293,7 @@ template <bool asOverlay> bool show(const Step& s) {
     // next command.
     rt.scenes().settle();
     if (!asOverlay) {
-        core::gotoDirect(rt, name, params);
+        game::gotoDirect(rt, name, params);
     } else {
         // Start-up answers no overlay's call: the screen beneath comes from a goto.
         const std::string beneath = rt.scenes().currentName();
