@@ -47,16 +47,26 @@ std::string printable(std::string_view text) {
 
 const char* reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 409: return "Conflict";
-        case 413: return "Payload Too Large";
-        case 429: return "Too Many Requests";
-        case 431: return "Request Header Fields Too Large";
-        case 503: return "Service Unavailable";
-        default: return "Unknown";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Unknown";
     }
 }
 
@@ -191,10 +201,9 @@ private:
         parser_->header_limit(headerLimit);
         parser_->body_limit(bodyLimit);
         // A request already in the buffer (pipelined behind the last) is parsed before reading.
-        http::async_read(socket_, buffer_, *parser_,
-                         [self = shared_from_this()](error_code ec, std::size_t) {
-                             self->onRead(ec);
-                         });
+        http::async_read(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(error_code ec) {
@@ -243,10 +252,9 @@ private:
             Answer a = self->front_.service.handle(path, query);
             // Moved, so the last reference to the session drops on its own thread.
             auto& ioc = self->loop_.ioc;
-            asio::post(ioc, [self = std::move(self), a = std::move(a), method,
-                             path = std::move(path), start]() mutable {
-                self->respond(std::move(a), method, path, start);
-            });
+            asio::post(ioc,
+                       [self = std::move(self), a = std::move(a), method, path = std::move(path),
+                        start]() mutable { self->respond(std::move(a), method, path, start); });
         });
     }
 
@@ -272,10 +280,9 @@ private:
         if (!head_) out_ += a.body;
 
         phase_ = Phase::Writing;
-        asio::async_write(socket_, asio::buffer(out_),
-                          [self = shared_from_this()](error_code ec, std::size_t) {
-                              self->onWrite(ec);
-                          });
+        asio::async_write(
+            socket_, asio::buffer(out_),
+            [self = shared_from_this()](error_code ec, std::size_t) { self->onWrite(ec); });
     }
 
     void onWrite(error_code ec) {
@@ -303,26 +310,21 @@ private:
 };
 
 Front::Front(ScoreService& s, Metrics& m, const Config& c)
-    : service(s),
-      metrics(m),
-      config(c),
+    : service(s), metrics(m), config(c),
       headerDeadline(std::chrono::milliseconds(c.headerDeadlineMs)),
       requestDeadline(std::chrono::milliseconds(c.requestDeadlineMs)),
       stopGrace(std::min<Clock::duration>(headerDeadline, stopGraceMax)),
       tick(std::clamp<Clock::duration>(std::min(headerDeadline, requestDeadline) / 10,
                                        std::chrono::milliseconds(10),
                                        std::chrono::milliseconds(250))),
-      readsWait(c.db.rfind("postgres", 0) == 0),
-      limit(c.limitPerMinute),
-      storagePool(static_cast<std::size_t>(c.threads)),
-      loops_([&] {
+      readsWait(c.db.rfind("postgres", 0) == 0), limit(c.limitPerMinute),
+      storagePool(static_cast<std::size_t>(c.threads)), loops_([&] {
           std::vector<std::unique_ptr<Loop>> loops;
           int n = c.ioThreads > 0 ? c.ioThreads : coresWeMayUse();
           for (int i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>());
           return loops;
       }()),
-      acceptor_(loops_[0]->ioc),
-      acceptPause_(loops_[0]->ioc) {}
+      acceptor_(loops_[0]->ioc), acceptPause_(loops_[0]->ioc) {}
 
 int Front::bind() {
     error_code ec;

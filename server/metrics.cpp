@@ -52,9 +52,10 @@ void Metrics::countRequest(std::string_view path, int status, std::string_view b
         std::lower_bound(latencyBounds.begin(), latencyBounds.end(), seconds) -
         latencyBounds.begin());
     latency_[bucket].fetch_add(1, std::memory_order_relaxed);
-    latencyMicros_.fetch_add(static_cast<std::uint64_t>(
-                                 std::chrono::duration_cast<std::chrono::microseconds>(took).count()),
-                             std::memory_order_relaxed);
+    latencyMicros_.fetch_add(
+        static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(took).count()),
+        std::memory_order_relaxed);
     if (path == "/addscore.php" && status == 200) uploads_.fetch_add(1, std::memory_order_relaxed);
     if (body == errors::storage) storageErrors_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -100,7 +101,8 @@ std::string Metrics::exposition() const {
     single("kelvarro_scores_uploads_total", "counter", "Uploads stored and answered with a rank.",
            std::to_string(load(uploads_)));
     single("kelvarro_scores_storage_errors_total", "counter",
-           "Requests answered \"error: storage unavailable\".", std::to_string(load(storageErrors_)));
+           "Requests answered \"error: storage unavailable\".",
+           std::to_string(load(storageErrors_)));
     single("kelvarro_scores_open_connections", "gauge", "Client connections open.",
            std::to_string(open_.load(std::memory_order_relaxed)));
     single("kelvarro_scores_refused_connections_total", "counter",

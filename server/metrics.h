@@ -30,14 +30,13 @@ public:
     std::string exposition() const;
 
     static constexpr std::array<std::string_view, 8> paths{
-        "/addscore.php",   "/changeusername.php", "/grabrank.php", "/topscores.php",
-        "/sourroundingranks.php", "/checkupdate.php", "/metrics", "other"};
+        "/addscore.php",          "/changeusername.php", "/grabrank.php", "/topscores.php",
+        "/sourroundingranks.php", "/checkupdate.php",    "/metrics",      "other"};
     static constexpr std::array<int, 12> statuses{200, 400, 403, 404, 405, 408,
                                                   409, 413, 429, 500, 503, 0};  // 0: any other
     // Upper bounds in seconds; a rank from memory takes tens of microseconds, an upload a sync.
     static constexpr std::array<double, 14> latencyBounds{
-        0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,
-        0.025,  0.05,    0.1,    0.25,  0.5,    1,     2.5};
+        0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5};
 
 private:
     using Counter = std::atomic<std::uint64_t>;

@@ -98,9 +98,8 @@ int main(int argc, char** argv) {
               << member << "\r\n";
     }
     using Written = std::pair<const char*, std::ofstream*>;
-    for (auto [file, stream] :
-         {Written{"grabrank.txt", &ranks}, Written{"addscore.txt", &uploads},
-          Written{"redis.txt", &redis}}) {
+    for (auto [file, stream] : {Written{"grabrank.txt", &ranks}, Written{"addscore.txt", &uploads},
+                                Written{"redis.txt", &redis}}) {
         if (!stream->flush()) return fail(file);
     }
     std::fprintf(stderr, "seeded %lld players into %s; request lists in %s\n", players, db.c_str(),
