@@ -226,11 +226,12 @@ private:
         auto& req = parser_->get();
         keepAlive_ = req.keep_alive();
         head_ = req.method() == http::verb::head;
+        // Views into the parser's message, which nothing touches until the answer is written.
         std::string_view method(req.method_string().data(), req.method_string().size());
-        std::string target(req.target().data(), req.target().size());
+        std::string_view target(req.target().data(), req.target().size());
         auto q = target.find('?');
-        std::string path = target.substr(0, q);
-        std::string query = q == std::string::npos ? std::string() : target.substr(q + 1);
+        std::string_view path = target.substr(0, q);
+        std::string_view query = q == target.npos ? std::string_view() : target.substr(q + 1);
 
         if (!front_.limit.allow(address_, start)) {
             return respond({.status = 429, .body = errors::tooMany}, method, path, start);
@@ -246,16 +247,15 @@ private:
         if (!writes && !front_.readsWait) {
             return respond(front_.service.handle(path, query), method, path, start);
         }
-        // The method string lives in the parser, which nothing touches until the answer.
-        asio::post(front_.storagePool, [self = shared_from_this(), method, path = std::move(path),
-                                        query = std::move(query), start]() mutable {
-            Answer a = self->front_.service.handle(path, query);
-            // Moved, so the last reference to the session drops on its own thread.
-            auto& ioc = self->loop_.ioc;
-            asio::post(ioc,
-                       [self = std::move(self), a = std::move(a), method, path = std::move(path),
-                        start]() mutable { self->respond(std::move(a), method, path, start); });
-        });
+        asio::post(
+            front_.storagePool, [self = shared_from_this(), method, path, query, start]() mutable {
+                Answer a = self->front_.service.handle(path, query);
+                // Moved, so the last reference to the session drops on its own thread.
+                auto& ioc = self->loop_.ioc;
+                asio::post(ioc,
+                           [self = std::move(self), a = std::move(a), method, path,
+                            start]() mutable { self->respond(std::move(a), method, path, start); });
+            });
     }
 
     void respond(Answer a, std::string_view method, std::string_view path, Clock::time_point start,
