@@ -328,9 +328,16 @@ Front::Front(ScoreService& s, Metrics& m, const Config& c)
 
 int Front::bind() {
     error_code ec;
-    auto address = asio::ip::make_address(config.bind, ec);
-    if (ec) return -1;
-    tcp::endpoint endpoint(address, static_cast<unsigned short>(config.port));
+    tcp::endpoint endpoint;
+    if (auto address = asio::ip::make_address(config.bind, ec); !ec) {
+        endpoint = tcp::endpoint(address, static_cast<unsigned short>(config.port));
+    } else {  // a host name, such as localhost
+        tcp::resolver resolver(loops_[0]->ioc);
+        auto found = resolver.resolve(config.bind, std::to_string(config.port),
+                                      tcp::resolver::passive, ec);
+        if (ec || found.empty()) return -1;
+        endpoint = found.begin()->endpoint();
+    }
     // SO_REUSEADDR but not SO_REUSEPORT: a second service on a port taken must fail to start
     // rather than share the requests with the first.
     acceptor_.open(endpoint.protocol(), ec);
