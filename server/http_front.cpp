@@ -155,6 +155,9 @@ public:
 
     // On the loop's thread.
     void start() {
+        // Accepted as the stop came, after the loop closed its idle ones: closed as one of
+        // them, since the loop may no longer sweep.
+        if (front_.stopping) return;
         at_ = loop_.sessions.insert(loop_.sessions.end(), this);
         listed_ = true;
         readRequest();
@@ -177,12 +180,16 @@ public:
     // Idle connections close at once; a request under way keeps at most the stop's grace.
     void stopping(Clock::time_point now) {
         if (phase_ == Phase::Reading && idle()) return close();
-        headerDue_ = std::min(headerDue_, now + front_.stopGrace);
-        requestDue_ = std::min(requestDue_, now + front_.stopGrace);
+        capDeadlines(now);
     }
 
 private:
     enum class Phase { Reading, Working, Writing };
+
+    void capDeadlines(Clock::time_point now) {
+        headerDue_ = std::min(headerDue_, now + front_.stopGrace);
+        requestDue_ = std::min(requestDue_, now + front_.stopGrace);
+    }
 
     bool idle() const { return buffer_.size() == 0 && !parser_->got_some(); }
 
@@ -196,7 +203,7 @@ private:
         auto now = Clock::now();
         headerDue_ = now + front_.headerDeadline;
         requestDue_ = now + front_.requestDeadline;
-        if (front_.stopping) stopping(now);
+        if (front_.stopping) capDeadlines(now);
         parser_.emplace();
         parser_->header_limit(headerLimit);
         parser_->body_limit(bodyLimit);
@@ -333,8 +340,8 @@ int Front::bind() {
         endpoint = tcp::endpoint(address, static_cast<unsigned short>(config.port));
     } else {  // a host name, such as localhost
         tcp::resolver resolver(loops_[0]->ioc);
-        auto found = resolver.resolve(config.bind, std::to_string(config.port),
-                                      tcp::resolver::passive, ec);
+        auto found =
+            resolver.resolve(config.bind, std::to_string(config.port), tcp::resolver::passive, ec);
         if (ec || found.empty()) return -1;
         endpoint = found.begin()->endpoint();
     }
