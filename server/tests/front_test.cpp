@@ -1,5 +1,6 @@
 // The service's HTTP front against clients no game sends: slow, many, pipelining, idle through
 // a stop; the per-address cap, the deadlines, the start-up checks and /metrics.
+#include "config.h"
 #include "protocol.h"
 #include "service_process.h"
 
@@ -351,6 +352,27 @@ TEST_F(Front, RefusesToStartOnAnEmptySaltAndPrintsIpv6InBrackets) {
     EXPECT_EQ(v6->stop(SIGTERM), 0);
     EXPECT_NE(v6->log().find("GET /checkupdate.php 200"), std::string::npos) << v6->log();
     EXPECT_NE(v6->log().find(" ::1 "), std::string::npos) << v6->log();
+}
+
+TEST(FrontFlags, ReadsTheLimitsAndRefusesValuesThatCannotWork) {
+    auto parsed = scores::parseArgs({"--per-address", "0", "--header-deadline", "250",
+                                     "--request-deadline", "900", "--io-threads", "3"});
+    ASSERT_TRUE(parsed.config) << parsed.message;
+    EXPECT_EQ(parsed.config->perAddress, 0);  // no cap
+    EXPECT_EQ(parsed.config->headerDeadlineMs, 250);
+    EXPECT_EQ(parsed.config->requestDeadlineMs, 900);
+    EXPECT_EQ(parsed.config->ioThreads, 3);
+
+    // A deadline of 0 would close every connection at once; 0 threads would serve none.
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--header-deadline", "0"},
+                                                                 {"--request-deadline", "0"},
+                                                                 {"--request-deadline", "1.5"},
+                                                                 {"--per-address", "-1"},
+                                                                 {"--io-threads", "0"}}) {
+        auto p = scores::parseArgs(bad);
+        EXPECT_FALSE(p.config) << bad[0] << " " << bad[1];
+        EXPECT_NE(p.message.find(bad[0]), std::string::npos) << p.message;
+    }
 }
 
 std::string sample(const std::string& page, const std::string& series) {
