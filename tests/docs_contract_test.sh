@@ -44,7 +44,8 @@ for c in "${listed[@]}"; do
 done
 
 # The README and the documents link only to files of the repository.
-for doc in README.md docs/*.md; do
+docs=(README.md $(cd "$root" && ls docs/*.md))
+for doc in "${docs[@]}"; do
   dir=$(dirname "$root/$doc")
   while read -r target; do
     case $target in
@@ -56,8 +57,9 @@ for doc in README.md docs/*.md; do
     [[ $resolved == "$root"/* ]] || { echo "FAILED: $doc links outside the repository: $target"; fail=1; }
   done < <(grep -oE '\]\([^)]+\)' "$root/$doc" | sed -E 's/^\]\((.*)\)$/\1/')
 done
-# A path written as code rather than linked must not climb out either (a clone has nothing there).
-if grep -nF '../' "$root/README.md" "$root"/docs/*.md; then
+# A path written as code rather than linked must not climb out either (a clone has nothing there);
+# the links, checked above, are left out.
+if (cd "$root" && sed -E 's/\]\([^)]+\)/]/g' "${docs[@]}" | grep -nF '../'); then
   echo "FAILED: a document points outside the repository"; fail=1
 fi
 
