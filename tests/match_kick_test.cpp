@@ -319,15 +319,12 @@ TEST(MatchBooster, ThrowsAGoalieOnTheFieldBackAndStopsItsTimers) {
     m.goalie->leg = legImg.ref<platform::Image>();
     m.flags.goalie1Exists = true;
     std::vector<std::string> calls;
-    m.goalie->legTimer.cancelTimer = [&] {
-        calls.push_back("cancel");
-        m.timers.obstacleLegTimerExists = false;
-    };
-    m.timers.goalieLeg = &m.goalie->legTimer;
-    m.timers.obstacleLegTimerExists = true;
+    m.goalie->legTimer.startTicks(m.goalie->timerHost(), 10, [] {});
+    m.goalie->legTimer.whenCancelled = [&] { calls.push_back("cancel"); };
 
     f.tap(kBoosterX, kBoosterY);
     EXPECT_EQ(calls, std::vector<std::string>{"cancel"});
+    EXPECT_FALSE(m.timers.obstacleLegTimerExists());
     f.frames(2);
     const platform::PhysicsVec v = m.world->linearVelocity(m.goalie->legBody);
     EXPECT_GT(v.x, 0);

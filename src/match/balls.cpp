@@ -77,10 +77,12 @@ void applyAt(Match& m, Ball& b, double fx, double fy, double dx, double dy) {
 void ballPreSolve(Match& m, Ball& self, PreSolveContact& c, const ContactSide& other) {
     if (other.myName == "leg") {
         if (!self.wasHitByLeg && self.hadForceTimer) {
-            // A hovering ball meets the kick standing still.
+            // A hovering ball meets the kick standing still; its pushes end after the step.
             m.stopBody(self.body);
-            if (Image* img = self.image.get()) m.runtime.tweens().cancelObject(*img);
-            if (self.forceTimer.cancelTimer) self.forceTimer.cancelTimer();
+            m.contactEvents.record(self.scope().guard([&m, &self] {
+                if (Image* img = self.image.get()) m.runtime.tweens().cancelObject(*img);
+                self.forceTimer.cancel();
+            }));
         }
         return;
     }
@@ -93,13 +95,16 @@ void ballPreSolve(Match& m, Ball& self, PreSolveContact& c, const ContactSide& o
             return;
         }
         self.wasHitByLeg = true;
-        if (self.forceTimer.timerExists && self.forceTimer.cancelTimer)
-            self.forceTimer.cancelTimer();
+        m.contactEvents.record(self.scope().guard([&self] {
+            if (self.forceTimer.timerExists) self.forceTimer.cancel();
+        }));
         return;
     }
     const platform::PhysicsVec v = m.world->linearVelocity(self.body);
-    if (other.myName == "grass" && v.y > 100) m.play(core::Sound::ballHitsGrass);
-    if (other.myName == "stone" && (v.y > 100 || v.x > 100)) m.play(core::Sound::ballHitsStone);
+    if (other.myName == "grass" && v.y > 100)
+        m.contactEvents.record([&m] { m.play(core::Sound::ballHitsGrass); });
+    if (other.myName == "stone" && (v.y > 100 || v.x > 100))
+        m.contactEvents.record([&m] { m.play(core::Sound::ballHitsStone); });
 }
 
 void makePin(Match& m, platform::Group& group, Ball& b, double x, double y) {
@@ -337,25 +342,18 @@ void blinkThenRelease(Match& m, Ball& ball, double period, ReleaseMode mode,
 }
 
 void addForceTimer(Match& m, Ball& ball) {
-    ForceTimer& t = ball.forceTimer;
-    forceTimerReset(t, kHoverPeriodMs);
     ball.hadForceTimer = true;
     // All of it runs only while the ball exists: the ball's scope holds the pending push.
     Ball* self = &ball;
-    auto schedule = [self](double ms) {
-        self->forceTimer.myTimer = self->scope()
-                                       .after(ms,
-                                              [self] {
-                                                  if (self->forceTimer.timer)
-                                                      self->forceTimer.timer();
-                                              })
-                                       .handle();
+    ball.forceTimer.whenCancelled = [self] {
+        for (Ref<Image>* sign : {&self->arrowUp, &self->arrowUpRed}) {
+            if (Image* s = sign->get()) s->removeSelf();
+            sign->reset();
+        }
     };
-
-    t.timer = [&m, self, schedule] {
+    ball.forceTimer.startPushes(ball.timerHost(), kHoverPeriodMs, [&m, self] {
         applyAt(m, *self, 0, -60, 0, 0);
         m.play(core::Sound::ballThrown);
-        forceTimerPushed(self->forceTimer, m.runtime.now());
         const double period = self->forceTimer.timerPeriod;
         platform::Scope& scope = self->scope();
         if (Image* grey = self->arrowUp.get()) {
@@ -370,28 +368,7 @@ void addForceTimer(Match& m, Ball& ball) {
             scope.from(*red, {.y = kSignRiseFrom, .timeMs = period, .easing = Easing::OutQuart});
             scope.from(*red, {.alpha = 0.0, .timeMs = period, .easing = Easing::InQuart});
         }
-        schedule(period);
-    };
-    t.pauseTimer = [&m, self] {
-        pauseForceTimer(self->forceTimer, m.runtime.timers(), m.runtime.now());
-    };
-    t.resumeTimer = [&m, self, schedule] {
-        schedule(forceTimerResumed(self->forceTimer, m.runtime.now()));
-    };
-    t.cancelTimer = [&m, self] {
-        for (Ref<Image>* sign : {&self->arrowUp, &self->arrowUpRed}) {
-            if (Image* s = sign->get()) s->removeSelf();
-            sign->reset();
-        }
-        ForceTimer& ft = self->forceTimer;
-        ft.timerExists = false;
-        forceTimerCleared(ft);
-        m.runtime.timers().cancel(ft.myTimer);
-        ft.myTimer = {};
-    };
-
-    schedule(t.timerPeriod);
-    t.timerExists = true;
+    });
 }
 
 void goalieThrow(Match& m, platform::Group& group, double fx, double fy, double dx, double dy) {

@@ -207,11 +207,15 @@ void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
                                 const platform::ContactSide& other) {
                                c.setEnabled(false);  // nothing bounces off it
                                // Only the first ball: a second one touching it in the same step
-                               // finds it taken.
+                               // finds it taken. The rule stays until the step is over, so the
+                               // ball passes through it for the rest of the step too.
                                if (other.myName != "ball" || !m.features.lifeBallShown) return;
-                               removeExtraLife(m);
-                               if (m.hooks.addLife) m.hooks.addLife();
-                               m.play(core::Sound::oneup);
+                               m.features.lifeBallShown = false;
+                               m.contactEvents.record([&m] {
+                                   removeExtraLife(m);
+                                   if (m.hooks.addLife) m.hooks.addLife();
+                                   m.play(core::Sound::oneup);
+                               });
                            });
 
     auto spin = std::make_shared<std::function<void()>>();

@@ -218,7 +218,7 @@ Json MatchScene::state() const {
     timers.set("matchTimers", m.timers.matchTimers().size());
     timers.set("levelTimers", m.timers.levelTimers().size());
     timers.set("pending", m.timers.pendingCount());
-    timers.set("obstacleLegTimerExists", m.timers.obstacleLegTimerExists);
+    timers.set("obstacleLegTimerExists", m.timers.obstacleLegTimerExists());
     timers.set("dashTimer", static_cast<bool>(m.timers.dashTimer));
     j.set("timers", std::move(timers));
     return j;

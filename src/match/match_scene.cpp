@@ -50,7 +50,11 @@ void MatchScene::load() {
     m.world->start();
     m.world->pause();
     m.contacts = std::make_unique<ContactRouter>(*m.world);
-    scope().onFrame([this] { m_match->world->step(); });
+    // The contact rules only record inside the step; their effects follow it at once.
+    scope().onFrame([this] {
+        m_match->world->step();
+        m_match->contactEvents.apply();
+    });
 
     if (m.hooks.setupEffects) m.hooks.setupEffects();
     m_effectsFrame = scope().onFrame([this] { effectsFrame(*m_match); });
@@ -144,6 +148,7 @@ void MatchScene::destroy() {
         *j = {};
     }
     world.stop();
+    m.contactEvents.clear();
     m.timers.cancelAllTimers();
     for (platform::Registration* r :
          {&m_effectsFrame, &m_mainFrame, &m_contactHandler, &m_keyHandler})

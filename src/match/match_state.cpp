@@ -29,6 +29,7 @@ Match::Match(platform::Runtime& rt, platform::Group& view, platform::Scope& scen
         for (auto& b : balls) list.push_back(&b->forceTimer);
         return list;
     };
+    timers.goalieLeg = [this] { return goalie ? &goalie->legTimer : nullptr; };
 }
 
 Match::~Match() = default;

@@ -4,6 +4,7 @@
 #include "core/loadsave.h"
 #include "core/sounds.h"
 #include "match/ball.h"
+#include "match/contact_events.h"
 #include "match/goalie.h"
 #include "match/match_timers.h"
 #include "platform/contact_router.h"
@@ -211,6 +212,8 @@ struct Match {
     std::unique_ptr<platform::PhysicsWorld> world;
     /// Routes the world's contact callbacks to the bodies' own rules; lives with the world.
     std::unique_ptr<platform::ContactRouter> contacts;
+    /// What the contact rules of a step leave to be done after it.
+    ContactEvents contactEvents;
     MatchTimers timers;
 
     MatchParams params;

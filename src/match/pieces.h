@@ -1,5 +1,6 @@
 #pragma once
 // What a ball or the goalie is made of, owned in one place so that one call removes it all.
+#include "match/match_timers.h"
 #include "platform/display.h"
 #include "platform/physics.h"
 #include "platform/scope.h"
@@ -24,6 +25,8 @@ public:
     PieceOwner& operator=(const PieceOwner&) = delete;
 
     platform::Scope& scope() { return m_scope; }
+    /// Where the owner's force timer runs: on the match's clock, through scope().
+    ForceTimer::Host timerHost();
 
     /// Makes `obj` a piece: removed from its group with the owner. Returns a reference to it.
     template <class T> platform::Ref<T> own(T& obj) {

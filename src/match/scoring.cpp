@@ -73,7 +73,7 @@ void removePieces(Match& m, Ball& b) {
     if (m.world && b.pinBody) m.world->destroyBody(b.pinBody);
     b.pinBody = {};
     if (auto* img = b.image.get()) tweens.cancelObject(*img);
-    if (b.forceTimer.timerExists && b.forceTimer.cancelTimer) b.forceTimer.cancelTimer();
+    if (b.forceTimer.timerExists) b.forceTimer.cancel();
 }
 
 void destroyBall(Match&, Ball& b) {

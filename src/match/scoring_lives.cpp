@@ -92,7 +92,7 @@ void endMatch(Scoring& s) {
     m.play(core::Sound::whistleEnd);
     if (auto* veil = m.sprites.overlayImg.get()) veil->toFront();
     for (auto& b : m.balls) {
-        if (b->forceTimer.timerExists && b->forceTimer.cancelTimer) b->forceTimer.cancelTimer();
+        if (b->forceTimer.timerExists) b->forceTimer.cancel();
     }
     const platform::Params params =
         m.hooks.gameOverParams ? m.hooks.gameOverParams(false) : platform::Params{};
