@@ -54,7 +54,7 @@ void BM_MatchUpdateCrowdedField(benchmark::State& state) {
     state.counters["bodies"] = static_cast<double>(field.f.m().world->bodyCount());
     state.counters["balls"] = static_cast<double>(field.f.m().balls.size());
     state.counters["arrows"] =
-        static_cast<double>(field.f.m().features.targetAreaArrowsImgs.size());
+        static_cast<double>(field.f.m().parts->features.targetAreaArrowsImgs.size());
 }
 BENCHMARK(BM_MatchUpdateCrowdedField)
     ->Unit(benchmark::kMicrosecond)

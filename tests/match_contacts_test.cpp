@@ -39,8 +39,8 @@ TEST(MatchContacts, EffectsOfAContactWaitUntilTheStepIsOver) {
              f.addBall(400, 240, 0, 600);
          },
          [](PlayFixture& f) {
-             return f.m().lives == 4 && !f.m().world->isValid(f.m().features.lifeBallBody) &&
-                    !f.m().features.lifeBall;
+             return f.m().lives == 4 && !f.m().world->isValid(f.m().parts->features.lifeBallBody) &&
+                    !f.m().parts->features.lifeBall;
          },
          "oneup"},
     };

@@ -1,6 +1,7 @@
 #include "match/balls.h"
 
 #include "match/force_timing.h"
+#include "match/match_parts.h"
 #include "match/match_physics.h"
 #include "match/match_state.h"
 #include "platform/runtime.h"
@@ -64,8 +65,9 @@ platform::PhysicsVec where(const Ball& b) {
 }
 
 void bringBarToFront(Match& m) {
-    if (auto* border = m.sprites.barStrengthBorder.get()) border->toFront();
-    if (auto* bar = m.sprites.barStrength.get()) bar->toFront();
+    KickControl& kick = m.parts->kick;
+    if (auto* border = kick.barStrengthBorder.get()) border->toFront();
+    if (auto* bar = kick.barStrength.get()) bar->toFront();
 }
 
 void applyAt(Match& m, Ball& b, double fx, double fy, double dx, double dy) {
@@ -231,8 +233,7 @@ std::unique_ptr<Ball> createBall(Match& m, platform::Group& group, bool big) {
     if (m.flags.flagNextBallBoosts && !m.flags.aBoosterWasUsed) {
         burning = true;
         m.flags.aBoosterWasUsed = true;
-        if (!(m.hooks.fireRunning && m.hooks.fireRunning()) && m.hooks.startFire)
-            m.hooks.startFire();
+        if (!m.parts->effects.fireRunning()) m.parts->effects.startFire();
         if (m.state.numOfBallsThrownIn == m.state.numOfBallsInLevel)
             m.flags.flagNextBallBoosts = false;
     }
@@ -386,7 +387,7 @@ void goalieThrow(Match& m, platform::Group& group, double fx, double fy, double 
     for (Image* piece :
          {g.leg.get(), g.arm.get(), g.head.get(), m.sprites.evilheadOn.get(), m.sprites.goal.get()})
         if (piece) piece->toFront();
-    for (const TargetArrow& a : m.features.targetAreaArrowsImgs)
+    for (const TargetArrow& a : m.parts->features.targetAreaArrowsImgs)
         if (Image* img = a.image.get()) img->toFront();
 
     m.world->setType(g.legBody, BodyType::Static);

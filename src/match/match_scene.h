@@ -1,9 +1,11 @@
 #pragma once
 // The scene `level1`: the match.
+#include "match/scoring.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/scope.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,14 +13,16 @@
 namespace match {
 
 struct Match;
+struct MatchParts;
 class KickControl;
 
 /// Registers `level1` with the scene manager.
 void registerScenes(platform::SceneManager& scenes);
 
-/// The match scene. Built from scratch for every match from `matchParams`; owns the match state,
-/// the physics world and, through its scope, every timer, tween and handler of the match until it
-/// is destroyed. A call to any other method throws platform::UnknownMethod.
+/// The match scene. Built from scratch for every match from `matchParams`; owns the match state
+/// with the physics world, and the match's parts (crowd, effects, HUD, level features, scoring,
+/// kick), which it composes; through its scope and theirs, every timer, tween and handler of the
+/// match until it is destroyed. A call to any other method throws platform::UnknownMethod.
 ///
 /// Methods the overlays call through Scene::call, with their argument keys:
 ///   "resumeGame" {fxOn}                      -> true
@@ -27,7 +31,7 @@ void registerScenes(platform::SceneManager& scenes);
 ///   "goToWorldScore" {lastSavedWorldRank}
 ///   "goFromWorldScoreToGameOver" {rank?, lastSavedWorldRank}
 ///   "nameToGameOverScreen" {}                -> true
-class MatchScene : public platform::Scene {
+class MatchScene : public platform::Scene, public LevelFlow {
 public:
     MatchScene();
     ~MatchScene() override;
@@ -50,12 +54,16 @@ public:
     /// Starts a level through the level scripts.
     void beginLevel(int previousLevel, int newLevel);
     /// `gameOverParams` as at the end of the match.
-    platform::Params gameOverParams(bool final) const;
+    platform::Params gameOverParams(bool final) const override;
 
     /// For tests, benchmarks and the modules built on the scene.
     Match& match() { return *m_match; }
     const Match& match() const { return *m_match; }
-    KickControl& kick() { return *m_kick; }
+    MatchParts& parts() { return *m_parts; }
+    KickControl& kick();
+    /// For tests: what starts a level in place of the level scripts. Empty: a level starts
+    /// empty (the goalie's and the level's timers cancelled, the booster refreshed).
+    void replaceLevelStart(std::function<void(int previousLevel, int newLevel)> start);
 
 private:
     void load();
@@ -64,9 +72,13 @@ private:
     bool onKey(const platform::KeyEvent& e);
     /// A touch on the pitch, or Space: handed to the kick while the match is shown and not paused.
     void pitchTouch(const platform::TouchEvent& e);
+    void startLevel(int previousLevel, int newLevel) override {
+        beginLevel(previousLevel, newLevel);
+    }
 
     std::unique_ptr<Match> m_match;
-    std::unique_ptr<KickControl> m_kick;
+    std::unique_ptr<MatchParts> m_parts;
+    std::function<void(int, int)> m_levelStart;
     /// The handlers the destruction removes by name; everything else goes with the scope.
     platform::Registration m_effectsFrame, m_mainFrame, m_contactHandler, m_keyHandler;
 };

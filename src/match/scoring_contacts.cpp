@@ -1,5 +1,6 @@
 // The contacts the referee cares about: the leg on a ball, a ball on the goalie, and the goal's
 // net and crossbar.
+#include "match/goalie_play.h"
 #include "match/scoring_internal.h"
 #include "platform/runtime.h"
 
@@ -35,20 +36,19 @@ void legOnBall(Scoring& s, const platform::ContactSide& legSide, Ball& b) {
         if (freesPin)
             if (Image* pin = b.referenceToPin.get()) {
                 auto world = m.world.get();
-                m.scope.to(*pin, {.alpha = 0,
+                s.scope.to(*pin, {.alpha = 0,
                                   .timeMs = 700,
-                                  .onComplete = [weak = s.weak(), ref = pin->ref<Image>(),
+                                  .onComplete = [weak = s.ref(), ref = pin->ref<Image>(),
                                                  body = b.pinBody, world] {
-                                      auto s2 = weak.lock();
+                                      auto s2 = weak.get();
                                       if (!s2) return;
                                       if (s2->m.world.get() == world && world)
                                           world->destroyBody(body);
                                       if (auto* p = ref.get()) p->removeSelf();
                                   }});
             }
-        if (sparks && m.hooks.effectRunning && !m.hooks.effectRunning("Sparks") &&
-            m.hooks.startEffect)
-            m.hooks.startEffect("Sparks", sparksAt.x, sparksAt.y);
+        if (sparks && !s.effects.effectRunning("Sparks"))
+            s.effects.startEffect("Sparks", sparksAt.x, sparksAt.y);
         if (fast > 1800) {
             m.play(core::Sound::playerShootsBallHard);
         } else if (fast > 1200) {
@@ -63,7 +63,7 @@ void legOnBall(Scoring& s, const platform::ContactSide& legSide, Ball& b) {
 /// stands up when the level says it stays.
 void goalieHit(Match& m) {
     m.timers.cancelGoalieTimers();
-    if (m.hooks.standGoalieIfStaying) m.hooks.standGoalieIfStaying();
+    standGoalieIfStaying(m);
 }
 
 void ballOnGoalieLeg(Scoring& s, Ball& b) {
@@ -85,8 +85,8 @@ void ballOnGoalieLeg(Scoring& s, Ball& b) {
             m.play(core::Sound::ballHitsGoalieEasy);
         }
         if (onFire) return;
-        m.timers.addMatchTimer(2000, [weak = s.weak(), ref] {
-            auto s2 = weak.lock();
+        m.timers.addMatchTimer(2000, [weak = s.ref(), ref] {
+            auto s2 = weak.get();
             if (!s2) return;
             if (Ball* ball = findBall(*s2, ref)) {
                 ball->restartLevel = true;
@@ -96,15 +96,17 @@ void ballOnGoalieLeg(Scoring& s, Ball& b) {
     });
 }
 
-void sorryShrink(Match& m) {
+void sorryShrink(Scoring& s) {
+    Match& m = s.m;
     Image* sorry = m.sprites.sorryImg.get();
     if (!sorry || sorry->alpha <= 0) return;
     m.runtime.tweens().cancelObject(*sorry);
-    m.scope.to(*sorry, {.xScale = 0.01, .yScale = 0.01, .alpha = 0, .timeMs = 200});
+    s.scope.to(*sorry, {.xScale = 0.01, .yScale = 0.01, .alpha = 0, .timeMs = 200});
 }
 
 /// A hard hit high on the head breaks the neck: the joint goes and the striker says sorry.
-void headShot(Match& m) {
+void headShot(Scoring& s) {
+    Match& m = s.m;
     if (m.world->isValid(m.bodies.myJoint2)) m.world->destroyJoint(m.bodies.myJoint2);
     m.bodies.myJoint2 = {};
     m.play(core::Sound::headshot);
@@ -113,12 +115,14 @@ void headShot(Match& m) {
         m.runtime.tweens().cancelObject(*sorry);
         sorry->setScale(0.01);
         sorry->alpha = 0;
-        m.scope.to(*sorry, {.xScale = 1,
+        s.scope.to(*sorry, {.xScale = 1,
                             .yScale = 1,
                             .alpha = 1,
                             .timeMs = 500,
                             .easing = platform::Easing::OutBack});
-        m.timers.addMatchTimer(1500, [&m] { sorryShrink(m); });
+        m.timers.addMatchTimer(1500, [weak = s.ref()] {
+            if (Scoring* s2 = weak.get()) sorryShrink(*s2);
+        });
     }
 }
 
@@ -141,13 +145,13 @@ void ballOnGoalieHead(Scoring& s, const platform::PostSolveContact& c, Ball& b) 
         if (impulse > 0.15) m.play(core::Sound::ballOrLegHitsGoaliesHead);
         if (impulse > 0.03 && head) head->tint = {0.9f, 0.5f, 0.5f, 1};
         if (sweat) {
-            if (m.hooks.startEffect) m.hooks.startEffect("Sweat", sweatAt.x, sweatAt.y);
+            s.effects.startEffect("Sweat", sweatAt.x, sweatAt.y);
             m.timers.addMatchTimer(1000, [&m] { m.flags.sweatActive = false; });
         }
-        if (broken) headShot(m);
+        if (broken) headShot(s);
         if (head) {
-            m.scope.to(*head, {.alpha = 1, .timeMs = 500, .onComplete = [weak = s.weak()] {
-                                   auto s2 = weak.lock();
+            s.scope.to(*head, {.alpha = 1, .timeMs = 500, .onComplete = [weak = s.ref()] {
+                                   auto s2 = weak.get();
                                    if (!s2 || !s2->m.flags.goalie1Exists) return;
                                    if (!s2->m.goalie) return;
                                    if (auto* h = s2->m.goalie->head.get()) h->tint = {};
