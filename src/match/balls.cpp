@@ -97,9 +97,11 @@ void ballPreSolve(Match& m, Ball& self, PreSolveContact& c, const ContactSide& o
             return;
         }
         self.wasHitByLeg = true;
-        m.contactEvents.record(self.scope().guard([&self] {
-            if (self.forceTimer.timerExists) self.forceTimer.cancel();
-        }));
+        // Recorded only for a hovering ball: touching balls meet in every step.
+        if (self.forceTimer.timerExists)
+            m.contactEvents.record(self.scope().guard([&self] {
+                if (self.forceTimer.timerExists) self.forceTimer.cancel();
+            }));
         return;
     }
     const platform::PhysicsVec v = m.world->linearVelocity(self.body);

@@ -31,6 +31,8 @@ void legOnBall(Scoring& s, const platform::ContactSide& legSide, Ball& b) {
         img ? platform::PhysicsVec{img->x - 20, img->y} : platform::PhysicsVec{};
     const auto v = m.world->linearVelocity(b.body);
     const double fast = std::max(std::abs(v.x), std::abs(v.y));
+    // A leg resting against a ball meets it in every step: only what does something is recorded.
+    if (!freesPin && !sparks && fast <= 100) return;
     m.contactEvents.record(b.scope().guard([&s, &b, freesPin, sparks, sparksAt, fast] {
         Match& m = s.m;
         if (freesPin)
