@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -46,17 +47,22 @@ struct CrowdTest : ::testing::Test, MatchFixture {
         });
         enterMatch({{"mode", "arcade"}, {"santa", true}, {"fadeDuration", 1000}, {"lang", "en"}});
     }
-    platform::DisplayObject& member(int n) { return *m().backLayer.crowd.at(n - 1).get(); }
+    platform::Image& member(int n) {
+        platform::Image* img = m().parts->crowd.member(static_cast<std::size_t>(n)).get();
+        if (!img) throw std::out_of_range("no crowd member " + std::to_string(n));
+        return *img;
+    }
 };
 
 TEST_F(CrowdTest, TheWinterCrowdIsSixtyDeerWithOneSantaStandingHigher) {
     enterWinter("reindeer");
     runFor(8000);
     ASSERT_EQ(m().state.noOfGuys, 60);
-    ASSERT_EQ(m().backLayer.crowd.size(), 60u);
+    ASSERT_EQ(m().parts->crowd.size(), 60u);
+    EXPECT_EQ(m().backLayer.crowd.size(), 60u) << "each one stays behind the play";
     int santas = 0;
     for (int n = 1; n <= 60; ++n) {
-        const auto& img = static_cast<const platform::Image&>(member(n));
+        const platform::Image& img = member(n);
         if (img.file().rfind("guy-santa", 0) == 0) {
             ++santas;
             EXPECT_EQ(n, 43);
@@ -73,7 +79,7 @@ TEST_F(CrowdTest, TheWinterCrowdIsSixtyDeerWithOneSantaStandingHigher) {
 
     m().parts->crowd.addMember();  // a goal with a full crowd adds nobody
     EXPECT_EQ(m().state.noOfGuys, 60);
-    EXPECT_EQ(m().backLayer.crowd.size(), 60u);
+    EXPECT_EQ(m().parts->crowd.size(), 60u);
 }
 
 TEST_F(CrowdTest, TheWaveRunsLeftToRightAndEveryReactionEndsInPlace) {

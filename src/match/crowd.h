@@ -48,6 +48,11 @@ public:
     void wave();
 
     std::size_t size() const { return m_members.size(); }
+    /// Member n, 1 for the first come in; empty past the last.
+    platform::Ref<platform::Image> member(std::size_t n) const {
+        return n >= 1 && n <= m_members.size() ? m_members[n - 1].image
+                                               : platform::Ref<platform::Image>();
+    }
 
 private:
     struct Member {

@@ -134,8 +134,9 @@ struct Match {
     /// The scene's view: every object of the match lives in it.
     platform::Group& group;
     /// The scene's scope: the match's modules register their timers, tweens, listeners and
-    /// contact rules through it (or through a ball's or the goalie's own), never with [this]
-    /// or [&m] handed to the runtime directly. Closed right after the scene's destroy().
+    /// contact rules through it (or through their part's, a ball's or the goalie's own), never
+    /// with [this] or [&m] handed to the runtime directly. Closed right after the scene's
+    /// destroy().
     platform::Scope& scope;
     std::unique_ptr<platform::PhysicsWorld> world;
     /// Routes the world's contact callbacks to the bodies' own rules; lives with the world.

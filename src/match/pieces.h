@@ -12,9 +12,8 @@ struct Match;
 /// The owner of one thing on the field: its display objects, bodies, joints, contact rules,
 /// timers and tweens. Each piece is registered here as it is made; remove() (also run by the
 /// destructor) takes them all, newest first, from whatever path: a judged ball fading out, a lost
-/// level, leaving the match. Inside a physics step the bodies are queued by the world, so a ball
-/// may be removed from its own contact rule (its rule runs from a copy), but the rule must not
-/// touch the ball afterwards.
+/// level, leaving the match. The match's contact rules never remove one: they record, and the
+/// removal comes after the step (ContactEvents).
 ///
 /// The callbacks handed to scope() may capture the owner: none runs after remove().
 class PieceOwner {
