@@ -37,11 +37,12 @@ void makeTargetArea(Match& m, platform::Group& group, double top, double height)
     r.setPosition(kGoalX, top);
     r.alpha = 0;
     r.name = "targetArea";
-    features(m).targetArea = r.ref<platform::Rect>();
-    features(m).target.targetAreaActive = true;
-    features(m).target.targetAreaLeft = r.x;
-    features(m).target.targetAreaTop = top;
-    features(m).target.targetAreaBottom = top + height;
+    LevelFeatures& f = features(m);
+    f.targetArea = r.ref<platform::Rect>();
+    f.target = {.targetAreaActive = true,
+                .targetAreaLeft = r.x,
+                .targetAreaTop = top,
+                .targetAreaBottom = top + height};
 }
 
 void removeArrow(Match& m, const TargetArrow& a) {
@@ -81,8 +82,9 @@ std::optional<TargetBand> arrowBand(const ArrowFlags& flags, double goalY) {
 }
 
 void removeTargetArea(Match& m) {
-    if (auto* r = features(m).targetArea.get()) r->removeSelf();
-    features(m).targetArea.reset();
+    LevelFeatures& f = features(m);
+    if (auto* r = f.targetArea.get()) r->removeSelf();
+    f.targetArea.reset();
 }
 
 void setFullGoalTarget(Match& m, platform::Group& group) {
@@ -93,22 +95,23 @@ void setTargetArrows(Match& m, platform::Group& group, const ArrowFlags& flags) 
     const std::optional<TargetBand> band = arrowBand(flags, kGoalY);
     if (!band) return;
     removeTargetArrows(m);  // arrows still shown fly out: they never pile up
+    LevelFeatures& f = features(m);
     for (std::size_t i = 0; i < 9; ++i) {
         const bool green = flags[i];
         const double k = static_cast<double>(i + 1);
         Image& arrow = group.newImage(green ? "arrow-green.png" : "arrow-red.png");
         arrow.setPosition(kGoalX - 10, kGoalY + arrowOffsets[i]);
         arrow.name = "arrow";
-        features(m).scope.from(arrow, {.x = -80.0,
-                                       .alpha = 0.0,
-                                       .timeMs = 500,
-                                       .delayMs = k * 100,
-                                       .easing = Easing::OutExpo});
+        f.scope.from(arrow, {.x = -80.0,
+                             .alpha = 0.0,
+                             .timeMs = 500,
+                             .delayMs = k * 100,
+                             .easing = Easing::OutExpo});
         m.timers.addMatchTimer(k * 100 + 50,
                                [&m, green] { m.play(green ? core::Sound::xb : core::Sound::xa); });
-        features(m).targetAreaArrowsImgs.push_back({arrow.ref<Image>(), green, {}});
+        f.targetAreaArrowsImgs.push_back({arrow.ref<Image>(), green, {}});
     }
-    features(m).arrowsShown = true;
+    f.arrowsShown = true;
     makeTargetArea(m, group, band->top, band->bottom - band->top);
 }
 
@@ -122,13 +125,13 @@ void removeTargetArrows(Match& m) {
             m.world->destroyBody(a.body);
             continue;
         }
-        features(m).scope.to(*img, {.y = arrowOffsets[std::min<std::size_t>(k, 8)] + 100,
-                                    .rotation = 45.0,
-                                    .alpha = 0.0,
-                                    .timeMs = 300,
-                                    .delayMs = static_cast<double>(k) * 50,
-                                    .easing = Easing::InExpo,
-                                    .onComplete = [&m, a] { removeArrow(m, a); }});
+        f.scope.to(*img, {.y = arrowOffsets[std::min<std::size_t>(k, 8)] + 100,
+                          .rotation = 45.0,
+                          .alpha = 0.0,
+                          .timeMs = 300,
+                          .delayMs = static_cast<double>(k) * 50,
+                          .easing = Easing::InExpo,
+                          .onComplete = [&m, a] { removeArrow(m, a); }});
     }
     f.targetAreaArrowsImgs.clear();
     f.arrowsShown = false;
@@ -187,10 +190,11 @@ void placeStone(Match& m, platform::Group& group, double x, double height) {
 }
 
 void removeStone(Match& m) {
-    if (Image* stone = features(m).stone.get()) stone->removeSelf();
-    m.world->destroyBody(features(m).stoneBody);
-    features(m).stone.reset();
-    features(m).stoneBody = {};
+    LevelFeatures& f = features(m);
+    if (Image* stone = f.stone.get()) stone->removeSelf();
+    m.world->destroyBody(f.stoneBody);
+    f.stone.reset();
+    f.stoneBody = {};
 }
 
 void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
@@ -210,22 +214,22 @@ void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
     m.world->setBodyObject(f.lifeBallBody, life);
     f.lifeBall = life.ref<Image>();
     f.lifeBallShown = true;
-    f.lifeBallRule = features(m).scope.onPreSolve(
-        *m.contacts, f.lifeBallBody,
-        [&m](platform::PreSolveContact& c, const platform::ContactSide&,
-             const platform::ContactSide& other) {
-            c.setEnabled(false);  // nothing bounces off it
-            // Only the first ball: a second one touching it in the same step
-            // finds it taken. The rule stays until the step is over, so the
-            // ball passes through it for the rest of the step too.
-            if (other.myName != "ball" || !features(m).lifeBallShown) return;
-            features(m).lifeBallShown = false;
-            m.contactEvents.record([&m] {
-                removeExtraLife(m);
-                addLife(m);
-                m.play(core::Sound::oneup);
-            });
-        });
+    f.lifeBallRule =
+        f.scope.onPreSolve(*m.contacts, f.lifeBallBody,
+                           [&m](platform::PreSolveContact& c, const platform::ContactSide&,
+                                const platform::ContactSide& other) {
+                               c.setEnabled(false);  // nothing bounces off it
+                               // Only the first ball: a second one touching it in the same step
+                               // finds it taken. The rule stays until the step is over, so the
+                               // ball passes through it for the rest of the step too.
+                               if (other.myName != "ball" || !features(m).lifeBallShown) return;
+                               features(m).lifeBallShown = false;
+                               m.contactEvents.record([&m] {
+                                   removeExtraLife(m);
+                                   addLife(m);
+                                   m.play(core::Sound::oneup);
+                               });
+                           });
 
     auto spin = std::make_shared<std::function<void()>>();
     *spin = [&m, ref = life.ref<Image>(), weak = std::weak_ptr(spin)] {
