@@ -59,7 +59,6 @@ public:
     /// For tests, benchmarks and the modules built on the scene.
     Match& match() { return *m_match; }
     const Match& match() const { return *m_match; }
-    MatchParts& parts() { return *m_parts; }
     KickControl& kick();
     /// For tests: what starts a level in place of the level scripts. Empty: a level starts
     /// empty (the goalie's and the level's timers cancelled, the booster refreshed).
