@@ -38,9 +38,9 @@ struct BusyMatch {
         ++frame;
         if (frame % kFlightFrames == 0) {
             throwBalls();
-            f.m().kick->touchBegan();
+            f.m().parts->kick.touchBegan();
         } else if (frame % kFlightFrames == 20) {
-            f.m().kick->touchEnded();
+            f.m().parts->kick.touchEnded();
         }
     }
 };

@@ -30,7 +30,7 @@ struct HeavyMatch {
             b.onFire = i == 0;
             balls.push_back(b.body);
         }
-        f.m().hooks.startFire();
+        f.m().parts->effects.startFire();
         throwBalls();
     }
 
@@ -41,7 +41,8 @@ struct HeavyMatch {
     void step() {
         f.runtime->frame();
         if (++frame % kFlightFrames == 0) throwBalls();
-        if (!f.m().hooks.effectRunning("Explosion")) f.m().hooks.startEffect("Explosion", 640, 300);
+        if (!f.m().parts->effects.effectRunning("Explosion"))
+            f.m().parts->effects.startEffect("Explosion", 640, 300);
     }
 };
 

@@ -29,7 +29,7 @@ struct CrowdedField {
     void toss() {
         match::Match& m = f.m();
         // A ball that struck the goalie ended its behaviour; it somersaults again.
-        if (!m.timers.obstacleLegTimerExists) match::goalieFlip(m, -150, -502, 790, 0, 0);
+        if (!m.timers.obstacleLegTimerExists()) match::goalieFlip(m, -150, -502, 790, 0, 0);
         while (m.balls.size() < kBalls) f.throwBall("falldownNearHead");
         for (std::size_t i = 0; i < m.balls.size(); ++i) {
             match::Ball& b = *m.balls[i];
@@ -54,7 +54,7 @@ void BM_MatchUpdateCrowdedField(benchmark::State& state) {
     state.counters["bodies"] = static_cast<double>(field.f.m().world->bodyCount());
     state.counters["balls"] = static_cast<double>(field.f.m().balls.size());
     state.counters["arrows"] =
-        static_cast<double>(field.f.m().features.targetAreaArrowsImgs.size());
+        static_cast<double>(field.f.m().parts->features.targetAreaArrowsImgs.size());
 }
 BENCHMARK(BM_MatchUpdateCrowdedField)
     ->Unit(benchmark::kMicrosecond)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -46,17 +47,22 @@ struct CrowdTest : ::testing::Test, MatchFixture {
         });
         enterMatch({{"mode", "arcade"}, {"santa", true}, {"fadeDuration", 1000}, {"lang", "en"}});
     }
-    platform::DisplayObject& member(int n) { return *m().sprites.crowd.at(n - 1).get(); }
+    platform::Image& member(int n) {
+        platform::Image* img = m().parts->crowd.member(static_cast<std::size_t>(n)).get();
+        if (!img) throw std::out_of_range("no crowd member " + std::to_string(n));
+        return *img;
+    }
 };
 
 TEST_F(CrowdTest, TheWinterCrowdIsSixtyDeerWithOneSantaStandingHigher) {
     enterWinter("reindeer");
     runFor(8000);
     ASSERT_EQ(m().state.noOfGuys, 60);
-    ASSERT_EQ(m().sprites.crowd.size(), 60u);
+    ASSERT_EQ(m().parts->crowd.size(), 60u);
+    EXPECT_EQ(m().backLayer.crowd.size(), 60u) << "each one stays behind the play";
     int santas = 0;
     for (int n = 1; n <= 60; ++n) {
-        const auto& img = static_cast<const platform::Image&>(member(n));
+        const platform::Image& img = member(n);
         if (img.file().rfind("guy-santa", 0) == 0) {
             ++santas;
             EXPECT_EQ(n, 43);
@@ -71,27 +77,27 @@ TEST_F(CrowdTest, TheWinterCrowdIsSixtyDeerWithOneSantaStandingHigher) {
     EXPECT_LE(member(43).y, 260 + 10 + 22 - 80 - 20);
     EXPECT_GE(member(42).y, 260 + 0 + 22 - 80);
 
-    m().hooks.addCrowdMember();  // a goal with a full crowd adds nobody
+    m().parts->crowd.addMember();  // a goal with a full crowd adds nobody
     EXPECT_EQ(m().state.noOfGuys, 60);
-    EXPECT_EQ(m().sprites.crowd.size(), 60u);
+    EXPECT_EQ(m().parts->crowd.size(), 60u);
 }
 
 TEST_F(CrowdTest, TheWaveRunsLeftToRightAndEveryReactionEndsInPlace) {
     enterWinter("santa");
     runFor(8000);
     const double placeLeft = member(11).y, placeRight = member(20).y;  // columns 1 and 20
-    m().hooks.crowdWave();
+    m().parts->crowd.wave();
     runFor(400);  // column 1 is up by now, column 20 still waits for ~2 s
     EXPECT_LT(member(11).y, placeLeft - 5);
     EXPECT_EQ(member(20).y, placeRight);
     runFor(1800);
     EXPECT_LT(member(20).y, placeRight - 5);
     // Reactions on top of each other never leave anyone off their place.
-    m().hooks.crowdWiggle();
+    m().parts->crowd.wiggle();
     runFor(300);
-    m().hooks.crowdHop();
+    m().parts->crowd.hop();
     runFor(100);
-    m().hooks.crowdMixed();
+    m().parts->crowd.mixed();
     runFor(3000);
     for (int n : {11, 20}) {
         EXPECT_EQ(member(n).rotation, 0) << n;

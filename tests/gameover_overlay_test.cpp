@@ -605,10 +605,10 @@ TEST(GameOverOverlay, AFinishedMatchUploadsOnceTheOverlayHasAppeared) {
     m.state.coins = 3;
     m.lives = 1;
     m.state.numOfBallsInLevel = 1;
-    m.target = {.targetAreaActive = true,
-                .targetAreaLeft = 870,
-                .targetAreaTop = 84,
-                .targetAreaBottom = 464};
+    m.parts->features.target = {.targetAreaActive = true,
+                                .targetAreaLeft = 870,
+                                .targetAreaTop = 84,
+                                .targetAreaBottom = 464};
     f.http.answer("addscore.php", "4");
     f.addBall(0, 250, -1500, 0);  // wide: the last life goes
     while (f.m().lives > 0 && f.runtime->now() < 5000) f.frames(1);

@@ -73,10 +73,10 @@ TEST_F(LevelStartTest, ARetryKeepsTargetArrowsAndTheExtraLife) {
     m().levelNo = 5;
     match::beginLevel(m(), 4, 5);
     runFor(1500);
-    auto& f = m().features;
+    auto& f = m().parts->features;
     ASSERT_EQ(f.targetAreaArrowsImgs.size(), 9u);
     const auto firstArrow = f.targetAreaArrowsImgs.front().image;
-    const auto target = m().target;
+    const auto target = m().parts->features.target;
     ASSERT_TRUE(f.lifeBallShown);
     const auto lifeBall = f.lifeBall;
 
@@ -84,8 +84,8 @@ TEST_F(LevelStartTest, ARetryKeepsTargetArrowsAndTheExtraLife) {
     runFor(1500);
     EXPECT_EQ(f.targetAreaArrowsImgs.front().image.get(), firstArrow.get());
     EXPECT_TRUE(firstArrow);
-    EXPECT_EQ(m().target.targetAreaTop, target.targetAreaTop);
-    EXPECT_EQ(m().target.targetAreaBottom, target.targetAreaBottom);
+    EXPECT_EQ(m().parts->features.target.targetAreaTop, target.targetAreaTop);
+    EXPECT_EQ(m().parts->features.target.targetAreaBottom, target.targetAreaBottom);
     EXPECT_TRUE(f.lifeBallShown);
     EXPECT_EQ(f.lifeBall.get(), lifeBall.get());
     EXPECT_EQ(m().state.numOfBallsThrownIn, 1);  // the script ran again
@@ -104,12 +104,12 @@ TEST_F(LevelStartTest, NoExtraLifeWithFiveLivesAndNoneBeforeTheEleventhLevel) {
     m().state.levelsCompleted = 9;
     m().levelNo = 6;
     match::beginLevel(m(), 5, 6);
-    EXPECT_FALSE(m().features.lifeBallShown);
+    EXPECT_FALSE(m().parts->features.lifeBallShown);
     m().state.levelsCompleted = 10;
     m().lives = 5;
     m().levelNo = 7;
     match::beginLevel(m(), 6, 7);
-    EXPECT_FALSE(m().features.lifeBallShown);
+    EXPECT_FALSE(m().parts->features.lifeBallShown);
 }
 
 TEST_F(LevelStartTest, AboveSixtyFiveAScriptIsDrawnAndShownSmall) {
@@ -118,7 +118,7 @@ TEST_F(LevelStartTest, AboveSixtyFiveAScriptIsDrawnAndShownSmall) {
     const int real = m().state.levelNoReal;
     EXPECT_GE(real, 1);
     EXPECT_LE(real, 65);
-    EXPECT_EQ(m().texts.levelNoTextSmall->text(), std::to_string(real));
+    EXPECT_EQ(m().parts->hud.levelNoTextSmall->text(), std::to_string(real));
     EXPECT_EQ(m().state.numOfBallsInLevel, match::levelScript(real).balls);
     match::beginLevel(m(), 66, 66);  // a retry plays the same script
     EXPECT_EQ(m().state.levelNoReal, real);

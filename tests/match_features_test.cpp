@@ -33,10 +33,10 @@ TEST(MatchFeatures, TheArrowBandReachesFrom30AboveTheFirstGreenTo30BelowTheLast)
 
         PlayFixture f;
         match::setTargetArrows(f.m(), f.m().group, *flags);
-        EXPECT_TRUE(f.m().target.targetAreaActive);
-        EXPECT_DOUBLE_EQ(f.m().target.targetAreaLeft, 870);
-        EXPECT_DOUBLE_EQ(f.m().target.targetAreaTop, kGoalY + c.top);
-        EXPECT_DOUBLE_EQ(f.m().target.targetAreaBottom, kGoalY + c.bottom);
+        EXPECT_TRUE(f.m().parts->features.target.targetAreaActive);
+        EXPECT_DOUBLE_EQ(f.m().parts->features.target.targetAreaLeft, 870);
+        EXPECT_DOUBLE_EQ(f.m().parts->features.target.targetAreaTop, kGoalY + c.top);
+        EXPECT_DOUBLE_EQ(f.m().parts->features.target.targetAreaBottom, kGoalY + c.bottom);
     }
     for (const char* bad : {"RRRRRRRRR", "GGGG", "GRRRRRRRX", ""})
         EXPECT_FALSE(arrowPattern(bad)) << bad;
@@ -45,9 +45,9 @@ TEST(MatchFeatures, TheArrowBandReachesFrom30AboveTheFirstGreenTo30BelowTheLast)
 TEST(MatchFeatures, TheArrowsFlyInTopFirstEachWithItsSound) {
     PlayFixture f;
     match::setTargetArrows(f.m(), f.m().group, *arrowPattern("RRRRRRGGG"));
-    const auto& arrows = f.m().features.targetAreaArrowsImgs;
+    const auto& arrows = f.m().parts->features.targetAreaArrowsImgs;
     ASSERT_EQ(arrows.size(), 9u);
-    EXPECT_TRUE(f.m().features.arrowsShown);
+    EXPECT_TRUE(f.m().parts->features.arrowsShown);
     const auto sounds = f.play(1500);
     ASSERT_EQ(sounds.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
@@ -69,8 +69,8 @@ TEST(MatchFeatures, RemovingTheArrowsFliesThemOutAndASecondRemovalDoesNothing) {
     f.runFor(1500);
     const std::size_t objects = f.displayObjectCount();
     match::removeTargetArrows(f.m());
-    EXPECT_FALSE(f.m().features.arrowsShown);
-    EXPECT_TRUE(f.m().features.targetAreaArrowsImgs.empty());
+    EXPECT_FALSE(f.m().parts->features.arrowsShown);
+    EXPECT_TRUE(f.m().parts->features.targetAreaArrowsImgs.empty());
     match::removeTargetArrows(f.m());
     f.runFor(8 * 50 + 300 + kFrameMs);
     EXPECT_EQ(f.displayObjectCount(), objects - 9);
@@ -85,9 +85,9 @@ TEST(MatchFeatures, TheBoosterKnocksTheArrowsOffOntoTheGrassAndTheWholeGoalCount
     match::knockArrowsAway(booster.m());
     match::setFullGoalTarget(booster.m(), booster.m().group);
     EXPECT_EQ(booster.m().world->bodyCount(), bodies + 9) << "each arrow falls as a body";
-    EXPECT_DOUBLE_EQ(booster.m().target.targetAreaTop, kGoalY + 17);
-    EXPECT_DOUBLE_EQ(booster.m().target.targetAreaBottom, kGoalY + 17 + 376);
-    const platform::Image& first = *booster.m().features.targetAreaArrowsImgs[0].image.get();
+    EXPECT_DOUBLE_EQ(booster.m().parts->features.target.targetAreaTop, kGoalY + 17);
+    EXPECT_DOUBLE_EQ(booster.m().parts->features.target.targetAreaBottom, kGoalY + 17 + 376);
+    const platform::Image& first = *booster.m().parts->features.targetAreaArrowsImgs[0].image.get();
     const double x0 = first.x;
     booster.runFor(600);
     EXPECT_LT(first.x, x0) << "knocked to the left";
@@ -101,10 +101,10 @@ TEST(MatchFeatures, TheStoneSitsOnTheGrassAndABallStrikingItSounds) {
         SCOPED_TRACE(height);
         PlayFixture f;
         match::placeStone(f.m(), f.m().group, 300, height);
-        ASSERT_TRUE(f.m().features.stone);
-        EXPECT_NEAR(f.m().features.stone->y, 453, 1e-3);
+        ASSERT_TRUE(f.m().parts->features.stone);
+        EXPECT_NEAR(f.m().parts->features.stone->y, 453, 1e-3);
         match::placeStone(f.m(), f.m().group, 400, height);  // a retry only moves it
-        EXPECT_DOUBLE_EQ(f.m().features.stone->x, 400);
+        EXPECT_DOUBLE_EQ(f.m().parts->features.stone->x, 400);
         // A ball pushed to roll right along the grass.
         f.throwBall("hoverPhysics", {.x = 250, .y = 438, .fx = 60});
         const auto sounds = f.play(600);
@@ -115,15 +115,15 @@ TEST(MatchFeatures, TheStoneSitsOnTheGrassAndABallStrikingItSounds) {
 TEST(MatchFeatures, TwoBallsTouchingTheExtraLifeBallInOneStepGiveOneLife) {
     PlayFixture f;
     match::offerExtraLife(f.m(), f.m().group, 400, 300);
-    ASSERT_TRUE(f.m().features.lifeBallShown);
+    ASSERT_TRUE(f.m().parts->features.lifeBallShown);
     const int lives = f.m().lives;
     // Two balls falling onto it side by side, reaching it in the same step.
     match::Ball& a = f.addBall(395, 240);
     match::Ball& b = f.addBall(405, 240);
     const auto sounds = f.play(600);
     EXPECT_EQ(f.m().lives, lives + 1);
-    EXPECT_FALSE(f.m().features.lifeBallShown);
-    EXPECT_FALSE(f.m().features.lifeBall);
+    EXPECT_FALSE(f.m().parts->features.lifeBallShown);
+    EXPECT_FALSE(f.m().parts->features.lifeBall);
     EXPECT_EQ(PlayFixture::timesOf(sounds, "oneup").size(), 1u);
     EXPECT_GT(a.image->y, 330) << "it passed through, not deflected";
     EXPECT_GT(b.image->y, 330);
@@ -133,8 +133,8 @@ TEST(MatchFeatures, NoExtraLifeBallWithFiveLives) {
     PlayFixture f;
     f.m().lives = 5;
     match::offerExtraLife(f.m(), f.m().group, 400, 300);
-    EXPECT_FALSE(f.m().features.lifeBallShown);
-    EXPECT_FALSE(f.m().features.lifeBall);
+    EXPECT_FALSE(f.m().parts->features.lifeBallShown);
+    EXPECT_FALSE(f.m().parts->features.lifeBall);
 }
 
 TEST(MatchFeatures, TheMultiballBannerPlaysAndTheLevelReadOutComesBack) {
@@ -143,14 +143,14 @@ TEST(MatchFeatures, TheMultiballBannerPlaysAndTheLevelReadOutComesBack) {
         PlayFixture f;
         f.m().levelNo = level;
         match::announceMultiball(f.m());
-        const platform::Image& banner = *f.m().sprites.multiballImg.get();
+        const platform::Image& banner = *f.m().parts->hud.multiballImg.get();
         const auto sounds = f.play(600);
         ASSERT_EQ(PlayFixture::timesOf(sounds, "multiball").size(), 1u);
         EXPECT_NEAR(PlayFixture::timesOf(sounds, "multiball")[0], 500, kFrameMs);
         f.runFor(1000);
         EXPECT_EQ(banner.alpha, 0);
-        EXPECT_EQ(f.m().texts.levelNoText->alpha, 1);
-        EXPECT_EQ(f.m().texts.levelNoTextUnlimited->alpha, level > 65 ? 1 : 0);
+        EXPECT_EQ(f.m().parts->hud.levelNoText->alpha, 1);
+        EXPECT_EQ(f.m().parts->hud.levelNoTextUnlimited->alpha, level > 65 ? 1 : 0);
     }
 }
 

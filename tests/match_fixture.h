@@ -5,6 +5,7 @@
 #include "core/options.h"
 #include "core/sounds.h"
 #include "match/kick.h"
+#include "match/match_parts.h"
 #include "match/match_scene.h"
 #include "match/match_state.h"
 #include "match/transit_scenes.h"
@@ -116,7 +117,7 @@ public:
         runtime->scenes().gotoScene("level1", platform::Transition::none(), std::move(params));
         runtime->frame();
         // Unless asked for, levels start empty: tests of one module set their own scene.
-        if (!scripted && scene()) m().hooks.beginLevel = {};
+        if (!scripted && scene()) scene()->replaceLevelStart({});
     }
     /// Levels run their scripts from the level table.
     bool scripted = false;

@@ -161,7 +161,7 @@ TEST(MatchGoalie, TheJumpRepeatsEvery2000MsOfUnpausedTimeAndLandsOnTheGrass) {
     f.runFor(300);
     f.mark();
     match::goalieJump(f.m(), -430);
-    EXPECT_TRUE(f.m().timers.obstacleLegTimerExists);
+    EXPECT_TRUE(f.m().timers.obstacleLegTimerExists());
     auto sounds = f.play(500);
     EXPECT_LT(g.leg->y, 200) << "in the air";
     auto second = f.play(500);
@@ -179,7 +179,7 @@ TEST(MatchGoalie, TheJumpRepeatsEvery2000MsOfUnpausedTimeAndLandsOnTheGrass) {
     EXPECT_FALSE(PlayFixture::timesOf(sounds, "goalieHitsGrass").empty());
 
     f.m().timers.cancelGoalieTimers();
-    EXPECT_FALSE(f.m().timers.obstacleLegTimerExists);
+    EXPECT_FALSE(f.m().timers.obstacleLegTimerExists());
     EXPECT_TRUE(PlayFixture::timesOf(f.play(5000), "goalieJumps").empty());
     EXPECT_NEAR(g.leg->y, 235, 3) << "back on the grass";
 }
@@ -201,7 +201,7 @@ TEST(MatchGoalie, TheFlipRunsItsCycleEvery4400MsAndWithoutReturnPushesOnce) {
         ASSERT_EQ(jumps.size(), expected.size());
         for (std::size_t i = 0; i < jumps.size(); ++i)
             EXPECT_NEAR(jumps[i], expected[i], kFrameMs + 1e-6) << i;
-        EXPECT_TRUE(f.m().timers.obstacleLegTimerExists);
+        EXPECT_TRUE(f.m().timers.obstacleLegTimerExists());
         if (!noReturn) {
             f.m().timers.cancelGoalieTimers();
             f.runFor(1500);
@@ -235,9 +235,9 @@ TEST(MatchGoalie, TheShuffleStandsUpOncePastItsTarget) {
     Goalie& g = f.goalieAt(610);
     f.runFor(300);
     match::goalieShuffle(f.m(), 15, -100, 610, 790);
-    EXPECT_TRUE(f.m().timers.obstacleLegTimerExists);
-    for (int i = 0; i < 600 && f.m().timers.obstacleLegTimerExists; ++i) f.frames(1);
-    EXPECT_FALSE(f.m().timers.obstacleLegTimerExists) << "the tick ended on arrival";
+    EXPECT_TRUE(f.m().timers.obstacleLegTimerExists());
+    for (int i = 0; i < 600 && f.m().timers.obstacleLegTimerExists(); ++i) f.frames(1);
+    EXPECT_FALSE(f.m().timers.obstacleLegTimerExists()) << "the tick ended on arrival";
     EXPECT_GE(g.leg->x, 790);
     f.runFor(200 + kFrameMs);
     EXPECT_NEAR(g.leg->y, 235, 2);
@@ -251,7 +251,7 @@ TEST(MatchGoalie, TheDashArmsTheResponseAndAfterTheResponseJumpNeitherPushesNorS
     match::goalieDash(f.m(), 630, -15, -100, true);
     EXPECT_TRUE(f.m().flags.enableResponseAction);
     EXPECT_TRUE(f.m().timers.dashTimer) << "on the dash timer";
-    EXPECT_FALSE(f.m().timers.obstacleLegTimerExists);
+    EXPECT_FALSE(f.m().timers.obstacleLegTimerExists());
     f.runFor(200);
     f.touch(platform::TouchEvent::Phase::Began, 480, 300);  // the striker starts a kick
     EXPECT_FALSE(f.m().flags.enableResponseAction);
@@ -278,7 +278,7 @@ TEST(MatchGoalie, AGoalieTakenOffWithABehaviourPendingNeverActsAgain) {
         f.takeSounds();
         EXPECT_TRUE(f.play(9000).empty());
         f.m().timers.cancelGoalieTimers();
-        EXPECT_FALSE(f.m().timers.obstacleLegTimerExists);
+        EXPECT_FALSE(f.m().timers.obstacleLegTimerExists());
     }
 }
 

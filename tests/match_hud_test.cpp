@@ -10,6 +10,7 @@
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "game/game.h"
+#include "match/match_parts.h"
 #include "match/match_scene.h"
 #include "match/match_state.h"
 #include "platform/headless/headless_app.h"
@@ -44,8 +45,8 @@ TEST(MatchHud, TheLevelReadOutStandsOnOneLineInsideTheBandInEveryLanguage) {
     for (std::string_view lang : core::languages::codes) {
         SCOPED_TRACE(std::string(lang));
         HudMatch f{std::string(lang), 65};
-        const Text& level = *f.m().texts.levelNoText.get();
-        const Bounds text = level.contentBounds(), band = f.m().sprites.guiBg->contentBounds();
+        const Text& level = *f.m().parts->hud.levelNoText.get();
+        const Bounds text = level.contentBounds(), band = f.m().parts->hud.guiBg->contentBounds();
         EXPECT_EQ(level.text(), core::languages::text("level", lang) + " 65");
         // One line: as high as the word alone, which cannot wrap.
         const Size oneLine = f.stage().measurer().textSize("Level", level.def().font, 40, 0);
@@ -59,8 +60,8 @@ TEST(MatchHud, TheInfinitySignStandsClearOfTheWordInEveryLanguage) {
     for (std::string_view lang : core::languages::codes) {
         SCOPED_TRACE(std::string(lang));
         HudMatch f{std::string(lang), 66};
-        const Text& level = *f.m().texts.levelNoText.get();
-        const Text& sign = *f.m().texts.levelNoTextUnlimited.get();
+        const Text& level = *f.m().parts->hud.levelNoText.get();
+        const Text& sign = *f.m().parts->hud.levelNoTextUnlimited.get();
         ASSERT_EQ(level.text(), core::languages::text("level", lang) + " ");
         // The level drawn at random may open with a banner that hides the read-out for a while.
         for (int i = 0; i < 180 && sign.alpha < 1; ++i) f.rt.frame();
@@ -77,8 +78,8 @@ TEST(MatchHud, TheMultiballBannerSwingsClearOfThePauseSignInEveryLanguage) {
     for (std::string_view lang : core::languages::codes) {
         SCOPED_TRACE(std::string(lang));
         HudMatch f{std::string(lang), 8};  // six balls: the banner opens the level
-        const Image& banner = *f.m().sprites.multiballImg.get();
-        const Bounds sign = f.m().sprites.pauseResumeRect->contentBounds();
+        const Image& banner = *f.m().parts->hud.multiballImg.get();
+        const Bounds sign = f.m().parts->hud.pauseResumeRect->contentBounds();
         double widest = 0;
         for (int i = 0; i < 120; ++i, f.rt.frame()) {
             if (banner.alpha <= 0) continue;
@@ -99,29 +100,29 @@ TEST(MatchHud, ResizingMovesWhatHangsFromTheScreenOriginAndTouchesFollow) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         HudMatch f{"de", 13};
         match::Match& m = f.m();
-        const Bounds signBefore = m.sprites.pauseResumeRect->contentBounds();
+        const Bounds signBefore = m.parts->hud.pauseResumeRect->contentBounds();
         f.env.app().setScreenSize(s.w, s.h);
         const Stage& st = f.stage();
         const double ox = st.originX(), oy = st.originY();
 
-        const Bounds band = m.sprites.guiBg->contentBounds();
+        const Bounds band = m.parts->hud.guiBg->contentBounds();
         EXPECT_DOUBLE_EQ(band.yMin, oy);
         EXPECT_DOUBLE_EQ(band.xMin, std::min(ox, 0.0));
         EXPECT_GE(band.xMax, std::max(ox + st.visibleWidth(), 960.0));
         EXPECT_DOUBLE_EQ(band.height(), 60);
         // The row keeps its distance from the band's top; x stays on the canvas.
-        EXPECT_DOUBLE_EQ(m.texts.scoreText->y, oy + 30);
-        EXPECT_DOUBLE_EQ(m.texts.levelNoText->y, oy + 30);
-        EXPECT_DOUBLE_EQ(m.texts.levelNoTextUnlimited->y, oy + 41);
-        EXPECT_DOUBLE_EQ(m.texts.levelNoTextSmall->y, oy + 20);
-        EXPECT_DOUBLE_EQ(m.sprites.levelSuccessful->y, oy + 28);
-        EXPECT_DOUBLE_EQ(m.sprites.multiballImg->y, oy + 30);
-        for (int i = 1; i <= 5; ++i) EXPECT_DOUBLE_EQ(m.sprites.lifeIcons[i]->y, oy + 30);
-        const Bounds sign = m.sprites.pauseResumeRect->contentBounds();
+        EXPECT_DOUBLE_EQ(m.parts->hud.scoreText->y, oy + 30);
+        EXPECT_DOUBLE_EQ(m.parts->hud.levelNoText->y, oy + 30);
+        EXPECT_DOUBLE_EQ(m.parts->hud.levelNoTextUnlimited->y, oy + 41);
+        EXPECT_DOUBLE_EQ(m.parts->hud.levelNoTextSmall->y, oy + 20);
+        EXPECT_DOUBLE_EQ(m.parts->hud.levelSuccessful->y, oy + 28);
+        EXPECT_DOUBLE_EQ(m.parts->hud.multiballImg->y, oy + 30);
+        for (int i = 1; i <= 5; ++i) EXPECT_DOUBLE_EQ(m.parts->hud.lifeIcons[i]->y, oy + 30);
+        const Bounds sign = m.parts->hud.pauseResumeRect->contentBounds();
         EXPECT_DOUBLE_EQ(sign.yMin - oy, signBefore.yMin);
         EXPECT_DOUBLE_EQ(sign.xMin, signBefore.xMin);
         // The game-over dim covers the new visible screen with 50 to spare.
-        const Bounds dim = m.sprites.overlayImg->contentBounds();
+        const Bounds dim = m.parts->hud.overlayImg->contentBounds();
         EXPECT_DOUBLE_EQ(dim.xMin, ox - 50);
         EXPECT_DOUBLE_EQ(dim.yMin, oy - 50);
         EXPECT_DOUBLE_EQ(dim.xMax, ox + st.visibleWidth() + 50);
@@ -136,8 +137,8 @@ TEST(MatchHud, ResizingMovesWhatHangsFromTheScreenOriginAndTouchesFollow) {
         // And back; the pause overlay's dim, made at the other size, covers the screen too.
         f.env.runFor(100);
         f.env.app().setScreenSize(960, 540);
-        EXPECT_DOUBLE_EQ(m.sprites.guiBg->contentBounds().yMin, 0);
-        EXPECT_DOUBLE_EQ(m.texts.scoreText->y, 30);
+        EXPECT_DOUBLE_EQ(m.parts->hud.guiBg->contentBounds().yMin, 0);
+        EXPECT_DOUBLE_EQ(m.parts->hud.scoreText->y, 30);
         ASSERT_NE(f.rt.scenes().overlay(), nullptr);
         const Bounds pauseDim = f.rt.scenes().overlay()->view().child(0).contentBounds();
         EXPECT_DOUBLE_EQ(pauseDim.xMin, 0);

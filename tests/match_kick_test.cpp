@@ -1,5 +1,9 @@
 // Kick control and the booster.
+#include "match/goalie_play.h"
+#include "match/level_features.h"
 #include "match_fixture.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <functional>
@@ -45,9 +49,9 @@ TEST(MatchKick, StrengthRunsFromTheMinimumToTheMaximumWithTheBar) {
 
 TEST(MatchKick, TheBarSweepsUpAndDownEverySecondWhileTheFingerIsDown) {
     Kicker f;
-    const platform::Rect& bar = *f.m().sprites.barStrength.get();
+    const platform::Rect& bar = *f.m().parts->kick.barStrength.get();
     f.touch(Phase::Began, 480, 300);
-    EXPECT_GT(f.m().kick->touchStartTime(), 0);
+    EXPECT_GT(f.m().parts->kick.touchStartTime(), 0);
     struct Sample {
         double atMs, width;
     };
@@ -59,7 +63,7 @@ TEST(MatchKick, TheBarSweepsUpAndDownEverySecondWhileTheFingerIsDown) {
         EXPECT_NEAR(bar.width, s.width, 300 * platform::kFrameMs / 500 + 1e-6) << s.atMs;
     }
     f.touch(Phase::Ended, 480, 300);
-    EXPECT_EQ(f.m().kick->touchStartTime(), 0);
+    EXPECT_EQ(f.m().parts->kick.touchStartTime(), 0);
     const double kept = bar.width;
     f.runFor(500);
     EXPECT_DOUBLE_EQ(bar.width, kept) << "the bar stays at its width as it fades";
@@ -142,7 +146,7 @@ TEST(MatchKick, TouchesThatNeverKick) {
     f.runFor(1100);
     ASSERT_FALSE(f.m().sceneShown);
     f.kick(500);
-    EXPECT_EQ(f.m().kick->touchStartTime(), 0);
+    EXPECT_EQ(f.m().parts->kick.touchStartTime(), 0);
     f.runFor(300);
     EXPECT_NEAR(f.m().sprites.playerLeg->rotation, 0, 1.5) << "before shown";
 }
@@ -178,12 +182,14 @@ TEST(MatchKick, TheShootingHeadShowsOnlyWhileTheFingerIsDownAfterTheWalkIn) {
 
 TEST(MatchKick, TheGoalieAnswersTheStartOfAKickOncePerArming) {
     Kicker f;
-    int jumps = 0;
-    f.m().hooks.goalieResponseJump = [&] { ++jumps; };
+    match::createGoalie(f.m(), f.m().group, 700);
+    f.runFor(500);  // landed
+    f.takeSounds();
     f.m().flags.enableResponseAction = true;
     f.kick(100);
     f.kick(100);
-    EXPECT_EQ(jumps, 1);
+    const std::vector<std::string> sounds = f.takeSounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "goalieJumps"), 1);
     EXPECT_FALSE(f.m().flags.enableResponseAction);
 }
 
@@ -196,16 +202,16 @@ void withBoosts(core::OptionsRecord& r, int n) {
 TEST(MatchBooster, TheLastStoredBoosterHidesTheButtonAndIsSavedSpent) {
     Kicker f([](core::OptionsRecord& r) { withBoosts(r, 1); });
     match::Match& m = f.m();
-    ASSERT_EQ(m.sprites.booster->alpha, 1);
+    ASSERT_EQ(m.parts->kick.booster->alpha, 1);
     f.takeSounds();
     f.tap(kBoosterX, kBoosterY);
     EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 0) << "saved at once";
     EXPECT_EQ(f.takeSounds(), std::vector<std::string>{"startfire"});
-    EXPECT_EQ(f.m().kick->touchStartTime(), 0) << "the press is no kick";
+    EXPECT_EQ(f.m().parts->kick.touchStartTime(), 0) << "the press is no kick";
     f.runFor(120);
-    EXPECT_EQ(m.sprites.booster->alpha, 0);
-    EXPECT_EQ(m.sprites.boosterGrey->alpha, 0);
-    EXPECT_EQ(m.sprites.booster->xScale, 1);
+    EXPECT_EQ(m.parts->kick.booster->alpha, 0);
+    EXPECT_EQ(m.parts->kick.boosterGrey->alpha, 0);
+    EXPECT_EQ(m.parts->kick.booster->xScale, 1);
     EXPECT_TRUE(m.flags.flagNextBallBoosts) << "no ball on the field: the next one burns";
     EXPECT_FALSE(m.flags.aBoosterWasUsed);
 }
@@ -213,9 +219,8 @@ TEST(MatchBooster, TheLastStoredBoosterHidesTheButtonAndIsSavedSpent) {
 TEST(MatchBooster, WithMoreStoredTheGreyButtonStaysUntilTheLevelAfterTheBallBurned) {
     Kicker f([](core::OptionsRecord& r) { withBoosts(r, 3); });
     match::Match& m = f.m();
-    int fullGoal = 0, knocked = 0;
-    m.hooks.setFullGoalTarget = [&] { ++fullGoal; };
-    m.hooks.knockArrowsAway = [&] { ++knocked; };
+    match::setTargetArrows(m, m.group, *match::arrowPattern("RRRRGRRRR"));
+    f.runFor(1000);  // flown in
     match::Ball& ball = f.addBall(300, 300);
     f.tap(kBoosterX, kBoosterY);
     EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 2);
@@ -224,11 +229,15 @@ TEST(MatchBooster, WithMoreStoredTheGreyButtonStaysUntilTheLevelAfterTheBallBurn
     EXPECT_EQ(ball.referenceToRedBall->file(), "ballboost.png");
     EXPECT_TRUE(m.flags.aBoosterWasUsed);
     EXPECT_FALSE(m.flags.flagNextBallBoosts) << "the level's only ball burns already";
-    EXPECT_EQ(fullGoal, 1);
-    EXPECT_EQ(knocked, 1);
+    const match::LevelFeatures& features = m.parts->features;
+    EXPECT_DOUBLE_EQ(features.target.targetAreaTop, 96) << "the whole goal mouth counts";
+    EXPECT_DOUBLE_EQ(features.target.targetAreaBottom, 96 + 376);
+    ASSERT_EQ(features.targetAreaArrowsImgs.size(), 9u);
+    for (const match::TargetArrow& a : features.targetAreaArrowsImgs)
+        EXPECT_TRUE(m.world->isValid(a.body)) << "each arrow is knocked off as a body";
     f.runFor(120);
-    EXPECT_EQ(m.sprites.booster->alpha, 0);
-    EXPECT_EQ(m.sprites.boosterGrey->alpha, 1);
+    EXPECT_EQ(m.parts->kick.booster->alpha, 0);
+    EXPECT_EQ(m.parts->kick.boosterGrey->alpha, 1);
     // The overlay follows its ball.
     m.world->setPosition(ball.body, 350, 200);
     f.frames(2);
@@ -236,8 +245,8 @@ TEST(MatchBooster, WithMoreStoredTheGreyButtonStaysUntilTheLevelAfterTheBallBurn
     EXPECT_NEAR(ball.referenceToRedBall->y, ball.image->y, 1e-9);
 
     f.scene()->beginLevel(1, 2);
-    EXPECT_EQ(m.sprites.booster->alpha, 0);
-    EXPECT_EQ(m.sprites.boosterGrey->alpha, 0) << "one booster per match";
+    EXPECT_EQ(m.parts->kick.booster->alpha, 0);
+    EXPECT_EQ(m.parts->kick.boosterGrey->alpha, 0) << "one booster per match";
 }
 
 TEST(MatchBooster, PressedBetweenLevelsTheGreyButtonWaitsForTheBurningBall) {
@@ -247,13 +256,13 @@ TEST(MatchBooster, PressedBetweenLevelsTheGreyButtonWaitsForTheBurningBall) {
     f.runFor(120);
     EXPECT_TRUE(m.flags.flagNextBallBoosts);
     f.scene()->beginLevel(1, 2);
-    EXPECT_EQ(m.sprites.boosterGrey->alpha, 1) << "the armed booster has not burned a ball yet";
-    EXPECT_EQ(m.sprites.booster->alpha, 0);
+    EXPECT_EQ(m.parts->kick.boosterGrey->alpha, 1) << "the armed booster has not burned a ball yet";
+    EXPECT_EQ(m.parts->kick.booster->alpha, 0);
     // Without an armed booster a level start brings the button back while boosts are stored.
     m.flags.flagNextBallBoosts = false;
     f.scene()->beginLevel(2, 3);
-    EXPECT_EQ(m.sprites.booster->alpha, 1);
-    EXPECT_EQ(m.sprites.boosterGrey->alpha, 0);
+    EXPECT_EQ(m.parts->kick.booster->alpha, 1);
+    EXPECT_EQ(m.parts->kick.boosterGrey->alpha, 0);
 }
 
 TEST(MatchBooster, ASecondPressDuringThePressSpendsNothingAndKicksNothing) {
@@ -263,7 +272,7 @@ TEST(MatchBooster, ASecondPressDuringThePressSpendsNothingAndKicksNothing) {
     f.touch(Phase::Began, kBoosterX, kBoosterY);
     EXPECT_EQ(f.m().options.getNumber("boosts"), 2);
     EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 2);
-    EXPECT_EQ(f.m().kick->touchStartTime(), 0);
+    EXPECT_EQ(f.m().parts->kick.touchStartTime(), 0);
 }
 
 TEST(MatchBooster, APressOnAMatchOutOfPlaySpendsNothing) {
@@ -289,15 +298,15 @@ TEST(MatchBooster, APressOnAMatchOutOfPlaySpendsNothing) {
         EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 3) << c.what;
         EXPECT_FALSE(f.m().flags.flagNextBallBoosts) << c.what;
         EXPECT_TRUE(f.takeSounds().empty()) << c.what;
-        EXPECT_EQ(f.m().sprites.booster->alpha, 1) << c.what;
+        EXPECT_EQ(f.m().parts->kick.booster->alpha, 1) << c.what;
     }
 }
 
 TEST(MatchBooster, WithoutBoostersTheButtonIsHiddenAndTouchesReachThePitch) {
     Kicker f([](core::OptionsRecord& r) { withBoosts(r, 0); });
-    EXPECT_EQ(f.m().sprites.booster->alpha, 0);
+    EXPECT_EQ(f.m().parts->kick.booster->alpha, 0);
     f.touch(Phase::Began, kBoosterX, kBoosterY);
-    EXPECT_GT(f.m().kick->touchStartTime(), 0);
+    EXPECT_GT(f.m().parts->kick.touchStartTime(), 0);
     EXPECT_EQ(f.readOptions().getNumber("boosts", -1), 0);
 }
 
@@ -319,15 +328,12 @@ TEST(MatchBooster, ThrowsAGoalieOnTheFieldBackAndStopsItsTimers) {
     m.goalie->leg = legImg.ref<platform::Image>();
     m.flags.goalie1Exists = true;
     std::vector<std::string> calls;
-    m.goalie->legTimer.cancelTimer = [&] {
-        calls.push_back("cancel");
-        m.timers.obstacleLegTimerExists = false;
-    };
-    m.timers.goalieLeg = &m.goalie->legTimer;
-    m.timers.obstacleLegTimerExists = true;
+    m.goalie->legTimer.startTicks(m.goalie->timerHost(), 10, [] {});
+    m.goalie->legTimer.whenCancelled = [&] { calls.push_back("cancel"); };
 
     f.tap(kBoosterX, kBoosterY);
     EXPECT_EQ(calls, std::vector<std::string>{"cancel"});
+    EXPECT_FALSE(m.timers.obstacleLegTimerExists());
     f.frames(2);
     const platform::PhysicsVec v = m.world->linearVelocity(m.goalie->legBody);
     EXPECT_GT(v.x, 0);
@@ -366,8 +372,8 @@ TEST(MatchKeys, SpaceChargesAndKicksExactlyAsATouchOnThePitch) {
         f.runFor(350);
         const bool shootHead = f.m().sprites.anchorShoot->alpha == 1;
         p.press(f, false);
-        EXPECT_EQ(f.m().kick->touchStartTime(), 0);
-        results.push_back({f.m().sprites.barStrength->width, f.swing(400), shootHead});
+        EXPECT_EQ(f.m().parts->kick.touchStartTime(), 0);
+        results.push_back({f.m().parts->kick.barStrength->width, f.swing(400), shootHead});
     }
     EXPECT_DOUBLE_EQ(results[0].width, results[1].width);
     EXPECT_DOUBLE_EQ(results[0].swing, results[1].swing);
@@ -380,7 +386,7 @@ TEST(MatchKeys, SpaceKicksNothingWhereATouchWouldNot) {
     paused.key(KeyEvent::Key::P, KeyEvent::Phase::Down);
     ASSERT_TRUE(paused.m().isPaused) << "P is the pause sign";
     paused.key(KeyEvent::Key::Space, KeyEvent::Phase::Down);
-    EXPECT_EQ(paused.m().kick->touchStartTime(), 0);
+    EXPECT_EQ(paused.m().parts->kick.touchStartTime(), 0);
 
     MatchFixture entering;
     entering.writeOptions();
@@ -389,14 +395,14 @@ TEST(MatchKeys, SpaceKicksNothingWhereATouchWouldNot) {
     entering.frames(3);
     entering.key(KeyEvent::Key::Space, KeyEvent::Phase::Down);
     entering.key(KeyEvent::Key::P, KeyEvent::Phase::Down);
-    EXPECT_EQ(entering.m().kick->touchStartTime(), 0) << "not before the scene is shown";
+    EXPECT_EQ(entering.m().parts->kick.touchStartTime(), 0) << "not before the scene is shown";
     EXPECT_FALSE(entering.m().isPaused);
 
     Kicker over;
     over.m().lives = 0;
     over.key(KeyEvent::Key::Space, KeyEvent::Phase::Down);
     over.key(KeyEvent::Key::P, KeyEvent::Phase::Down);
-    EXPECT_EQ(over.m().kick->touchStartTime(), 0) << "not after the last life";
+    EXPECT_EQ(over.m().parts->kick.touchStartTime(), 0) << "not after the last life";
     EXPECT_FALSE(over.m().isPaused);
 }
 

@@ -61,11 +61,7 @@ void furnish(MatchFixture& f, match::Ball& ball, int& calls) {
                              [&calls](const platform::PostSolveContact&,
                                       const platform::ContactSide&,
                                       const platform::ContactSide&) { ++calls; });
-    ball.forceTimer.timerExists = true;
-    ball.forceTimer.myTimer =
-        ball.scope()
-            .start({.delayMs = 100, .iterations = 0, .action = [&calls] { ++calls; }})
-            .handle();
+    ball.forceTimer.startTicks(ball.timerHost(), 100, [&calls] { ++calls; });
 }
 
 TEST(BallOwner, OneRemovalTakesEveryPieceWhicheverPathRemovesIt) {
@@ -143,15 +139,12 @@ TEST(GoalieOwner, ResettingTheGoalieTakesItsBodiesJointsImagesAndTimers) {
                                            {platform::ShapeDef::circle(25)}));
     m.bodies.myJoint2 = g.own(
         m.world->createPivotJoint({.bodyA = g.legBody, .bodyB = g.headBody, .x = 700, .y = 235}));
-    g.legTimer.myTimer =
-        g.scope()
-            .start({.delayMs = 200, .iterations = 0, .action = [&pushes] { ++pushes; }})
-            .handle();
-    m.timers.obstacleLegTimerExists = true;
+    g.legTimer.startTicks(g.timerHost(), 200, [&pushes] { ++pushes; });
+    EXPECT_TRUE(m.timers.obstacleLegTimerExists());
     f.runFor(500);
     EXPECT_GT(pushes, 0);
     m.goalie.reset();
-    m.timers.obstacleLegTimerExists = false;
+    EXPECT_FALSE(m.timers.obstacleLegTimerExists()) << "reached through the goalie, gone with it";
     const int after = pushes;
     f.runFor(1000);
     EXPECT_EQ(pushes, after);

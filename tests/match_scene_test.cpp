@@ -63,17 +63,17 @@ TEST(MatchScene, SetUpFollowsTheParameters) {
         EXPECT_EQ(m.state.numberOfRestarts, c.restarts);
         EXPECT_EQ(m.lives, 3);
         EXPECT_EQ(m.state.lang, "en");
-        EXPECT_EQ(m.texts.levelNoText->text(),
+        EXPECT_EQ(m.parts->hud.levelNoText->text(),
                   c.endless ? "Level " : "Level " + std::to_string(c.firstLevel));
-        EXPECT_EQ(m.texts.levelNoTextUnlimited->alpha, c.endless ? 1 : 0);
-        EXPECT_EQ(m.texts.scoreText->text(), "Score 0");
+        EXPECT_EQ(m.parts->hud.levelNoTextUnlimited->alpha, c.endless ? 1 : 0);
+        EXPECT_EQ(m.parts->hud.scoreText->text(), "Score 0");
 
         std::optional<std::pair<int, int>> started;
         double startedAt = 0;
-        m.hooks.beginLevel = [&](int prev, int next) {
+        f.scene()->replaceLevelStart([&](int prev, int next) {
             started = {prev, next};
             startedAt = f.runtime->now();
-        };
+        });
         f.runFor(c.firstLevelAfter - 20);
         EXPECT_FALSE(started);
         f.runFor(40);
@@ -139,10 +139,10 @@ TEST(MatchScene, SendToBackLayerPutsPlayObjectsBehindTheGoalAndInFrontOfTheField
     PlayingMatch f;
     match::Match& m = f.m();
     platform::Image& crowd1 = m.group.newImage("guy.png");
-    m.sprites.crowd.push_back(crowd1.ref<platform::DisplayObject>());
+    m.backLayer.crowd.push_back(crowd1.ref<platform::DisplayObject>());
     m.sendToBackLayer(crowd1);
     platform::Image& crowd2 = m.group.newImage("guy.png");
-    m.sprites.crowd.push_back(crowd2.ref<platform::DisplayObject>());
+    m.backLayer.crowd.push_back(crowd2.ref<platform::DisplayObject>());
     m.sendToBackLayer(crowd2);
     match::Ball& ball = f.addBall(400, 300);
 
@@ -152,21 +152,21 @@ TEST(MatchScene, SendToBackLayerPutsPlayObjectsBehindTheGoalAndInFrontOfTheField
         &crowd2,
         &crowd1,
         m.sprites.bande.get(),
-        m.sprites.guiBg.get(),
-        m.sprites.levelSuccessful.get(),
-        m.texts.scoreText.get(),
-        m.texts.levelNoText.get(),
-        m.texts.levelNoTextUnlimited.get(),
-        m.texts.levelNoTextSmall.get(),
-        m.sprites.lifeIcons[1].get(),
-        m.sprites.lifeIcons[5].get(),
+        m.parts->hud.guiBg.get(),
+        m.parts->hud.levelSuccessful.get(),
+        m.parts->hud.scoreText.get(),
+        m.parts->hud.levelNoText.get(),
+        m.parts->hud.levelNoTextUnlimited.get(),
+        m.parts->hud.levelNoTextSmall.get(),
+        m.parts->hud.lifeIcons[1].get(),
+        m.parts->hud.lifeIcons[5].get(),
         ball.referenceToShadow.get(),
         ball.image.get(),
-        m.sprites.overlayImg.get(),
+        m.parts->hud.overlayImg.get(),
         m.sprites.goal.get(),
         m.sprites.playerLeg.get(),
-        m.sprites.barStrength.get(),
-        m.sprites.booster.get()};
+        m.parts->kick.barStrength.get(),
+        m.parts->kick.booster.get()};
     for (std::size_t i = 0; i + 1 < backToFront.size(); ++i)
         EXPECT_LT(at(backToFront[i]), at(backToFront[i + 1])) << "pair " << i;
 }
@@ -179,10 +179,10 @@ TEST(MatchScene, HeadsUpReadOutsHangFromTheScreenOrigin) {
     match::Match& m = f.m();
     const platform::Stage& stage = f.runtime->stage();
     EXPECT_DOUBLE_EQ(m.hudRow(), stage.originY() + 30);
-    EXPECT_DOUBLE_EQ(m.sprites.pauseResumeRect->y, stage.originY() + 30);
-    EXPECT_DOUBLE_EQ(m.sprites.guiBg->y, stage.originY());
-    EXPECT_DOUBLE_EQ(m.sprites.overlayImg->width, stage.visibleWidth() + 100);
-    EXPECT_DOUBLE_EQ(m.sprites.overlayImg->height, stage.visibleHeight() + 100);
+    EXPECT_DOUBLE_EQ(m.parts->hud.pauseResumeRect->y, stage.originY() + 30);
+    EXPECT_DOUBLE_EQ(m.parts->hud.guiBg->y, stage.originY());
+    EXPECT_DOUBLE_EQ(m.parts->hud.overlayImg->width, stage.visibleWidth() + 100);
+    EXPECT_DOUBLE_EQ(m.parts->hud.overlayImg->height, stage.visibleHeight() + 100);
 }
 
 TEST(MatchScene, ThePauseSignFreezesTheMatchAndShowsThePause) {
@@ -480,14 +480,14 @@ TEST(MatchScene, BodiesDestroyedInsideContactCallbacksNeverCrash) {
     PlayingMatch f;
     match::Match& m = f.m();
     int contacts = 0;
-    m.hooks.onCollisionGeneric = [&](const platform::PostSolveContact& c) {
+    m.contacts->setGenericPostSolve([&](const platform::PostSolveContact& c) {
         ++contacts;
         for (const platform::ContactSide* s : {&c.a, &c.b})
             if (s->myName == "ball") {
                 m.contacts->forget(s->body);
                 m.world->destroyBody(s->body);
             }
-    };
+    });
     std::vector<platform::BodyHandle> balls;
     for (int i = 0; i < 6; ++i) balls.push_back(f.addBall(300 + 40 * i, 400 - 10 * i).body);
     // One ball also destroys itself and a neighbour before its contact is resolved.
@@ -517,7 +517,7 @@ TEST(MatchScene, StateForTheDriver) {
     EXPECT_EQ(s.find("matchState")->find("playerX")->asNumber(), 60);
 
     f.addBall(200, 100, 300, -50);
-    m.target = {true, 870, 96, 472};
+    m.parts->features.target = {true, 870, 96, 472};
     s = f.scene()->state();
     ASSERT_EQ(s.find("balls")->items().size(), 1u);
     const platform::Json& ball = s.find("balls")->items()[0];

@@ -32,21 +32,6 @@ struct TimerLoop {
     double now() const { return clock.now(); }
 };
 
-/// A force timer that records what the match asked of it.
-struct RecordingForceTimer {
-    ForceTimer timer;
-    std::vector<std::string> calls;
-    explicit RecordingForceTimer(bool alive = true) {
-        timer.timerExists = alive;
-        timer.pauseTimer = [this] { calls.push_back("pause"); };
-        timer.resumeTimer = [this] { calls.push_back("resume"); };
-        timer.cancelTimer = [this] {
-            calls.push_back("cancel");
-            timer.timerExists = false;
-        };
-    }
-};
-
 TEST(MatchTimers, FiredTimerLeavesFalseMarkerUntilTheNextWalk) {
     TimerLoop loop;
     int fired = 0;
@@ -182,26 +167,50 @@ TEST(MatchTimers, ATimerStartedWhileThePauseLastsStaysReachableByTheCancel) {
 
 TEST(MatchTimers, ForceTimersAreReachedOnlyWhileAlive) {
     TimerLoop loop;
-    RecordingForceTimer hovering(true), resting(false), leg;
-    loop.lists.ballTimers = [&] {
-        return std::vector<ForceTimer*>{&hovering.timer, &resting.timer};
-    };
-    loop.lists.goalieLeg = &leg.timer;
+    const ForceTimer::Host host{.timers = &loop.timers, .clock = &loop.clock};
+    ForceTimer hovering, resting, leg;
+    int pushes = 0, ticks = 0, cancels = 0;
+    hovering.startPushes(host, 100, [&] { ++pushes; });
+    hovering.whenCancelled = [&] { ++cancels; };
+    resting.startPushes(host, 100, [&] { ++pushes; });
+    resting.cancel();  // a ball that has stopped hovering
+    leg.startTicks(host, 10, [&] { ++ticks; });
+    bool goalieOnField = false;
+    loop.lists.ballTimers = [&] { return std::vector<ForceTimer*>{&hovering, &resting}; };
+    loop.lists.goalieLeg = [&] { return goalieOnField ? &leg : nullptr; };
 
+    loop.run(50);
+    EXPECT_EQ(ticks, 5);
+    EXPECT_FALSE(loop.lists.obstacleLegTimerExists()) << "the leg is reached only on the field";
     loop.lists.pauseAllTimers();
+    loop.run(50);
+    EXPECT_EQ(ticks, 10) << "the leg of a goalie off the field is not paused";
     loop.lists.resumeAllTimers();
-    EXPECT_TRUE(leg.calls.empty()) << "the leg's timer is reached only while its flag is set";
 
-    loop.lists.obstacleLegTimerExists = true;
+    goalieOnField = true;
+    EXPECT_TRUE(loop.lists.obstacleLegTimerExists());
     loop.lists.pauseAllTimers();
+    loop.run(500);
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(pushes, 0) << "paused 50 ms after the start, the push still had 50 ms to wait";
     loop.lists.resumeAllTimers();
+    loop.run(49);
+    EXPECT_EQ(pushes, 0);
+    loop.run(1);
+    EXPECT_EQ(pushes, 1) << "only the hovering ball pushes";
+    EXPECT_EQ(ticks, 15);
+
     loop.lists.cancelAllTimers();
-    loop.lists.pauseAllTimers();  // the ball's timer is gone: passed by
-    EXPECT_EQ(hovering.calls,
-              (std::vector<std::string>{"pause", "resume", "pause", "resume", "cancel"}));
-    EXPECT_TRUE(resting.calls.empty());
-    EXPECT_EQ(leg.calls, (std::vector<std::string>{"pause", "resume", "cancel", "pause"}))
-        << "the leg's own cancel clears obstacleLegTimerExists, not the match";
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(hovering.timerExists);
+    EXPECT_DOUBLE_EQ(hovering.timerPeriod, 0) << "a cancel clears the readings";
+    EXPECT_FALSE(loop.lists.obstacleLegTimerExists()) << "the leg's cancel ends its being alive";
+    loop.lists.pauseAllTimers();  // passed by: nothing is alive
+    loop.run(1000);
+    EXPECT_EQ(pushes, 1);
+    EXPECT_EQ(ticks, 15);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(loop.timers.pendingCount(), 0u);
 }
 
 TEST(MatchTimers, GoalieTimersPauseResumeAndCancelTheDashTimer) {

@@ -43,10 +43,10 @@ struct ScoringTest : ::testing::Test, MatchFixture {
         writeOptions([](core::OptionsRecord& r) { r.set("username", "tester"); });
         enterMatch();
         runFor(1100);
-        m().target = {.targetAreaActive = true,
-                      .targetAreaLeft = 870,
-                      .targetAreaTop = 84,
-                      .targetAreaBottom = 464};
+        m().parts->features.target = {.targetAreaActive = true,
+                                      .targetAreaLeft = 870,
+                                      .targetAreaTop = 84,
+                                      .targetAreaBottom = 464};
     }
     match::Ball& shotAtGoal(double vx = 1500) { return addBall(850, 250, vx, 0); }
     match::Ball& shotWide() { return addBall(0, 250, -1500, 0); }
@@ -69,7 +69,7 @@ TEST_F(ScoringTest, AGoalScoresCountsAndStartsTheNextLevel) {
     EXPECT_EQ(m().state.coins, 1);
     EXPECT_EQ(m().state.multiplier, 1);
     EXPECT_EQ(m().state.noOfGuys, crowd + 1);
-    EXPECT_EQ(m().texts.scoreText->text(), "Score 150");
+    EXPECT_EQ(m().parts->hud.scoreText->text(), "Score 150");
     EXPECT_TRUE(m().balls.empty());  // fading, no longer listed
     runFor(1000 + 250);
     EXPECT_EQ(m().levelNo, 2);
@@ -88,12 +88,12 @@ TEST_F(ScoringTest, TheMultiplierStopsAtTenWhileTheCoinBonusGoesOn) {
     EXPECT_EQ(m().state.coins, 12 + 5 + 5);
     runFor(400);
     for (int n = 2; n <= 10; ++n) {
-        EXPECT_EQ(m().sprites.multiplierImgArray[n]->alpha, n == 10 ? 1 : 0) << n;
+        EXPECT_EQ(m().parts->hud.multiplierImgArray[n]->alpha, n == 10 ? 1 : 0) << n;
     }
     shotWide();
     frames(3);
     EXPECT_EQ(m().state.multiplier, 0);
-    EXPECT_EQ(m().sprites.multiplierImgArray[10]->alpha, 0);
+    EXPECT_EQ(m().parts->hud.multiplierImgArray[10]->alpha, 0);
 }
 
 TEST_F(ScoringTest, AMultiballLevelNeedsOneGoalAndEveryMissCostsALife) {
@@ -112,7 +112,7 @@ TEST_F(ScoringTest, AMultiballLevelNeedsOneGoalAndEveryMissCostsALife) {
     runFor(1000);
     EXPECT_EQ(m().lives, 2);
     EXPECT_EQ(m().levelNo, 2);  // played again
-    EXPECT_EQ(m().sprites.lifeIcons[3]->alpha, 0);
+    EXPECT_EQ(m().parts->hud.lifeIcons[3]->alpha, 0);
 }
 
 TEST_F(ScoringTest, ADeadBallCountsDownToAMissUnlessItMovesAgain) {
@@ -146,7 +146,7 @@ TEST_F(ScoringTest, ABallBlockedByTheGoalieIsAMissTwoSecondsLater) {
     platform::PostSolveContact c;
     c.a = {.body = b.body, .myName = "ball"};
     c.b = {.body = {}, .myName = "obstacleLeg"};
-    m().hooks.onCollisionGeneric(c);
+    m().parts->scoring.onCollisionGeneric(c);
     EXPECT_TRUE(b.doNotCountdown);
     runFor(1900);
     EXPECT_EQ(b.countdown, -1);  // never a dead ball

@@ -48,8 +48,8 @@ enum class Sound {
     goalhit3,
     medal,
     multiplier5,
-    xa,
-    xb,
+    xa,  // the low note of a red target arrow flying in
+    xb,  // the high note of a green one
     sorry,
     denied,
     countdown,

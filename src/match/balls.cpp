@@ -1,6 +1,7 @@
 #include "match/balls.h"
 
 #include "match/force_timing.h"
+#include "match/match_parts.h"
 #include "match/match_physics.h"
 #include "match/match_state.h"
 #include "platform/runtime.h"
@@ -64,8 +65,9 @@ platform::PhysicsVec where(const Ball& b) {
 }
 
 void bringBarToFront(Match& m) {
-    if (auto* border = m.sprites.barStrengthBorder.get()) border->toFront();
-    if (auto* bar = m.sprites.barStrength.get()) bar->toFront();
+    KickControl& kick = m.parts->kick;
+    if (auto* border = kick.barStrengthBorder.get()) border->toFront();
+    if (auto* bar = kick.barStrength.get()) bar->toFront();
 }
 
 void applyAt(Match& m, Ball& b, double fx, double fy, double dx, double dy) {
@@ -77,10 +79,12 @@ void applyAt(Match& m, Ball& b, double fx, double fy, double dx, double dy) {
 void ballPreSolve(Match& m, Ball& self, PreSolveContact& c, const ContactSide& other) {
     if (other.myName == "leg") {
         if (!self.wasHitByLeg && self.hadForceTimer) {
-            // A hovering ball meets the kick standing still.
+            // A hovering ball meets the kick standing still; its pushes end after the step.
             m.stopBody(self.body);
-            if (Image* img = self.image.get()) m.runtime.tweens().cancelObject(*img);
-            if (self.forceTimer.cancelTimer) self.forceTimer.cancelTimer();
+            m.contactEvents.record(self.scope().guard([&m, &self] {
+                if (Image* img = self.image.get()) m.runtime.tweens().cancelObject(*img);
+                self.forceTimer.cancel();
+            }));
         }
         return;
     }
@@ -93,13 +97,18 @@ void ballPreSolve(Match& m, Ball& self, PreSolveContact& c, const ContactSide& o
             return;
         }
         self.wasHitByLeg = true;
-        if (self.forceTimer.timerExists && self.forceTimer.cancelTimer)
-            self.forceTimer.cancelTimer();
+        // Recorded only for a hovering ball: touching balls meet in every step.
+        if (self.forceTimer.timerExists)
+            m.contactEvents.record(self.scope().guard([&self] {
+                if (self.forceTimer.timerExists) self.forceTimer.cancel();
+            }));
         return;
     }
     const platform::PhysicsVec v = m.world->linearVelocity(self.body);
-    if (other.myName == "grass" && v.y > 100) m.play(core::Sound::ballHitsGrass);
-    if (other.myName == "stone" && (v.y > 100 || v.x > 100)) m.play(core::Sound::ballHitsStone);
+    if (other.myName == "grass" && v.y > 100)
+        m.contactEvents.record([&m] { m.play(core::Sound::ballHitsGrass); });
+    if (other.myName == "stone" && (v.y > 100 || v.x > 100))
+        m.contactEvents.record([&m] { m.play(core::Sound::ballHitsStone); });
 }
 
 void makePin(Match& m, platform::Group& group, Ball& b, double x, double y) {
@@ -226,8 +235,7 @@ std::unique_ptr<Ball> createBall(Match& m, platform::Group& group, bool big) {
     if (m.flags.flagNextBallBoosts && !m.flags.aBoosterWasUsed) {
         burning = true;
         m.flags.aBoosterWasUsed = true;
-        if (!(m.hooks.fireRunning && m.hooks.fireRunning()) && m.hooks.startFire)
-            m.hooks.startFire();
+        if (!m.parts->effects.fireRunning()) m.parts->effects.startFire();
         if (m.state.numOfBallsThrownIn == m.state.numOfBallsInLevel)
             m.flags.flagNextBallBoosts = false;
     }
@@ -337,25 +345,18 @@ void blinkThenRelease(Match& m, Ball& ball, double period, ReleaseMode mode,
 }
 
 void addForceTimer(Match& m, Ball& ball) {
-    ForceTimer& t = ball.forceTimer;
-    forceTimerReset(t, kHoverPeriodMs);
     ball.hadForceTimer = true;
     // All of it runs only while the ball exists: the ball's scope holds the pending push.
     Ball* self = &ball;
-    auto schedule = [self](double ms) {
-        self->forceTimer.myTimer = self->scope()
-                                       .after(ms,
-                                              [self] {
-                                                  if (self->forceTimer.timer)
-                                                      self->forceTimer.timer();
-                                              })
-                                       .handle();
+    ball.forceTimer.whenCancelled = [self] {
+        for (Ref<Image>* sign : {&self->arrowUp, &self->arrowUpRed}) {
+            if (Image* s = sign->get()) s->removeSelf();
+            sign->reset();
+        }
     };
-
-    t.timer = [&m, self, schedule] {
+    ball.forceTimer.startPushes(ball.timerHost(), kHoverPeriodMs, [&m, self] {
         applyAt(m, *self, 0, -60, 0, 0);
         m.play(core::Sound::ballThrown);
-        forceTimerPushed(self->forceTimer, m.runtime.now());
         const double period = self->forceTimer.timerPeriod;
         platform::Scope& scope = self->scope();
         if (Image* grey = self->arrowUp.get()) {
@@ -370,28 +371,7 @@ void addForceTimer(Match& m, Ball& ball) {
             scope.from(*red, {.y = kSignRiseFrom, .timeMs = period, .easing = Easing::OutQuart});
             scope.from(*red, {.alpha = 0.0, .timeMs = period, .easing = Easing::InQuart});
         }
-        schedule(period);
-    };
-    t.pauseTimer = [&m, self] {
-        pauseForceTimer(self->forceTimer, m.runtime.timers(), m.runtime.now());
-    };
-    t.resumeTimer = [&m, self, schedule] {
-        schedule(forceTimerResumed(self->forceTimer, m.runtime.now()));
-    };
-    t.cancelTimer = [&m, self] {
-        for (Ref<Image>* sign : {&self->arrowUp, &self->arrowUpRed}) {
-            if (Image* s = sign->get()) s->removeSelf();
-            sign->reset();
-        }
-        ForceTimer& ft = self->forceTimer;
-        ft.timerExists = false;
-        forceTimerCleared(ft);
-        m.runtime.timers().cancel(ft.myTimer);
-        ft.myTimer = {};
-    };
-
-    schedule(t.timerPeriod);
-    t.timerExists = true;
+    });
 }
 
 void goalieThrow(Match& m, platform::Group& group, double fx, double fy, double dx, double dy) {
@@ -409,7 +389,7 @@ void goalieThrow(Match& m, platform::Group& group, double fx, double fy, double 
     for (Image* piece :
          {g.leg.get(), g.arm.get(), g.head.get(), m.sprites.evilheadOn.get(), m.sprites.goal.get()})
         if (piece) piece->toFront();
-    for (const TargetArrow& a : m.features.targetAreaArrowsImgs)
+    for (const TargetArrow& a : m.parts->features.targetAreaArrowsImgs)
         if (Image* img = a.image.get()) img->toFront();
 
     m.world->setType(g.legBody, BodyType::Static);

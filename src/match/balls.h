@@ -48,7 +48,7 @@ void blinkThenRelease(Match& m, Ball& ball, double period, ReleaseMode mode,
                       std::optional<double> fx, std::optional<double> fy);
 
 /// Starts a hovering ball's pushes: one (0, -60) every 2000 ms of unpaused time. Afterwards the
-/// ball's `forceTimer` answers `timer`, `pauseTimer`, `resumeTimer` and `cancelTimer`.
+/// ball's `forceTimer` is alive, and its cancel takes the jump signs with it.
 void addForceTimer(Match& m, Ball& ball);
 
 /// The goalie throws a ball from its hand: (fx, fy) at (dx, dy) from the ball's centre. Does

@@ -29,28 +29,32 @@ constexpr PlaceRow kPlaces[] = {
     {48, 51, 3, 483, 41, -1, true}, {52, 56, 3, 488, 51, 1, false}, {57, 60, 3, 495, 51, 1, false},
 };
 
-struct Member {
-    platform::Ref<platform::Image> image;
-    double x = 0, y = 0;  // its place
-    std::vector<platform::TweenHandle> reaction;
-};
+}  // namespace
 
-struct Crowd {
-    std::vector<Member> members;
-};
-
-platform::TweenService& tweens(Match& m) {
-    return m.runtime.tweens();
+CrowdPlace crowdPlace(int n) {
+    for (const auto& p : kPlaces) {
+        if (n >= p.first && n <= p.last) {
+            return {p.row, p.base + p.sign * (n - p.from) * 48.0, p.fromLeft};
+        }
+    }
+    return {};
 }
 
-platform::TweenHandle tweenOf(Match& m, platform::DisplayObject& obj, platform::TweenDef def) {
-    return m.scope.to(obj, std::move(def)).handle();
+int crowdColumn(double x) {
+    for (std::size_t c = 0; c < crowdColumns.size(); ++c) {
+        if (std::abs(crowdColumns[c] - x) <= 5) return static_cast<int>(c) + 1;
+    }
+    return 0;
 }
+
+Crowd::Crowd(Match& match) : m(match), m_scope(match.runtime) {}
+
+Crowd::~Crowd() = default;
 
 // A later reaction replaces an earlier one still running: the member goes back to its place
 // first, so reactions never drift.
-void settle(Match& m, Member& mb) {
-    for (auto h : mb.reaction) tweens(m).cancel(h);
+void Crowd::settle(Member& mb) {
+    for (auto h : mb.reaction) m.runtime.tweens().cancel(h);
     mb.reaction.clear();
     if (auto* img = mb.image.get()) {
         img->y = mb.y;
@@ -58,44 +62,67 @@ void settle(Match& m, Member& mb) {
     }
 }
 
-void tween(Match& m, Member& mb, platform::TweenDef def) {
-    if (auto* img = mb.image.get()) mb.reaction.push_back(tweenOf(m, *img, std::move(def)));
+void Crowd::tween(Member& mb, platform::TweenDef def) {
+    if (auto* img = mb.image.get())
+        mb.reaction.push_back(m_scope.to(*img, std::move(def)).handle());
 }
 
-void hop(Match& m, Member& mb) {
+void Crowd::hopOne(Member& mb) {
     const double up = m.runtime.random(20, 1000);
     const double down = m.runtime.random(20, 1000);
-    tween(m, mb, {.y = mb.y - 10, .timeMs = up});
-    tween(m, mb, {.y = mb.y, .timeMs = down, .delayMs = up});
+    tween(mb, {.y = mb.y - 10, .timeMs = up});
+    tween(mb, {.y = mb.y, .timeMs = down, .delayMs = up});
 }
 
-void wiggle(Match& m, Member& mb) {
+void Crowd::wiggleOne(Member& mb) {
     const double a = m.runtime.random(-10, 10);
     const double steps[][2] = {
         {a, -1}, {-a, 0}, {a, -1}, {-a, 0}, {0, 0}};  // rotation, y from its place
     double at = 0;
     for (const auto& [rotation, dy] : steps) {
         const double t = m.runtime.random(200, 300);
-        tween(m, mb, {.y = mb.y + dy, .rotation = rotation, .timeMs = t, .delayMs = at});
+        tween(mb, {.y = mb.y + dy, .rotation = rotation, .timeMs = t, .delayMs = at});
         at += t;
     }
 }
 
-void wave(Match& m, Member& mb) {
+void Crowd::waveOne(Member& mb) {
     const double delay = 100.0 * crowdColumn(mb.x) + m.runtime.random(0, 50);
-    tween(m, mb, {.y = mb.y - 30, .timeMs = 200, .delayMs = delay});
-    tween(m, mb, {.y = mb.y, .timeMs = 300, .delayMs = delay + 200});
+    tween(mb, {.y = mb.y - 30, .timeMs = 200, .delayMs = delay});
+    tween(mb, {.y = mb.y, .timeMs = 300, .delayMs = delay + 200});
 }
 
-template <class Fn> void react(Match& m, Crowd& crowd, Fn fn) {
-    for (auto& mb : crowd.members) {
+template <class Fn> void Crowd::react(Fn fn) {
+    for (auto& mb : m_members) {
         if (!mb.image) continue;
-        settle(m, mb);
+        settle(mb);
         fn(mb);
     }
 }
 
-void addMember(Match& m, Crowd& crowd) {
+void Crowd::hop() {
+    react([this](Member& mb) { hopOne(mb); });
+}
+
+void Crowd::wiggle() {
+    react([this](Member& mb) { wiggleOne(mb); });
+}
+
+void Crowd::mixed() {
+    react([this](Member& mb) {
+        if (m.runtime.random(1, 2) == 1) {
+            wiggleOne(mb);
+        } else {
+            hopOne(mb);
+        }
+    });
+}
+
+void Crowd::wave() {
+    react([this](Member& mb) { waveOne(mb); });
+}
+
+void Crowd::addMember() {
     if (m.state.noOfGuys >= kMaxMembers) return;
     const int n = ++m.state.noOfGuys;
     const std::string skin = m.playerSkin();
@@ -128,44 +155,9 @@ void addMember(Match& m, Crowd& crowd) {
     const double rise = 40.0 * (place.row - 1);
     Member mb{.image = img.ref<platform::Image>(), .x = place.x + j, .y = 260 + r + offset - rise};
     img.setPosition(place.fromLeft ? -100 : 1060, mb.y);
-    tweenOf(m, img, {.x = mb.x, .timeMs = 1000});
-    m.sprites.crowd.push_back(img.ref<platform::DisplayObject>());
-    crowd.members.push_back(std::move(mb));
-}
-
-}  // namespace
-
-CrowdPlace crowdPlace(int n) {
-    for (const auto& p : kPlaces) {
-        if (n >= p.first && n <= p.last) {
-            return {p.row, p.base + p.sign * (n - p.from) * 48.0, p.fromLeft};
-        }
-    }
-    return {};
-}
-
-int crowdColumn(double x) {
-    for (std::size_t c = 0; c < crowdColumns.size(); ++c) {
-        if (std::abs(crowdColumns[c] - x) <= 5) return static_cast<int>(c) + 1;
-    }
-    return 0;
-}
-
-void installCrowd(Match& m) {
-    auto crowd = std::make_shared<Crowd>();
-    m.hooks.addCrowdMember = [crowd, &m] { addMember(m, *crowd); };
-    m.hooks.crowdHop = [crowd, &m] { react(m, *crowd, [&m](Member& mb) { hop(m, mb); }); };
-    m.hooks.crowdWiggle = [crowd, &m] { react(m, *crowd, [&m](Member& mb) { wiggle(m, mb); }); };
-    m.hooks.crowdMixed = [crowd, &m] {
-        react(m, *crowd, [&m](Member& mb) {
-            if (m.runtime.random(1, 2) == 1) {
-                wiggle(m, mb);
-            } else {
-                hop(m, mb);
-            }
-        });
-    };
-    m.hooks.crowdWave = [crowd, &m] { react(m, *crowd, [&m](Member& mb) { wave(m, mb); }); };
+    m_scope.to(img, {.x = mb.x, .timeMs = 1000});
+    m.backLayer.crowd.push_back(img.ref<platform::DisplayObject>());
+    m_members.push_back(std::move(mb));
 }
 
 }  // namespace match

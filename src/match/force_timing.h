@@ -5,18 +5,18 @@
 
 namespace match {
 
-struct ForceTimer;
+class ForceTimer;
 
 /// A fresh timer before its first push: every time 0, `timerPeriod` the given period.
 void forceTimerReset(ForceTimer& t, double periodMs);
 /// A push at `now`: `forceTime` is now, the other three times 0.
 void forceTimerPushed(ForceTimer& t, double now);
-/// `pauseTimer`'s reckoning at `now`. `pendingLeftMs` is what the pending one-shot timer still
+/// ForceTimer::pause's reckoning at `now`. `pendingLeftMs` is what the pending one-shot timer still
 /// had; it is the answer only before the first push, when `forceTime` is still 0.
 void forceTimerPaused(ForceTimer& t, double now, double pendingLeftMs);
-/// `resumeTimer`'s: the paused span joins `elapsedTime`; returns the wait until the next push.
+/// ForceTimer::resume's: the paused span joins `elapsedTime`; returns the wait until the next push.
 double forceTimerResumed(ForceTimer& t, double now);
-/// `cancelTimer`'s: every time and the period 0.
+/// ForceTimer::cancel's: every time and the period 0.
 void forceTimerCleared(ForceTimer& t);
 
 /// Ms hidden after each shown span of a blinking ball.

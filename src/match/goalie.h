@@ -16,7 +16,7 @@ struct Goalie : PieceOwner {
     platform::Ref<platform::Image> leg, arm, head, shadow;
     platform::BodyHandle legBody, armBody, headBody;
     bool evil = false;  // the look it was made in
-    /// The force timer on the leg; alive while MatchTimers::obstacleLegTimerExists.
+    /// The force timer on the leg; its being alive is `obstacleLegTimerExists`.
     ForceTimer legTimer;
 };
 

@@ -36,25 +36,9 @@ void pushLeg(Match& m, Goalie& g, double fx, double fy, platform::PhysicsVec at)
 
 /// Ends the behaviour running on the leg before another takes its place, so that no timer of
 /// the old one is left running out of reach.
-ForceTimer& freshLegTimer(Match& m, Goalie& g) {
-    ForceTimer& t = g.legTimer;
-    if (m.timers.obstacleLegTimerExists && t.cancelTimer) t.cancelTimer();
-    m.runtime.timers().cancel(t.myTimer);
-    t = ForceTimer{};
-    m.timers.obstacleLegTimerExists = false;
-    return t;
-}
-
-/// Pause, resume and cancel of a behaviour that ticks on the leg's timer.
-void installTickOperations(Match& m, ForceTimer& t) {
-    auto& timers = m.runtime.timers();
-    t.pauseTimer = [&timers, &t] { timers.pause(t.myTimer); };
-    t.resumeTimer = [&timers, &t] { timers.resume(t.myTimer); };
-    t.cancelTimer = [&m, &timers, &t] {
-        m.timers.obstacleLegTimerExists = false;
-        timers.cancel(t.myTimer);
-        t.myTimer = {};
-    };
+ForceTimer& freshLegTimer(Goalie& g) {
+    g.legTimer.reset();
+    return g.legTimer;
 }
 
 /// The shuffle and dash stand-up: upright at the leg's x on the standing line in 200 ms.
@@ -92,12 +76,11 @@ void hopTick(Match& m, Goalie& g, Hop& hop, TimerHandle self, double fx, double 
     const bool arrived = hop.left ? x <= hop.toX : x >= hop.toX;
     // Once the response jump has fired, the dash neither pushes nor stands up again.
     if (!arrived || (hop.dash && !armed)) return;
-    m.runtime.timers().cancel(self);
     if (hop.onDashTimer) {
+        m.runtime.timers().cancel(self);
         m.timers.dashTimer = {};
     } else {
-        g.legTimer.myTimer = {};
-        m.timers.obstacleLegTimerExists = false;
+        g.legTimer.cancel();  // the timer of this very tick
     }
     stopPieces(m, g);
     settle(m, g);
@@ -105,27 +88,22 @@ void hopTick(Match& m, Goalie& g, Hop& hop, TimerHandle self, double fx, double 
 
 void startHop(Match& m, Goalie& g, Hop hop, double fx, double fy) {
     stopPieces(m, g);
-    ForceTimer* t = hop.onDashTimer ? nullptr : &freshLegTimer(m, g);
+    if (!hop.onDashTimer) freshLegTimer(g);
     if (hop.dash) m.flags.enableResponseAction = true;
     pushLeg(m, g, fx, fy, topOf(g));
 
     auto state = std::make_shared<Hop>(hop);
     auto self = std::make_shared<TimerHandle>();
-    const TimerHandle h = g.scope()
-                              .start({.delayMs = kGoalieHopTickMs,
-                                      .iterations = 0,
-                                      .action = [&m, &g, state, self, fx,
-                                                 fy] { hopTick(m, g, *state, *self, fx, fy); }})
-                              .handle();
-    *self = h;
-    if (hop.onDashTimer) {
-        m.runtime.timers().cancel(m.timers.dashTimer);
-        m.timers.dashTimer = h;
+    auto tick = [&m, &g, state, self, fx, fy] { hopTick(m, g, *state, *self, fx, fy); };
+    if (!hop.onDashTimer) {
+        *self = g.legTimer.startTicks(g.timerHost(), kGoalieHopTickMs, std::move(tick));
         return;
     }
-    t->myTimer = h;
-    installTickOperations(m, *t);
-    m.timers.obstacleLegTimerExists = true;
+    *self = g.scope()
+                .start({.delayMs = kGoalieHopTickMs, .iterations = 0, .action = std::move(tick)})
+                .handle();
+    m.runtime.timers().cancel(m.timers.dashTimer);
+    m.timers.dashTimer = *self;
 }
 
 }  // namespace
@@ -134,27 +112,14 @@ void goalieJump(Match& m, double fy) {
     if (!m.goalie) return;
     Goalie& g = *m.goalie;
     stopPieces(m, g);
-    ForceTimer& t = freshLegTimer(m, g);
-    forceTimerReset(t, kJumpPeriodMs);
-
     auto jump = [&m, &g, fy] {
         const platform::PhysicsVec top = topOf(g);
         pushLeg(m, g, 0, fy, top);
-        forceTimerPushed(g.legTimer, m.runtime.now());
         m.play(core::Sound::goalieJumps);
         showJumpSign(m, top.x, top.y);
     };
-    jump();
-
-    auto schedule = [&g](double ms) {
-        g.legTimer.myTimer = g.scope()
-                                 .after(ms,
-                                        [&g] {
-                                            if (g.legTimer.timer) g.legTimer.timer();
-                                        })
-                                 .handle();
-    };
-    t.timer = [&m, &g, jump, schedule] {
+    // Each jump lands upright: arm and leg are turned back first.
+    freshLegTimer(g).startPushes(g.timerHost(), kJumpPeriodMs, [&m, &g, jump] {
         for (auto [img, body] : {std::pair{g.arm.get(), g.armBody}, {g.leg.get(), g.legBody}}) {
             if (!img) continue;
             img->rotation = 0;
@@ -162,21 +127,9 @@ void goalieJump(Match& m, double fy) {
         }
         stopPieces(m, g);
         jump();
-        schedule(g.legTimer.timerPeriod);
-    };
-    t.pauseTimer = [&m, &g] { pauseForceTimer(g.legTimer, m.runtime.timers(), m.runtime.now()); };
-    t.resumeTimer = [&m, &g, schedule] {
-        schedule(forceTimerResumed(g.legTimer, m.runtime.now()));
-    };
-    t.cancelTimer = [&m, &g] {
-        ForceTimer& ft = g.legTimer;
-        m.timers.obstacleLegTimerExists = false;
-        forceTimerCleared(ft);
-        m.runtime.timers().cancel(ft.myTimer);
-        ft.myTimer = {};
-    };
-    schedule(kJumpPeriodMs);
-    m.timers.obstacleLegTimerExists = true;
+    });
+    jump();
+    forceTimerPushed(g.legTimer, m.runtime.now());  // the first jump counts as a push
 }
 
 void goaliePush(Match& m, double fx, double fy) {
@@ -192,7 +145,7 @@ void goalieFlip(Match& m, double fx, double fy, double returnX, double dx, doubl
     if (!m.goalie) return;
     Goalie& g = *m.goalie;
     stopPieces(m, g);
-    ForceTimer& t = freshLegTimer(m, g);
+    ForceTimer& t = freshLegTimer(g);
     auto at = [&g, dx, dy] {
         const platform::PhysicsVec top = topOf(g);
         return platform::PhysicsVec{top.x + dx, top.y + dy};
@@ -221,10 +174,7 @@ void goalieFlip(Match& m, double fx, double fy, double returnX, double dx, doubl
             *counter = 300;
         }
     };
-    t.myTimer =
-        g.scope().start({.delayMs = kGoalieTickMs, .iterations = 0, .action = tick}).handle();
-    installTickOperations(m, t);
-    m.timers.obstacleLegTimerExists = true;
+    t.startTicks(g.timerHost(), kGoalieTickMs, tick);
 }
 
 void goalieShuffle(Match& m, double fx, double fy, std::optional<double> fromX,

@@ -1,7 +1,7 @@
 #pragma once
 // The goalie's scripted behaviours. Each runs on the timer object on the goalie's leg
 // (`goalieLegTimer`, or `dashTimer` for the dash that asks for it), which the match pauses,
-// resumes and cancels through its four operations. Those that tick use a repeating timer on the
+// resumes and cancels. Those that tick use a repeating timer on the
 // virtual clock, and a frame that covers several ticks runs them all, so the cycles keep their
 // timings whatever the frame rate.
 #include <optional>

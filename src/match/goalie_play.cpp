@@ -79,10 +79,7 @@ void sendGoalieBack(Match& m, Image& leg, Image& arm, Image& head, Image& shadow
 /// behaviour ends with it, so nothing is left for the match's timer walks to reach.
 void takeApart(Match& m) {
     if (!m.goalie) return;
-    ForceTimer& t = m.goalie->legTimer;
-    if (m.timers.obstacleLegTimerExists && t.cancelTimer) t.cancelTimer();
-    m.timers.obstacleLegTimerExists = false;
-    m.timers.goalieLeg = nullptr;
+    if (m.goalie->legTimer.timerExists) m.goalie->legTimer.cancel();
     m.bodies.myJoint2 = m.bodies.myJoint3 = {};
     m.goalie.reset();
 }
@@ -177,14 +174,14 @@ void createGoalie(Match& m, platform::Group& group, double x, std::optional<doub
         {.bodyA = g.legBody, .bodyB = g.armBody, .x = x, .y = y + m.state.obstacleArmPoint}));
     makeNeck(m, x, y + kNeckBelowTop);
     m.flags.goalie1Exists = true;
-    m.timers.goalieLeg = &g.legTimer;
     sendGoalieBack(m, leg, arm, head, shadow);
 
     g.scope().onPostSolve(*m.contacts, g.legBody,
                           [&m](const platform::PostSolveContact& c, const platform::ContactSide&,
                                const platform::ContactSide& other) {
                               if (other.myName == "grass" && c.normalImpulse > kGrassLandingImpulse)
-                                  m.play(core::Sound::goalieHitsGrass);
+                                  m.contactEvents.record(
+                                      [&m] { m.play(core::Sound::goalieHitsGrass); });
                           });
 }
 

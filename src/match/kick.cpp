@@ -1,6 +1,9 @@
 #include "match/kick.h"
 
 #include "core/options.h"
+#include "match/effects.h"
+#include "match/goalie_moves.h"
+#include "match/level_features.h"
 #include "match/match_state.h"
 #include "platform/runtime.h"
 
@@ -13,7 +16,8 @@ double kickStrength(double barWidth) {
     return k < 1 ? kMinStrength : kMinStrength + k;
 }
 
-KickControl::KickControl(Match& match) : m(match) {}
+KickControl::KickControl(Match& match, Effects& effects)
+    : m(match), m_effects(effects), m_scope(match.runtime) {}
 
 KickControl::~KickControl() = default;
 
@@ -25,9 +29,9 @@ void KickControl::onPitchTouch(const TouchEvent& e) {
 }
 
 void KickControl::sweep(double toWidth) {
-    platform::Rect* bar = m.sprites.barStrength.get();
+    platform::Rect* bar = barStrength.get();
     if (!bar) return;
-    m.scope.to(*bar, {.width = toWidth, .timeMs = kSweepMs, .onComplete = [this, toWidth] {
+    m_scope.to(*bar, {.width = toWidth, .timeMs = kSweepMs, .onComplete = [this, toWidth] {
                           sweep(kBarLength - toWidth);
                       }});
 }
@@ -39,7 +43,7 @@ void KickControl::touchBegan() {
         if (m.sprites.anchorNormal) m.sprites.anchorNormal->alpha = 0;
     }
     if (m.playerSkin() == "chicken") m.play(core::Sound::chicken2);
-    if (platform::Rect* bar = m.sprites.barStrength.get()) {
+    if (platform::Rect* bar = barStrength.get()) {
         m.runtime.tweens().cancelObject(*bar);
         bar->alpha = 1;
         bar->width = 0;
@@ -47,7 +51,7 @@ void KickControl::touchBegan() {
     m_touchStartTime = m.runtime.now();
     sweep(kBarLength);
     if (m.flags.enableResponseAction) {
-        if (m.hooks.goalieResponseJump) m.hooks.goalieResponseJump();
+        goalieResponseJump(m);
         m.flags.enableResponseAction = false;
     }
 }
@@ -62,7 +66,7 @@ void KickControl::touchEnded() {
     m.stopBody(m.bodies.leg);
 
     double width = 0;
-    platform::Rect* bar = m.sprites.barStrength.get();
+    platform::Rect* bar = barStrength.get();
     if (bar) {
         m.runtime.tweens().cancelObject(*bar);
         width = bar->width;
@@ -74,7 +78,7 @@ void KickControl::touchEnded() {
     const double strength = kickStrength(width);
     if (m.world) m.world->applyForce(m.bodies.leg, -10 * strength, 120, 0, 0);
 
-    if (bar) m.scope.to(*bar, {.alpha = 0.0, .timeMs = 1000});
+    if (bar) m_scope.to(*bar, {.alpha = 0.0, .timeMs = 1000});
 }
 
 bool KickControl::onBoosterTouch(const TouchEvent& e) {
@@ -91,13 +95,13 @@ void KickControl::pressBooster() {
     m_boosterBusy = true;
     m.options.set("boosts", m.options.getNumber("boosts") - 1);
 
-    if (platform::Image* button = m.sprites.booster.get()) {
-        m.scope.to(*button, {.xScale = 1.3, .yScale = 1.3, .timeMs = 100, .onComplete = [this] {
-                                 if (platform::Image* b = m.sprites.booster.get()) {
+    if (platform::Image* button = booster.get()) {
+        m_scope.to(*button, {.xScale = 1.3, .yScale = 1.3, .timeMs = 100, .onComplete = [this] {
+                                 if (platform::Image* b = booster.get()) {
                                      b->setScale(1);
                                      b->alpha = 0;
                                  }
-                                 platform::Image* grey = m.sprites.boosterGrey.get();
+                                 platform::Image* grey = boosterGrey.get();
                                  if (grey) grey->alpha = 1;
                                  m_boosterBusy = false;
                                  if (grey && m.options.getNumber("boosts") <= 0) grey->alpha = 0;
@@ -117,8 +121,7 @@ void KickControl::pressBooster() {
         }
         ball.onFire = true;
         m.flags.aBoosterWasUsed = true;
-        const bool running = m.hooks.fireRunning && m.hooks.fireRunning();
-        if (!running && m.hooks.startFire) m.hooks.startFire();
+        if (!m_effects.fireRunning()) m_effects.startFire();
         if (m.state.numOfBallsThrownIn < m.state.numOfBallsInLevel)
             m.flags.flagNextBallBoosts = true;
     } else {
@@ -132,15 +135,15 @@ void KickControl::pressBooster() {
             m.world->applyForce(m.goalie->legBody, 200, -100, leg->x, leg->y);
     }
 
-    if (m.hooks.setFullGoalTarget) m.hooks.setFullGoalTarget();
-    if (m.hooks.knockArrowsAway) m.hooks.knockArrowsAway();
+    setFullGoalTarget(m, m.group);
+    knockArrowsAway(m);
     m.play(core::Sound::startfire);
     core::saveData(m.runtime.files(), m.options, core::optionsFileName);
 }
 
 void KickControl::refreshBooster() {
-    platform::Image* button = m.sprites.booster.get();
-    platform::Image* grey = m.sprites.boosterGrey.get();
+    platform::Image* button = booster.get();
+    platform::Image* grey = boosterGrey.get();
     if (!button || !grey) return;
     if (m.options.getNumber("boosts") > 0 && grey->alpha > 0 && !m.flags.flagNextBallBoosts) {
         button->alpha = 1;

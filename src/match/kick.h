@@ -2,10 +2,12 @@
 // The player's one control in play: a touch on the pitch charges the strength bar, its release
 // strikes the leg. Also the booster button.
 #include "platform/display.h"
+#include "platform/scope.h"
 
 namespace match {
 
 struct Match;
+class Effects;
 
 inline constexpr double kBarLength = 300;
 inline constexpr double kMinStrength = 150;
@@ -17,10 +19,11 @@ inline constexpr double kSweepMs = kMaxStrength - kMinStrength;
 /// up to 650 for a full bar.
 double kickStrength(double barWidth);
 
-/// Kick and booster state of one match; owned by the scene.
+/// Kick and booster of one match: their state, the strength bar and the booster buttons, and the
+/// scope of their tweens. Owned by the match's parts.
 class KickControl {
 public:
-    explicit KickControl(Match& m);
+    KickControl(Match& m, Effects& effects);
     ~KickControl();
     KickControl(const KickControl&) = delete;
     KickControl& operator=(const KickControl&) = delete;
@@ -40,11 +43,16 @@ public:
     double touchStartTime() const { return m_touchStartTime; }
     bool boosterBusy() const { return m_boosterBusy; }
 
+    platform::Ref<platform::Rect> barStrengthBorder, barStrength;
+    platform::Ref<platform::Image> booster, boosterGrey;
+
 private:
     void sweep(double toWidth);
     void pressBooster();
 
     Match& m;
+    Effects& m_effects;
+    platform::Scope m_scope;
     double m_touchStartTime = 0;
     bool m_boosterBusy = false;
 };

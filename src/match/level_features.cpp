@@ -1,7 +1,10 @@
 #include "match/level_features.h"
 
+#include "match/hud.h"
+#include "match/match_parts.h"
 #include "match/match_physics.h"
 #include "match/match_state.h"
+#include "match/scoring.h"
 #include "platform/runtime.h"
 
 namespace match {
@@ -16,8 +19,10 @@ namespace {
 
 constexpr double kGoalX = 870, kGoalY = 79;
 constexpr double kStoneY = 453;
-/// The multiball banner's easing.
-constexpr Easing q = Easing::OutQuart;
+
+LevelFeatures& features(Match& m) {
+    return m.parts->features;
+}
 
 double goalHeight(const Match& m) {
     const Image* goal = m.sprites.goal.get();
@@ -32,11 +37,12 @@ void makeTargetArea(Match& m, platform::Group& group, double top, double height)
     r.setPosition(kGoalX, top);
     r.alpha = 0;
     r.name = "targetArea";
-    m.sprites.targetArea = r.ref<platform::Rect>();
-    m.target.targetAreaActive = true;
-    m.target.targetAreaLeft = r.x;
-    m.target.targetAreaTop = top;
-    m.target.targetAreaBottom = top + height;
+    LevelFeatures& f = features(m);
+    f.targetArea = r.ref<platform::Rect>();
+    f.target = {.targetAreaActive = true,
+                .targetAreaLeft = r.x,
+                .targetAreaTop = top,
+                .targetAreaBottom = top + height};
 }
 
 void removeArrow(Match& m, const TargetArrow& a) {
@@ -45,6 +51,10 @@ void removeArrow(Match& m, const TargetArrow& a) {
 }
 
 }  // namespace
+
+LevelFeatures::LevelFeatures(Match& m) : scope(m.runtime) {}
+
+LevelFeatures::~LevelFeatures() = default;
 
 std::optional<ArrowFlags> arrowPattern(const std::string& text) {
     if (text.size() != 9) return std::nullopt;
@@ -72,8 +82,9 @@ std::optional<TargetBand> arrowBand(const ArrowFlags& flags, double goalY) {
 }
 
 void removeTargetArea(Match& m) {
-    if (auto* r = m.sprites.targetArea.get()) r->removeSelf();
-    m.sprites.targetArea.reset();
+    LevelFeatures& f = features(m);
+    if (auto* r = f.targetArea.get()) r->removeSelf();
+    f.targetArea.reset();
 }
 
 void setFullGoalTarget(Match& m, platform::Group& group) {
@@ -84,27 +95,28 @@ void setTargetArrows(Match& m, platform::Group& group, const ArrowFlags& flags) 
     const std::optional<TargetBand> band = arrowBand(flags, kGoalY);
     if (!band) return;
     removeTargetArrows(m);  // arrows still shown fly out: they never pile up
+    LevelFeatures& f = features(m);
     for (std::size_t i = 0; i < 9; ++i) {
         const bool green = flags[i];
         const double k = static_cast<double>(i + 1);
         Image& arrow = group.newImage(green ? "arrow-green.png" : "arrow-red.png");
         arrow.setPosition(kGoalX - 10, kGoalY + arrowOffsets[i]);
         arrow.name = "arrow";
-        m.scope.from(arrow, {.x = -80.0,
+        f.scope.from(arrow, {.x = -80.0,
                              .alpha = 0.0,
                              .timeMs = 500,
                              .delayMs = k * 100,
                              .easing = Easing::OutExpo});
         m.timers.addMatchTimer(k * 100 + 50,
                                [&m, green] { m.play(green ? core::Sound::xb : core::Sound::xa); });
-        m.features.targetAreaArrowsImgs.push_back({arrow.ref<Image>(), green, {}});
+        f.targetAreaArrowsImgs.push_back({arrow.ref<Image>(), green, {}});
     }
-    m.features.arrowsShown = true;
+    f.arrowsShown = true;
     makeTargetArea(m, group, band->top, band->bottom - band->top);
 }
 
 void removeTargetArrows(Match& m) {
-    LevelFeatures& f = m.features;
+    LevelFeatures& f = features(m);
     if (!f.arrowsShown) return;
     for (std::size_t k = 0; k < f.targetAreaArrowsImgs.size(); ++k) {
         const TargetArrow a = f.targetAreaArrowsImgs[k];
@@ -113,7 +125,7 @@ void removeTargetArrows(Match& m) {
             m.world->destroyBody(a.body);
             continue;
         }
-        m.scope.to(*img, {.y = arrowOffsets[std::min<std::size_t>(k, 8)] + 100,
+        f.scope.to(*img, {.y = arrowOffsets[std::min<std::size_t>(k, 8)] + 100,
                           .rotation = 45.0,
                           .alpha = 0.0,
                           .timeMs = 300,
@@ -127,7 +139,7 @@ void removeTargetArrows(Match& m) {
 
 void knockArrowsAway(Match& m) {
     auto& tweens = m.runtime.tweens();
-    for (TargetArrow& a : m.features.targetAreaArrowsImgs) {
+    for (TargetArrow& a : features(m).targetAreaArrowsImgs) {
         Image* img = a.image.get();
         if (!img || a.body) continue;
         tweens.cancelObject(*img);
@@ -147,13 +159,13 @@ void knockArrowsAway(Match& m) {
         const int r2 = m.runtime.random(5, 25);
         const int r3 = m.runtime.random(-10, 10);
         m.world->applyForce(a.body, -30 - r1, -30 - r2, img->x, img->y + r3);
-        m.scope.to(*img,
-                   {.alpha = 0.0, .timeMs = 1000, .onComplete = [&m] { removeTargetArrows(m); }});
+        features(m).scope.to(
+            *img, {.alpha = 0.0, .timeMs = 1000, .onComplete = [&m] { removeTargetArrows(m); }});
     }
 }
 
 void placeStone(Match& m, platform::Group& group, double x, double height) {
-    LevelFeatures& f = m.features;
+    LevelFeatures& f = features(m);
     if (Image* stone = f.stone.get()) {
         stone->setPosition(x, kStoneY);
         m.world->setPosition(f.stoneBody, x, kStoneY);
@@ -178,16 +190,17 @@ void placeStone(Match& m, platform::Group& group, double x, double height) {
 }
 
 void removeStone(Match& m) {
-    if (Image* stone = m.features.stone.get()) stone->removeSelf();
-    m.world->destroyBody(m.features.stoneBody);
-    m.features.stone.reset();
-    m.features.stoneBody = {};
+    LevelFeatures& f = features(m);
+    if (Image* stone = f.stone.get()) stone->removeSelf();
+    m.world->destroyBody(f.stoneBody);
+    f.stone.reset();
+    f.stoneBody = {};
 }
 
 void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
     if (m.lives >= 5) return;
     removeExtraLife(m);
-    LevelFeatures& f = m.features;
+    LevelFeatures& f = features(m);
     Image& life = group.newImage("balllife.png");
     life.setPosition(x, y);
     life.name = "lifeBall";
@@ -202,16 +215,20 @@ void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
     f.lifeBall = life.ref<Image>();
     f.lifeBallShown = true;
     f.lifeBallRule =
-        m.scope.onPreSolve(*m.contacts, f.lifeBallBody,
+        f.scope.onPreSolve(*m.contacts, f.lifeBallBody,
                            [&m](platform::PreSolveContact& c, const platform::ContactSide&,
                                 const platform::ContactSide& other) {
                                c.setEnabled(false);  // nothing bounces off it
                                // Only the first ball: a second one touching it in the same step
-                               // finds it taken.
-                               if (other.myName != "ball" || !m.features.lifeBallShown) return;
-                               removeExtraLife(m);
-                               if (m.hooks.addLife) m.hooks.addLife();
-                               m.play(core::Sound::oneup);
+                               // finds it taken. The rule stays until the step is over, so the
+                               // ball passes through it for the rest of the step too.
+                               if (other.myName != "ball" || !features(m).lifeBallShown) return;
+                               features(m).lifeBallShown = false;
+                               m.contactEvents.record([&m] {
+                                   removeExtraLife(m);
+                                   addLife(m);
+                                   m.play(core::Sound::oneup);
+                               });
                            });
 
     auto spin = std::make_shared<std::function<void()>>();
@@ -219,18 +236,18 @@ void offerExtraLife(Match& m, platform::Group& group, double x, double y) {
         Image* img = ref.get();
         auto again = weak.lock();
         if (!img || !again) return;
-        m.scope.to(*img,
-                   {.rotation = 360.0, .timeMs = 10000, .onComplete = [&m, ref, again] {
-                        if (Image* img = ref.get())
-                            m.scope.to(*img,
-                                       {.rotation = 0.0, .timeMs = 10000, .onComplete = *again});
-                    }});
+        features(m).scope.to(
+            *img, {.rotation = 360.0, .timeMs = 10000, .onComplete = [&m, ref, again] {
+                       if (Image* img = ref.get())
+                           features(m).scope.to(
+                               *img, {.rotation = 0.0, .timeMs = 10000, .onComplete = *again});
+                   }});
     };
     (*spin)();
 }
 
 void removeExtraLife(Match& m) {
-    LevelFeatures& f = m.features;
+    LevelFeatures& f = features(m);
     if (Image* life = f.lifeBall.get()) life->removeSelf();
     f.lifeBallRule.cancel();
     m.world->destroyBody(f.lifeBallBody);
@@ -240,50 +257,7 @@ void removeExtraLife(Match& m) {
 }
 
 void announceMultiball(Match& m) {
-    Image* banner = m.sprites.multiballImg.get();
-    if (!banner) return;
-    banner->alpha = 0;
-    banner->rotation = 5;
-    banner->setScale(0.5);
-    platform::Text* texts[] = {m.texts.levelNoText.get(), m.texts.levelNoTextUnlimited.get(),
-                               m.texts.levelNoTextSmall.get()};
-    for (platform::Text* t : texts)
-        if (t) m.scope.to(*t, {.alpha = 0.0, .timeMs = 250, .easing = q});
-
-    auto ref = banner->ref<Image>();
-    auto last = [&m, ref] {
-        Image* b = ref.get();
-        if (!b) return;
-        m.scope.to(*b, {.xScale = 0.5,
-                        .yScale = 0.5,
-                        .rotation = 5.0,
-                        .alpha = 0.0,
-                        .timeMs = 250,
-                        .easing = q});
-        if (auto* t = m.texts.levelNoText.get())
-            m.scope.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
-        if (m.levelNo > 65)
-            for (platform::Text* t :
-                 {m.texts.levelNoTextUnlimited.get(), m.texts.levelNoTextSmall.get()})
-                if (t) m.scope.to(*t, {.alpha = 1.0, .timeMs = 250, .delayMs = 150, .easing = q});
-    };
-    auto third = [&m, ref, last] {
-        if (Image* b = ref.get())
-            m.scope.to(*b, {.rotation = -5.0, .timeMs = 250, .easing = q, .onComplete = last});
-    };
-    auto second = [&m, ref, third] {
-        m.play(core::Sound::multiball);
-        if (Image* b = ref.get())
-            m.scope.to(*b, {.rotation = 5.0, .timeMs = 250, .easing = q, .onComplete = third});
-    };
-    m.scope.to(*banner, {.xScale = 1.0,
-                         .yScale = 1.0,
-                         .rotation = -5.0,
-                         .alpha = 1.0,
-                         .timeMs = 250,
-                         .delayMs = 250,
-                         .easing = q,
-                         .onComplete = second});
+    m.parts->hud.announceMultiball();
 }
 
 }  // namespace match

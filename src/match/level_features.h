@@ -1,13 +1,14 @@
 #pragma once
 // The level's target (the whole goal mouth or the band of the green arrows), the stone, the
 // extra-life ball and the multiball banner.
+#include "platform/display.h"
+#include "platform/physics.h"
+#include "platform/scope.h"
+
 #include <array>
 #include <optional>
 #include <string>
-
-namespace platform {
-class Group;
-}
+#include <vector>
 
 namespace match {
 
@@ -28,6 +29,44 @@ struct TargetBand {
 /// nullopt when no flag is true.
 std::optional<TargetBand> arrowBand(const ArrowFlags& flags, double goalY);
 
+/// One target arrow beside the goal; the body exists once the booster has knocked it off.
+struct TargetArrow {
+    platform::Ref<platform::Image> image;
+    bool green = false;
+    platform::BodyHandle body;
+};
+
+/// The target area of the level: a ball crossing `targetAreaLeft` strictly between top and
+/// bottom scores.
+struct TargetArea {
+    bool targetAreaActive = false;
+    double targetAreaLeft = 0, targetAreaTop = 0, targetAreaBottom = 0;
+};
+
+/// The level features on the field (arrows, target area, stone and the extra-life ball) and the
+/// scope of their tweens and contact rules. Owned by the match's parts; the functions below act
+/// on the match's.
+struct LevelFeatures {
+    explicit LevelFeatures(Match& m);
+    ~LevelFeatures();
+    LevelFeatures(const LevelFeatures&) = delete;
+    LevelFeatures& operator=(const LevelFeatures&) = delete;
+
+    TargetArea target;
+    platform::Ref<platform::Rect> targetArea;
+    /// `targetAreaArrowsImgs`, arrow 1 first.
+    std::vector<TargetArrow> targetAreaArrowsImgs;
+    bool arrowsShown = false;
+    platform::Ref<platform::Image> stone;
+    platform::BodyHandle stoneBody;
+    platform::Ref<platform::Image> lifeBall;
+    platform::BodyHandle lifeBallBody;
+    platform::Registration lifeBallRule;
+    bool lifeBallShown = false;
+
+    platform::Scope scope;
+};
+
 /// The whole goal mouth counts.
 void setFullGoalTarget(Match& m, platform::Group& group);
 /// Flies the nine arrows in, top first, and makes the band of the green ones the target. Does
@@ -41,9 +80,9 @@ void knockArrowsAway(Match& m);
 /// The stone on the grass at x, 10 or 5 high; a second call only moves it.
 void placeStone(Match& m, platform::Group& group, double x, double height);
 /// The extra-life ball at (x, y) while the player has fewer than 5 lives. The first ball that
-/// touches it takes it, passing through, and gives one life (`addLife` of the scoring).
+/// touches it takes it, passing through, and gives one life (`addLife`).
 void offerExtraLife(Match& m, platform::Group& group, double x, double y);
-/// The multiball banner in place of the level read-out for a moment.
+/// The multiball banner in place of the level read-out for a moment (the HUD's).
 void announceMultiball(Match& m);
 /// Removes the target area, the stone and an uncollected extra-life ball (a new level).
 void removeTargetArea(Match& m);

@@ -6,6 +6,7 @@
 #include "match/kick.h"
 #include "match/level_features.h"
 #include "match/level_table.h"
+#include "match/match_parts.h"
 #include "match/match_state.h"
 #include "platform/runtime.h"
 
@@ -89,7 +90,7 @@ void mapEndless(Match& m, int& previous, int& next) {
     } else {
         previous = next = st.levelNoReal;
     }
-    if (auto* small = m.texts.levelNoTextSmall.get())
+    if (auto* small = m.parts->hud.levelNoTextSmall.get())
         small->setText(std::to_string(st.levelNoReal));
 }
 
@@ -131,7 +132,7 @@ void beginLevel(Match& m, int previousLevel, int newLevel) {
     st.numOfBallsInLevel = 1;
     st.numOfBallsThrownIn = st.numOfBallsSuccessful = st.numOfBallsFailed = 0;
 
-    if (m.kick) m.kick->refreshBooster();
+    m.parts->kick.refreshBooster();
     const int seenPrevious = previousLevel, seenNew = newLevel;
     if (m.lives <= 0) return;
 
@@ -181,10 +182,6 @@ void beginLevel(Match& m, int previousLevel, int newLevel) {
         kindOf(m, seenPrevious) != kindOf(m, seenNew))
         goalieLeave(m, m.group, kindOf(m, seenPrevious));
     if (st.numOfBallsInLevel > 1) announceMultiball(m);
-}
-
-void installLevelStart(Match& m) {
-    m.hooks.beginLevel = [&m](int previous, int next) { beginLevel(m, previous, next); };
 }
 
 }  // namespace match

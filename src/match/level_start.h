@@ -7,9 +7,6 @@ namespace match {
 struct Match;
 struct LevelScript;
 
-/// Sets the hook `beginLevel`.
-void installLevelStart(Match& m);
-
 /// `beginLevel`: (0, first level) at the start of a match, (n, n) for a retry, (n, n + 1) after a
 /// completed level.
 void beginLevel(Match& m, int previousLevel, int newLevel);

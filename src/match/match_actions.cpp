@@ -140,11 +140,4 @@ const std::vector<std::string>& matchActionNames() {
     return names;
 }
 
-void installPlayHooks(Match& m) {
-    m.hooks.goalieResponseJump = [&m] { goalieResponseJump(m); };
-    m.hooks.setFullGoalTarget = [&m] { setFullGoalTarget(m, m.group); };
-    m.hooks.knockArrowsAway = [&m] { knockArrowsAway(m); };
-    m.hooks.standGoalieIfStaying = [&m] { standGoalieIfStaying(m); };
-}
-
 }  // namespace match

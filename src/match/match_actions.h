@@ -30,7 +30,4 @@ std::optional<platform::Value> runMatchAction(Match& m, const std::string& name,
 /// Every action name, for listings.
 const std::vector<std::string>& matchActionNames();
 
-/// Sets the hooks the scene calls: the response jump and the booster's target change.
-void installPlayHooks(Match& m);
-
 }  // namespace match

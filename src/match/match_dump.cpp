@@ -1,5 +1,6 @@
 // The match's state for the driver's dump.
 #include "match/kick.h"
+#include "match/match_parts.h"
 #include "match/match_scene.h"
 #include "match/match_state.h"
 
@@ -154,7 +155,7 @@ Json goalieState(const Match& m) {
 }
 
 Json features(const Match& m) {
-    const LevelFeatures& f = m.features;
+    const LevelFeatures& f = m.parts->features;
     Json j = Json::object();
     Json arrows = Json::array();
     for (const TargetArrow& a : f.targetAreaArrowsImgs) {
@@ -176,7 +177,7 @@ Json features(const Match& m) {
 Json MatchScene::state() const {
     const Match& m = *m_match;
     Json j = Json::object();
-    j.set("mode", m.mode);
+    j.set("mode", m.params.mode);
     j.set("matchState", stateTable(m.state));
     j.set("matchFlags", flagTable(m.flags));
     j.set("lives", m.lives);
@@ -187,11 +188,12 @@ Json MatchScene::state() const {
     j.set("isPaused", m.isPaused);
     j.set("sceneShown", m.sceneShown);
     j.set("isLeaving", m.isLeaving);
-    j.set("targetAreaActive", m.target.targetAreaActive);
-    const bool target = m.target.targetAreaActive;
-    j.set("targetAreaLeft", target ? Json(m.target.targetAreaLeft) : Json());
-    j.set("targetAreaTop", target ? Json(m.target.targetAreaTop) : Json());
-    j.set("targetAreaBottom", target ? Json(m.target.targetAreaBottom) : Json());
+    const TargetArea& area = m.parts->features.target;
+    j.set("targetAreaActive", area.targetAreaActive);
+    const bool target = area.targetAreaActive;
+    j.set("targetAreaLeft", target ? Json(area.targetAreaLeft) : Json());
+    j.set("targetAreaTop", target ? Json(area.targetAreaTop) : Json());
+    j.set("targetAreaBottom", target ? Json(area.targetAreaBottom) : Json());
 
     Json balls = Json::array();
     for (const auto& b : m.balls) balls.push(ballRecord(m, *b));
@@ -201,13 +203,14 @@ Json MatchScene::state() const {
 
     const platform::Image* leg = m.sprites.playerLeg.get();
     j.set("legRotation", leg ? leg->rotation : 0.0);
-    const platform::Rect* bar = m.sprites.barStrength.get();
+    const KickControl& kick = m_parts->kick;
+    const platform::Rect* bar = kick.barStrength.get();
     j.set("barWidth", bar ? bar->width : 0.0);
     j.set("barAlpha", bar ? bar->alpha : 0.0);
-    j.set("touchStartTime", m_kick->touchStartTime());
-    j.set("boosterBusy", m_kick->boosterBusy());
-    const platform::Image* booster = m.sprites.booster.get();
-    const platform::Image* grey = m.sprites.boosterGrey.get();
+    j.set("touchStartTime", kick.touchStartTime());
+    j.set("boosterBusy", kick.boosterBusy());
+    const platform::Image* booster = kick.booster.get();
+    const platform::Image* grey = kick.boosterGrey.get();
     j.set("boosterShown", booster && booster->alpha > 0);
     j.set("boosterGreyShown", grey && grey->alpha > 0);
     j.set("boosts", m.options.getNumber("boosts"));
@@ -218,7 +221,7 @@ Json MatchScene::state() const {
     timers.set("matchTimers", m.timers.matchTimers().size());
     timers.set("levelTimers", m.timers.levelTimers().size());
     timers.set("pending", m.timers.pendingCount());
-    timers.set("obstacleLegTimerExists", m.timers.obstacleLegTimerExists);
+    timers.set("obstacleLegTimerExists", m.timers.obstacleLegTimerExists());
     timers.set("dashTimer", static_cast<bool>(m.timers.dashTimer));
     j.set("timers", std::move(timers));
     return j;

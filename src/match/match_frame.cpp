@@ -1,5 +1,6 @@
 #include "match/match_frame.h"
 
+#include "match/match_parts.h"
 #include "match/match_state.h"
 #include "platform/runtime.h"
 
@@ -97,7 +98,7 @@ void shakeGoal(Match& m) {
     }
 }
 
-void followBall(Match& m, Ball& ball, bool first) {
+void followBall(Match& m, Effects& effects, Ball& ball, bool first) {
     const platform::Image* img = ball.image.get();
     if (!img) return;
     if (auto* s = ball.referenceToShadow.get()) s->x = img->x;
@@ -108,9 +109,9 @@ void followBall(Match& m, Ball& ball, bool first) {
         red->rotation = img->rotation;
     }
     if (first)
-        m.fireTarget = ball.onFire ? platform::PhysicsVec{img->x, img->y}
-                                   : platform::PhysicsVec{platform::Stage::kWidth + 300,
-                                                          platform::Stage::kHeight - 300};
+        effects.fireTarget = ball.onFire ? platform::PhysicsVec{img->x, img->y}
+                                         : platform::PhysicsVec{platform::Stage::kWidth + 300,
+                                                                platform::Stage::kHeight - 300};
     if (ball.pinPush && ball.pinPush->x != 0 && ball.pinPush->y != 0) {
         if (const auto* pin = ball.referenceToPin.get(); pin && m.world)
             m.world->applyForce(ball.pinBody, ball.pinPush->x, ball.pinPush->y, pin->x, pin->y);
@@ -134,20 +135,16 @@ double goalieShadowAlpha(double playerY, double legY) {
     return std::clamp(a, 0.5, 1.0);
 }
 
-void effectsFrame(Match& m) {
-    if (m.fireTarget && m.hooks.placeFire) m.hooks.placeFire(m.fireTarget->x, m.fireTarget->y);
-    if (m.hooks.advanceEffects) m.hooks.advanceEffects();
-}
-
-void mainFrame(Match& m) {
+void mainFrame(Match& m, MatchParts& parts) {
     tiltHead(m);
     followGoalie(m);
     followHead(m);
     shakeGoal(m);
-    if (m.mode != "arcade") return;
+    if (m.params.mode != "arcade") return;
     // A ball judged and removed during the walk leaves the list; the walk goes by index.
-    for (std::size_t i = 0; i < m.balls.size(); ++i) followBall(m, *m.balls[i], i == 0);
-    if (m.target.targetAreaActive && m.hooks.judgeBalls) m.hooks.judgeBalls();
+    for (std::size_t i = 0; i < m.balls.size(); ++i)
+        followBall(m, parts.effects, *m.balls[i], i == 0);
+    if (parts.features.target.targetAreaActive) parts.scoring.judgeBalls();
 }
 
 }  // namespace match

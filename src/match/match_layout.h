@@ -1,13 +1,25 @@
 #pragma once
 // The display objects of the match scene, made in their drawing order.
+#include "platform/display.h"
+
 #include <string>
 
 namespace match {
 
 struct Match;
+struct Hud;
+class Crowd;
+class Effects;
+class KickControl;
 
-/// Background, heads-up band and read-outs, multiplier images, crowd, boards.
-void makeField(Match& m);
+/// A new image or text of the match's view at (x, y).
+platform::Image& placeImage(Match& m, const std::string& file, double x, double y,
+                            double alpha = 1);
+platform::Text& placeText(Match& m, platform::TextDef def, double x, double y, double alpha = 1);
+
+/// Background, heads-up band and read-outs, multiplier images, crowd (and the winter's snow),
+/// boards.
+void makeField(Match& m, Hud& hud, Crowd& crowd, Effects& effects);
 /// The goal image and the invisible grass.
 void makeGoalAndGrass(Match& m);
 /// The walk-in copies, the player shadow, the body-carrying leg, the hidden head and the two
@@ -15,12 +27,7 @@ void makeGoalAndGrass(Match& m);
 void makeStriker(Match& m);
 /// `sorryImg`, the three invisible leg stops and `evilheadOn`.
 void makeStopsAndOverlays(Match& m);
-/// Strength bar and booster button, then `gameoverInter`.
-void makeControls(Match& m);
-
-/// The level read-out for a level number: above 65 only the word and a blank.
-std::string levelText(const std::string& lang, int levelNo);
-/// Shows the level number in `levelNoText`, with the infinity sign and the small number above 65.
-void showLevelNumber(Match& m);
+/// Strength bar and booster button of the kick, then `gameoverInter`.
+void makeControls(Match& m, KickControl& kick);
 
 }  // namespace match

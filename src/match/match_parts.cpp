@@ -1,21 +1,19 @@
 #include "match/match_parts.h"
 
-#include "match/crowd.h"
-#include "match/effects.h"
-#include "match/level_start.h"
-#include "match/match_actions.h"
 #include "match/match_state.h"
-#include "match/scoring.h"
 
 namespace match {
 
-void installParts(Match& m) {
-    // Each module sets the hooks it serves here as it is added.
-    installEffects(m);
-    installCrowd(m);
-    installScoring(m);
-    installPlayHooks(m);
-    installLevelStart(m);
+MatchParts::MatchParts(Match& m, LevelFlow& flow)
+    : effects(m.runtime, m.group), crowd(m), hud(m), features(m),
+      scoring(m,
+              {.hud = hud, .crowd = crowd, .effects = effects, .features = features, .flow = flow}),
+      kick(m, effects), m_match(m) {
+    m.parts = this;
+}
+
+MatchParts::~MatchParts() {
+    m_match.parts = nullptr;
 }
 
 }  // namespace match

@@ -58,11 +58,6 @@ void makeGoalBody(Match& m) {
     def.myName = "goal";
     m.bodies.goal = m.world->createBody(def, shapes);
     m.world->setBodyObject(m.bodies.goal, goal);
-    m.scope.onPreSolve(*m.contacts, m.bodies.goal,
-                       [&m](platform::PreSolveContact& c, const platform::ContactSide& self,
-                            const platform::ContactSide&) {
-                           if (m.hooks.goalPreSolve) m.hooks.goalPreSolve(c, self.element);
-                       });
 }
 
 void makeGrassBody(Match& m) {

@@ -13,8 +13,7 @@ struct Match;
 
 using ContactRouter = platform::ContactRouter;
 
-/// The goal's body of five polygons on `sprites.goal`; its pre-solve rule hands contacts to
-/// `hooks.goalPreSolve`.
+/// The goal's body of five polygons on `sprites.goal`; the scoring watches its contacts.
 void makeGoalBody(Match& m);
 /// The grass body on `sprites.grass`: category 2, mask 1.
 void makeGrassBody(Match& m);

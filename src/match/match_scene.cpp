@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/skins.h"
 #include "match/kick.h"
+#include "match/level_start.h"
 #include "match/match_actions.h"
 #include "match/match_frame.h"
 #include "match/match_layout.h"
@@ -78,8 +79,17 @@ void MatchScene::registerActions() {
 }
 
 MatchScene::~MatchScene() {
-    // The match goes before the kick control it points to.
+    // The parts act on the match: they go first.
+    m_parts.reset();
     m_match.reset();
+}
+
+KickControl& MatchScene::kick() {
+    return m_parts->kick;
+}
+
+void MatchScene::replaceLevelStart(std::function<void(int, int)> start) {
+    m_levelStart = std::move(start);
 }
 
 void MatchScene::load() {
@@ -88,10 +98,14 @@ void MatchScene::load() {
     m.world->start();
     m.world->pause();
     m.contacts = std::make_unique<ContactRouter>(*m.world);
-    scope().onFrame([this] { m_match->world->step(); });
+    // The contact rules only record inside the step; their effects follow it at once.
+    scope().onFrame([this] {
+        m_match->world->step();
+        m_match->contactEvents.apply();
+    });
 
-    if (m.hooks.setupEffects) m.hooks.setupEffects();
-    m_effectsFrame = scope().onFrame([this] { effectsFrame(*m_match); });
+    m_parts->effects.setUp();
+    m_effectsFrame = scope().onFrame([this] { m_parts->effects.frame(); });
 
     platform::Ads& ads = runtime().ads();
     ads.init(kAdProvider, settings::interstitialAdUnitId, logAdEvent);
@@ -100,17 +114,12 @@ void MatchScene::load() {
 
 void MatchScene::create(const Params& params) {
     m_match = std::make_unique<Match>(runtime(), view(), scope());
-    m_kick = std::make_unique<KickControl>(*m_match);
     Match& m = *m_match;
-    m.kick = m_kick.get();
-    // Owned by the match, which the scene owns: these never outlive the scene.
-    m.hooks.startLevel = [this](int previous, int next) { beginLevel(previous, next); };
-    m.hooks.gameOverParams = [this](bool final) { return gameOverParams(final); };
-    installParts(m);
+    m_parts = std::make_unique<MatchParts>(m, *this);
+    m_levelStart = [&m](int previous, int next) { match::beginLevel(m, previous, next); };
     load();
 
     m.params = MatchParams::from(params);
-    m.mode = m.params.mode;
     if (m.params.startLevel) m.state.firstLevel = m.state.levelNoReal = *m.params.startLevel;
     m.state.levelsCompleted = 0;
     m.flags.useSanta = m.params.santa;
@@ -119,7 +128,7 @@ void MatchScene::create(const Params& params) {
     m.options = core::loadOptions(runtime().files());
     m.state.lang = m.options.getString("language");
 
-    if (m.mode == "arcade") {
+    if (m.params.mode == "arcade") {
         m.levelNo = m.state.firstLevel;
         m.timers.addMatchTimer(std::max(m.params.fadeDuration, 1000.0),
                                [this] { beginLevel(0, m_match->state.firstLevel); });
@@ -131,38 +140,40 @@ void MatchScene::create(const Params& params) {
 
 void MatchScene::makeObjects() {
     Match& m = *m_match;
-    makeField(m);
+    MatchParts& parts = *m_parts;
+    makeField(m, parts.hud, parts.crowd, parts.effects);
     makeGoalAndGrass(m);
     makeGoalBody(m);
+    parts.scoring.watchGoal(m.bodies.goal);
     makeGrassBody(m);
     makeStriker(m);
     makeStrikerBodies(m);
     makeStopsAndOverlays(m);
     makeHipAndLegStops(m);
-    if (m.mode == "arcade")
+    if (m.params.mode == "arcade")
         m_contactHandler =
-            scope().onAnyPostSolve(*m.contacts, [&m](const platform::PostSolveContact& c) {
-                if (m.hooks.onCollisionGeneric) m.hooks.onCollisionGeneric(c);
+            scope().onAnyPostSolve(*m.contacts, [&parts](const platform::PostSolveContact& c) {
+                parts.scoring.onCollisionGeneric(c);
             });
-    makeControls(m);
+    makeControls(m, parts.kick);
 }
 
 void MatchScene::registerHandlers() {
     Match& m = *m_match;
-    m_mainFrame = scope().onFrame([this] { mainFrame(*m_match); });
+    m_mainFrame = scope().onFrame([this] { mainFrame(*m_match, *m_parts); });
 
     m.sprites.background->setTouchHandler([this](const TouchEvent& e) {
         pitchTouch(e);
         return true;
     });
     // The beginning is the pause sign's; the end goes on, so a kick begun elsewhere still ends.
-    m.sprites.pauseResumeRect->setTouchHandler([this](const TouchEvent& e) {
+    m_parts->hud.pauseResumeRect->setTouchHandler([this](const TouchEvent& e) {
         if (e.phase != TouchEvent::Phase::Began) return false;
         pauseSign();
         return true;
     });
-    m.sprites.booster->setTouchHandler(
-        [this](const TouchEvent& e) { return m_kick->onBoosterTouch(e); });
+    m_parts->kick.booster->setTouchHandler(
+        [this](const TouchEvent& e) { return m_parts->kick.onBoosterTouch(e); });
     m_keyHandler = scope().onKey([this](const KeyEvent& e) { return onKey(e); });
     // On the desktop a window that loses focus pauses the match as the pause sign does.
     scope().onSuspend([this] { pauseSign(); });
@@ -182,17 +193,18 @@ void MatchScene::destroy() {
         *j = {};
     }
     world.stop();
+    m.contactEvents.clear();
     m.timers.cancelAllTimers();
     for (platform::Registration* r :
          {&m_effectsFrame, &m_mainFrame, &m_contactHandler, &m_keyHandler})
         r->cancel();
-    if (m.hooks.cleanupScoring) m.hooks.cleanupScoring();
-    if (m.hooks.cleanupEffects) m.hooks.cleanupEffects();
+    m_parts->scoring.cleanup();
+    m_parts->effects.clear();
     m.timers.cancelTweens();  // also any the clean-up started
 }
 
 void MatchScene::pitchTouch(const TouchEvent& e) {
-    if (!m_match->isPaused && m_match->sceneShown) m_kick->onPitchTouch(e);
+    if (!m_match->isPaused && m_match->sceneShown) m_parts->kick.onPitchTouch(e);
 }
 
 bool MatchScene::onKey(const KeyEvent& e) {
@@ -215,7 +227,7 @@ void MatchScene::pauseSign() {
     m.isPaused = true;
     m.timers.pauseAllTimers();
     m.world->pause();
-    if (m.hooks.freezeEffects) m.hooks.freezeEffects();
+    m_parts->effects.freeze();
     m.play(core::Sound::whistlePause);
     runtime().scenes().showOverlay("pause", Transition::fade(1),
                                    {{"restarts", m.state.numberOfRestarts}});
@@ -223,10 +235,10 @@ void MatchScene::pauseSign() {
 
 void MatchScene::beginLevel(int previousLevel, int newLevel) {
     Match& m = *m_match;
-    if (m.hooks.beginLevel) return m.hooks.beginLevel(previousLevel, newLevel);
+    if (m_levelStart) return m_levelStart(previousLevel, newLevel);
     m.timers.cancelGoalieTimers();
     m.timers.cancelLevelTimers();
-    m_kick->refreshBooster();
+    m_parts->kick.refreshBooster();
 }
 
 bool MatchScene::resumeGame(const std::string& fxOn) {
@@ -235,7 +247,7 @@ bool MatchScene::resumeGame(const std::string& fxOn) {
     m.timers.resumeAllTimers();
     m.world->start();
     m.options.set("fxOn", fxOn);
-    if (m.hooks.wakeEffects) m.hooks.wakeEffects();
+    m_parts->effects.wake();
     return true;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The scene `level1`: the match.
 #include "match/pause_overlay.h"
+#include "match/scoring.h"
 #include "online/overlay_parents.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/scope.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,14 +15,16 @@
 namespace match {
 
 struct Match;
+struct MatchParts;
 class KickControl;
 
 /// Registers `level1` with the scene manager.
 void registerScenes(platform::SceneManager& scenes);
 
-/// The match scene. Built from scratch for every match from `matchParams`; owns the match state,
-/// the physics world and, through its scope, every timer, tween and handler of the match until it
-/// is destroyed. Its overlays reach it through the parent interfaces.
+/// The match scene. Built from scratch for every match from `matchParams`; owns the match state
+/// with the physics world, and the match's parts (crowd, effects, HUD, level features, scoring,
+/// kick), which it composes; through its scope and theirs, every timer, tween and handler of the
+/// match until it is destroyed. Its overlays reach it through the parent interfaces.
 ///
 /// The driver's actions, with their argument keys: the match actions (match_actions.h) and
 ///   "resumeGame" {fxOn}                      -> true
@@ -30,6 +34,7 @@ void registerScenes(platform::SceneManager& scenes);
 ///   "goFromWorldScoreToGameOver" {rank?, lastSavedWorldRank}
 ///   "nameToGameOverScreen" {}                -> true
 class MatchScene : public platform::Scene,
+                   public LevelFlow,
                    public PauseParent,
                    public online::GameOverParent,
                    public online::GameOverReturn {
@@ -55,12 +60,15 @@ public:
     /// Starts a level through the level scripts.
     void beginLevel(int previousLevel, int newLevel);
     /// `gameOverParams` as at the end of the match.
-    platform::Params gameOverParams(bool final) const;
+    platform::Params gameOverParams(bool final) const override;
 
     /// For tests, benchmarks and the modules built on the scene.
     Match& match() { return *m_match; }
     const Match& match() const { return *m_match; }
-    KickControl& kick() { return *m_kick; }
+    KickControl& kick();
+    /// For tests: what starts a level in place of the level scripts. Empty: a level starts
+    /// empty (the goalie's and the level's timers cancelled, the booster refreshed).
+    void replaceLevelStart(std::function<void(int previousLevel, int newLevel)> start);
 
 private:
     void registerActions();
@@ -70,9 +78,13 @@ private:
     bool onKey(const platform::KeyEvent& e);
     /// A touch on the pitch, or Space: handed to the kick while the match is shown and not paused.
     void pitchTouch(const platform::TouchEvent& e);
+    void startLevel(int previousLevel, int newLevel) override {
+        beginLevel(previousLevel, newLevel);
+    }
 
     std::unique_ptr<Match> m_match;
-    std::unique_ptr<KickControl> m_kick;
+    std::unique_ptr<MatchParts> m_parts;
+    std::function<void(int, int)> m_levelStart;
     /// The handlers the destruction removes by name; everything else goes with the scope.
     platform::Registration m_effectsFrame, m_mainFrame, m_contactHandler, m_keyHandler;
 };

@@ -29,6 +29,7 @@ Match::Match(platform::Runtime& rt, platform::Group& view, platform::Scope& scen
         for (auto& b : balls) list.push_back(&b->forceTimer);
         return list;
     };
+    timers.goalieLeg = [this] { return goalie ? &goalie->legTimer : nullptr; };
 }
 
 Match::~Match() = default;
@@ -41,21 +42,15 @@ void Match::stopBody(platform::BodyHandle body) {
 
 void Match::sendToBackLayer(platform::DisplayObject& object, platform::DisplayObject* shadow) {
     // Each call sends one more object to the back; the ones before it end up in front.
-    auto back = [](auto& ref) {
-        if (ref) ref->toBack();
+    auto back = [](const platform::Ref<platform::DisplayObject>& ref) {
+        if (auto* o = ref.get()) o->toBack();
     };
     object.toBack();
     if (shadow) shadow->toBack();
-    for (std::size_t i = sprites.lifeIcons.size(); i-- > 1;) back(sprites.lifeIcons[i]);
-    back(texts.levelNoTextSmall);
-    back(texts.levelNoTextUnlimited);
-    back(texts.levelNoText);
-    back(texts.scoreText);
-    back(sprites.levelSuccessful);
-    back(sprites.guiBg);
-    back(sprites.bande);
-    for (auto& member : sprites.crowd) back(member);  // the newest ends furthest back
-    back(sprites.background);
+    for (const auto& r : backLayer.readouts) back(r);
+    back(backLayer.boards);
+    for (const auto& member : backLayer.crowd) back(member);  // the newest ends furthest back
+    back(backLayer.field);
 }
 
 void Match::showInterstitial() {

@@ -8,10 +8,76 @@
 
 namespace match {
 
-void pauseForceTimer(ForceTimer& ft, platform::TimerService& timers, double now) {
-    forceTimerPaused(ft, now, timers.pause(ft.myTimer));
-    timers.cancel(ft.myTimer);
-    ft.myTimer = {};
+void ForceTimer::startPushes(const Host& host, double periodMs, std::function<void()> push) {
+    m_kind = Kind::Pushes;
+    m_host = host;
+    m_action = std::move(push);
+    forceTimerReset(*this, periodMs);
+    schedule(periodMs);
+    timerExists = true;
+}
+
+platform::TimerHandle ForceTimer::startTicks(const Host& host, double tickMs,
+                                             std::function<void()> tick) {
+    m_kind = Kind::Ticks;
+    m_host = host;
+    m_action = {};
+    const platform::TimerDef def{.delayMs = tickMs, .iterations = 0, .action = std::move(tick)};
+    myTimer = host.scope ? host.scope->start(def).handle() : host.timers->start(def);
+    timerExists = true;
+    return myTimer;
+}
+
+double ForceTimer::now() const {
+    return m_host.clock ? m_host.clock->now() : 0;
+}
+
+void ForceTimer::schedule(double ms) {
+    auto fn = [this] { fire(); };
+    myTimer = m_host.scope ? m_host.scope->after(ms, std::move(fn)).handle()
+                           : m_host.timers->after(ms, std::move(fn));
+}
+
+void ForceTimer::fire() {
+    if (m_action) m_action();
+    forceTimerPushed(*this, now());
+    schedule(timerPeriod);
+}
+
+void ForceTimer::pause() {
+    if (!m_host.timers) return;
+    if (m_kind == Kind::Ticks) {
+        m_host.timers->pause(myTimer);
+        return;
+    }
+    // The one-shot push goes; resume() schedules a new one for what it still had.
+    forceTimerPaused(*this, now(), m_host.timers->pause(myTimer));
+    m_host.timers->cancel(myTimer);
+    myTimer = {};
+}
+
+void ForceTimer::resume() {
+    if (!m_host.timers) return;
+    if (m_kind == Kind::Ticks) {
+        m_host.timers->resume(myTimer);
+        return;
+    }
+    schedule(forceTimerResumed(*this, now()));
+}
+
+void ForceTimer::cancel() {
+    if (whenCancelled) whenCancelled();
+    timerExists = false;
+    forceTimerCleared(*this);
+    if (m_host.timers) m_host.timers->cancel(myTimer);
+    myTimer = {};
+}
+
+void ForceTimer::reset() {
+    cancel();
+    whenCancelled = {};
+    m_action = {};
+    m_kind = Kind::Pushes;
 }
 
 using platform::TimerHandle;
@@ -89,14 +155,23 @@ void MatchTimers::forEachBallTimer(const std::function<void(ForceTimer&)>& fn) {
         if (t && t->timerExists) fn(*t);
 }
 
+ForceTimer* MatchTimers::aliveGoalieLeg() const {
+    ForceTimer* leg = goalieLeg ? goalieLeg() : nullptr;
+    return leg && leg->timerExists ? leg : nullptr;
+}
+
+bool MatchTimers::obstacleLegTimerExists() const {
+    return aliveGoalieLeg() != nullptr;
+}
+
 void MatchTimers::pauseGoalieTimers() {
     if (dashTimer) m_timers.pause(dashTimer);
-    if (obstacleLegTimerExists && goalieLeg && goalieLeg->pauseTimer) goalieLeg->pauseTimer();
+    if (ForceTimer* leg = aliveGoalieLeg()) leg->pause();
 }
 
 void MatchTimers::resumeGoalieTimers() {
     if (dashTimer) m_timers.resume(dashTimer);
-    if (obstacleLegTimerExists && goalieLeg && goalieLeg->resumeTimer) goalieLeg->resumeTimer();
+    if (ForceTimer* leg = aliveGoalieLeg()) leg->resume();
 }
 
 void MatchTimers::cancelGoalieTimers() {
@@ -104,16 +179,14 @@ void MatchTimers::cancelGoalieTimers() {
         m_timers.cancel(dashTimer);
         dashTimer = {};
     }
-    if (obstacleLegTimerExists && goalieLeg && goalieLeg->cancelTimer) goalieLeg->cancelTimer();
+    if (ForceTimer* leg = aliveGoalieLeg()) leg->cancel();
 }
 
 void MatchTimers::pauseAllTimers() {
     pauseGoalieTimers();
     pauseList(m_matchTimers);
     pauseList(m_levelTimers);
-    forEachBallTimer([](ForceTimer& t) {
-        if (t.pauseTimer) t.pauseTimer();
-    });
+    forEachBallTimer([](ForceTimer& t) { t.pause(); });
     pauseTweens();
 }
 
@@ -121,9 +194,7 @@ void MatchTimers::resumeAllTimers() {
     resumeGoalieTimers();
     resumeList(m_matchTimers);
     resumeList(m_levelTimers);
-    forEachBallTimer([](ForceTimer& t) {
-        if (t.resumeTimer) t.resumeTimer();
-    });
+    forEachBallTimer([](ForceTimer& t) { t.resume(); });
     resumeTweens();
 }
 
@@ -131,9 +202,7 @@ void MatchTimers::cancelAllTimers() {
     cancelGoalieTimers();
     cancelList(m_matchTimers);
     cancelList(m_levelTimers);
-    forEachBallTimer([](ForceTimer& t) {
-        if (t.cancelTimer) t.cancelTimer();
-    });
+    forEachBallTimer([](ForceTimer& t) { t.cancel(); });
     cancelTweens();
 }
 

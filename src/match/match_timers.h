@@ -1,6 +1,7 @@
 #pragma once
 // Every delayed action of a match, so that the pause sign, a level start and leaving the match
 // reach all of them at once.
+#include "platform/clock.h"
 #include "platform/scope.h"
 #include "platform/timers.h"
 #include "platform/tween.h"
@@ -14,31 +15,61 @@ class Group;
 
 namespace match {
 
-/// The pausable periodic push of a hovering ball or of the goalie's leg. The object that pushes
-/// installs the four operations (each goalie behaviour installs its own) and keeps the clock
-/// readings in the fields; the match only calls the operations.
-struct ForceTimer {
+/// The pausable timer of a hovering ball's pushes or of a goalie behaviour on its leg. It runs in
+/// one of two ways: pushes every period of unpaused time (a one-shot timer per push, so a pause
+/// keeps what the period still had, reckoned from the clock readings below), or a behaviour that
+/// ticks on a repeating timer, which pause and resume hold as it is. Owned by its ball or the
+/// goalie, whose scope its timer is started through, so the timer never outlives the owner.
+class ForceTimer {
+public:
+    /// Where the timer runs: the service, its clock and the owner's scope (none: the service
+    /// directly).
+    struct Host {
+        platform::TimerService* timers = nullptr;
+        const platform::Clock* clock = nullptr;
+        platform::Scope* scope = nullptr;
+    };
+
+    ForceTimer() = default;
+    ForceTimer(const ForceTimer&) = delete;
+    ForceTimer& operator=(const ForceTimer&) = delete;
+
+    /// `push` every `periodMs` of unpaused time, the first one period from now; the readings are
+    /// reset and then taken at each push.
+    void startPushes(const Host& host, double periodMs, std::function<void()> push);
+    /// `tick` every `tickMs` until cancelled; returns the timer's handle.
+    platform::TimerHandle startTicks(const Host& host, double tickMs, std::function<void()> tick);
+    /// Stops the pending push or tick, remembering how long it still had to wait.
+    void pause();
+    /// Goes on after exactly the remembered wait.
+    void resume();
+    /// Stops for good: `whenCancelled` first, then the timer, the alive flag and the readings.
+    void cancel();
+    /// cancel(), and back to a timer that never ran.
+    void reset();
+
+    /// Run by every cancel(), before the timer stops (a ball's jump signs go with it).
+    std::function<void()> whenCancelled;
+
     double forceTime = 0;      // clock time of the last push, 0 before the first
     double remainingTime = 0;  // time left to the next push, computed at a pause
     double pauseTime = 0;      // clock time of the current pause
     double elapsedTime = 0;    // time spent paused since the last push
     double timerPeriod = 0;    // ms between pushes
     platform::TimerHandle myTimer;
-    /// Alive (balls only; the goalie's leg uses MatchTimers::obstacleLegTimerExists).
+    /// Alive: started and not yet cancelled. The goalie leg's is `obstacleLegTimerExists`.
     bool timerExists = false;
 
-    std::function<void()> timer;
-    /// Stops the pending push and remembers how long it still had to wait.
-    std::function<void()> pauseTimer;
-    /// Schedules the pending push after exactly the remembered time.
-    std::function<void()> resumeTimer;
-    /// Stops the pushes for good and clears the alive flag.
-    std::function<void()> cancelTimer;
-};
+private:
+    enum class Kind { Pushes, Ticks };
+    void schedule(double ms);
+    void fire();
+    double now() const;
 
-/// The step every `pauseTimer` takes: the pending push is stopped and the time it still had to
-/// wait is reckoned at now.
-void pauseForceTimer(ForceTimer& ft, platform::TimerService& timers, double now);
+    Kind m_kind = Kind::Pushes;
+    Host m_host;
+    std::function<void()> m_action;
+};
 
 /// The two timer lists of a match, `matchTimers` and `levelTimers`. An entry is the handle of a
 /// pending one-shot timer or, once it has fired, the marker false (an empty handle). Owned by the
@@ -78,9 +109,10 @@ public:
     /// goalie; pause, resume and cancel reach it here.
     platform::TimerHandle dashTimer;
     /// True while the force timer on the goalie's leg is alive.
-    bool obstacleLegTimerExists = false;
-    /// The goalie leg's force timer, set by the goalie while it is assembled; not owned.
-    ForceTimer* goalieLeg = nullptr;
+    bool obstacleLegTimerExists() const;
+    /// The goalie leg's force timer, reached through the goalie while it is assembled, else
+    /// nullptr; set by the match.
+    std::function<ForceTimer*()> goalieLeg;
     /// The force timers of the balls on the field, in the order of `balls`; set by the match.
     std::function<std::vector<ForceTimer*>()> ballTimers;
     /// The tweens reached by pause, resume and cancel: those of this group's objects (the match's
@@ -89,6 +121,7 @@ public:
 
 private:
     using List = std::vector<platform::TimerHandle>;
+    ForceTimer* aliveGoalieLeg() const;
     platform::TimerHandle add(List& list, double delayMs, std::function<void()> action);
     void pauseList(List& list);
     void resumeList(List& list);

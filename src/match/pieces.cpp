@@ -2,12 +2,18 @@
 
 #include "match/match_state.h"
 #include "platform/contact_router.h"
+#include "platform/runtime.h"
 
 namespace match {
 
 PieceOwner::PieceOwner(Match& m) : m_match(m), m_scope(m.runtime) {}
 
 PieceOwner::~PieceOwner() = default;
+
+ForceTimer::Host PieceOwner::timerHost() {
+    return {
+        .timers = &m_match.runtime.timers(), .clock = &m_match.runtime.clock(), .scope = &m_scope};
+}
 
 platform::BodyHandle PieceOwner::own(platform::BodyHandle body) {
     if (!body || !m_match.world) return body;

@@ -1,5 +1,6 @@
 #pragma once
 // What a ball or the goalie is made of, owned in one place so that one call removes it all.
+#include "match/match_timers.h"
 #include "platform/display.h"
 #include "platform/physics.h"
 #include "platform/scope.h"
@@ -11,9 +12,8 @@ struct Match;
 /// The owner of one thing on the field: its display objects, bodies, joints, contact rules,
 /// timers and tweens. Each piece is registered here as it is made; remove() (also run by the
 /// destructor) takes them all, newest first, from whatever path: a judged ball fading out, a lost
-/// level, leaving the match. Inside a physics step the bodies are queued by the world, so a ball
-/// may be removed from its own contact rule (its rule runs from a copy), but the rule must not
-/// touch the ball afterwards.
+/// level, leaving the match. The match's contact rules never remove one: they record, and the
+/// removal comes after the step (ContactEvents).
 ///
 /// The callbacks handed to scope() may capture the owner: none runs after remove().
 class PieceOwner {
@@ -24,6 +24,8 @@ public:
     PieceOwner& operator=(const PieceOwner&) = delete;
 
     platform::Scope& scope() { return m_scope; }
+    /// Where the owner's force timer runs: on the match's clock, through scope().
+    ForceTimer::Host timerHost();
 
     /// Makes `obj` a piece: removed from its group with the owner. Returns a reference to it.
     template <class T> platform::Ref<T> own(T& obj) {

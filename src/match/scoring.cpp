@@ -1,7 +1,8 @@
 #include "match/scoring.h"
 
 #include "core/languages.h"
-#include "match/match_state.h"
+#include "match/goalie_play.h"
+#include "match/match_parts.h"
 #include "match/scoring_internal.h"
 #include "platform/runtime.h"
 
@@ -73,7 +74,7 @@ void removePieces(Match& m, Ball& b) {
     if (m.world && b.pinBody) m.world->destroyBody(b.pinBody);
     b.pinBody = {};
     if (auto* img = b.image.get()) tweens.cancelObject(*img);
-    if (b.forceTimer.timerExists && b.forceTimer.cancelTimer) b.forceTimer.cancelTimer();
+    if (b.forceTimer.timerExists) b.forceTimer.cancel();
 }
 
 void destroyBall(Match&, Ball& b) {
@@ -85,7 +86,7 @@ void flashJudgement(Scoring& s, const std::string& file, double x, double y) {
     Match& m = s.m;
     Image& img = m.group.newImage(file);
     img.setPosition(x, y);
-    m.scope.to(img, {.rotation = static_cast<double>(m.runtime.random(0, 30)),
+    s.scope.to(img, {.rotation = static_cast<double>(m.runtime.random(0, 30)),
                      .alpha = 0,
                      .timeMs = 500,
                      .delayMs = 500});
@@ -99,10 +100,11 @@ double goalLeft(const Match& m) {
     return goal ? goal->x : 870;
 }
 
-void resetMultiplier(Match& m) {
+void resetMultiplier(Scoring& s) {
+    Match& m = s.m;
     if (m.state.multiplier > 0) {
         const int shown = std::min(m.state.multiplier, 10);
-        if (auto* img = m.sprites.multiplierImgArray[static_cast<std::size_t>(shown)].get()) {
+        if (auto* img = s.hud.multiplierImgArray[static_cast<std::size_t>(shown)].get()) {
             m.runtime.tweens().cancelObject(*img);
             img->alpha = 0;
             img->rotation = 0;
@@ -114,15 +116,14 @@ void resetMultiplier(Match& m) {
 
 namespace {
 
-void wobble(std::weak_ptr<Scoring> weak, platform::Ref<Image> ref, double to, double ms,
-            double delay) {
-    auto s = weak.lock();
+void wobble(Weak weak, platform::Ref<Image> ref, double to, double ms, double delay) {
+    auto s = weak.get();
     Image* img = ref.get();
     if (!s || !img) return;
-    s->m.scope.to(*img,
-                  {.rotation = to, .timeMs = ms, .delayMs = delay, .onComplete = [weak, ref, to] {
-                       wobble(weak, ref, -to, 1000, 0);
-                   }});
+    s->scope.to(*img,
+                {.rotation = to, .timeMs = ms, .delayMs = delay, .onComplete = [weak, ref, to] {
+                     wobble(weak, ref, -to, 1000, 0);
+                 }});
 }
 
 void showMultiplier(Scoring& s, int previous) {
@@ -135,19 +136,19 @@ void showMultiplier(Scoring& s, int previous) {
     if (n < 2) return;
     auto& tweens = m.runtime.tweens();
     if (previous >= 2) {
-        if (auto* old = m.sprites.multiplierImgArray[static_cast<std::size_t>(previous)].get()) {
+        if (auto* old = s.hud.multiplierImgArray[static_cast<std::size_t>(previous)].get()) {
             tweens.cancelObject(*old);
             old->alpha = 0;
             old->rotation = 0;
         }
     }
-    auto ref = m.sprites.multiplierImgArray[static_cast<std::size_t>(n)];
+    auto ref = s.hud.multiplierImgArray[static_cast<std::size_t>(n)];
     Image* img = ref.get();
     if (!img) return;
     img->rotation = 0;
-    std::weak_ptr<Scoring> weak = s.weak();
+    Weak weak = s.ref();
     // Fade in with one full turn, then rest 1000 ms and swing ±10° until stopped.
-    m.scope.to(*img, {.rotation = 360, .alpha = 1, .timeMs = 300, .onComplete = [weak, ref] {
+    s.scope.to(*img, {.rotation = 360, .alpha = 1, .timeMs = 300, .onComplete = [weak, ref] {
                           if (auto* i = ref.get()) i->rotation = 0;
                           wobble(weak, ref, 10, 500, 1000);
                       }});
@@ -161,8 +162,8 @@ void coinBonus(Scoring& s) {
         Image& coin = m.group.newImage("coin.png");
         coin.setPosition(660 + 5 * i, top);
         auto ref = coin.ref<Image>();
-        m.scope.to(coin, {.y = place, .rotation = 720, .timeMs = 500, .delayMs = 50.0 * i});
-        m.scope.to(coin, {.y = top,
+        s.scope.to(coin, {.y = place, .rotation = 720, .timeMs = 500, .delayMs = 50.0 * i});
+        s.scope.to(coin, {.y = top,
                           .rotation = 0,
                           .timeMs = 500,
                           .delayMs = 50.0 * i + 1500,
@@ -172,21 +173,23 @@ void coinBonus(Scoring& s) {
     }
 }
 
-void floatingPoints(Match& m, int points) {
+void floatingPoints(Scoring& s, int points) {
+    Match& m = s.m;
     platform::Text& t = m.group.newText({.text = "+" + std::to_string(points), .size = 40});
     t.setPosition(430, m.hudRow());
     auto ref = t.ref<platform::Text>();
-    m.scope.to(t, {.x = 420, .alpha = 0, .timeMs = 2000, .onComplete = [ref] {
+    s.scope.to(t, {.x = 420, .alpha = 0, .timeMs = 2000, .onComplete = [ref] {
                        if (auto* x = ref.get()) x->removeSelf();
                    }});
 }
 
-void blackVeil(Match& m) {
+void blackVeil(Scoring& s) {
+    Match& m = s.m;
     platform::Rect& veil = m.group.newRect({.fill = {0, 0, 0, 1}});
     veil.holdToScreen(platform::ScreenHold::Cover, 50);  // follows a resized screen
     veil.alpha = 0.8;
     auto ref = veil.ref<platform::Rect>();
-    m.scope.to(veil, {.alpha = 0, .timeMs = 1000, .onComplete = [ref] {
+    s.scope.to(veil, {.alpha = 0, .timeMs = 1000, .onComplete = [ref] {
                           if (auto* v = ref.get()) v->removeSelf();
                       }});
 }
@@ -199,10 +202,9 @@ void goal(Scoring& s, Ball& b) {
     b.toBeRemoved = b.counted = b.countedAsGoal = true;
     if (b.onFire) {
         m.flags.boosterSuccessful = true;
-        if (m.hooks.effectRunning && !m.hooks.effectRunning("Explosion") && m.hooks.startEffect)
-            m.hooks.startEffect("Explosion", img.x, img.y);
+        if (!s.effects.effectRunning("Explosion")) s.effects.startEffect("Explosion", img.x, img.y);
         m.play(core::Sound::explosion);
-        blackVeil(m);
+        blackVeil(s);
     }
     flashJudgement(s, core::langImage("hit", m.state.lang), goalLeft(m) - 80, img.y);
 
@@ -219,17 +221,16 @@ void goal(Scoring& s, Ball& b) {
 
     const int points = goalPoints(m.state.crateTempX.value_or(0), m.state.multiplier);
     m.score += points;
-    if (m.hooks.addCrowdMember) m.hooks.addCrowdMember();
-    if (auto* t = m.texts.scoreText.get())
-        t->setText(core::languages::text("score", m.state.lang) + " " + std::to_string(m.score));
-    floatingPoints(m, points);
+    s.crowd.addMember();
+    s.hud.showScore();
+    floatingPoints(s, points);
 }
 
 void miss(Scoring& s, Ball& b) {
     Match& m = s.m;
     const Image& img = *b.image.get();
     m.play(core::Sound::miss);
-    resetMultiplier(m);
+    resetMultiplier(s);
     b.toBeRemoved = b.counted = b.countedAsMiss = true;
     const auto* goalImg = m.sprites.goal.get();
     const bool wide = img.x < -16 || (goalImg && img.y < goalImg->y);
@@ -244,33 +245,34 @@ void miss(Scoring& s, Ball& b) {
 void crowdResponse(Scoring& s) {
     Match& m = s.m;
     auto draw = [&m](int lo, int hi) { return m.runtime.random(lo, hi); };
-    auto call = [](const std::function<void()>& f) {
-        if (f) f();
-    };
     if (m.state.numOfBallsInLevel > 1) {
-        call(m.hooks.crowdWiggle);
+        s.crowd.wiggle();
     } else {
         switch (draw(m.flags.useSanta ? 3 : 1, 4)) {
         case 1:
-            call(m.hooks.crowdHop);
+            s.crowd.hop();
             break;
         case 2:
-            call(m.state.noOfGuys < 20 ? m.hooks.crowdMixed : m.hooks.crowdWave);
+            if (m.state.noOfGuys < 20) {
+                s.crowd.mixed();
+            } else {
+                s.crowd.wave();
+            }
             break;
         case 3:
-            call(m.hooks.crowdWiggle);
+            s.crowd.wiggle();
             break;
         default:
-            call(m.hooks.crowdMixed);
+            s.crowd.mixed();
             break;
         }
     }
     m.play(crowdSound(m.state.noOfGuys, m.state.lastPlayedSoundFile, draw));
 }
 
-void judgeBalls(Scoring& s) {
+void judge(Scoring& s) {
     Match& m = s.m;
-    const TargetArea& t = m.target;
+    const TargetArea& t = s.features.target;
     bool removal = false, scored = false;
     for (std::size_t i = 0; i < m.balls.size(); ++i) {
         Ball& b = *m.balls[i];
@@ -303,32 +305,49 @@ void judgeBalls(Scoring& s) {
     if (removal) {
         removeJudgedBalls(s);
         m.timers.cancelGoalieTimers();
-        if (m.hooks.standGoalieIfStaying) m.hooks.standGoalieIfStaying();
+        standGoalieIfStaying(m);
     }
     if (scored) {
-        if (auto* tick = m.sprites.levelSuccessful.get()) tick->alpha = 1;
+        if (auto* tick = s.hud.levelSuccessful.get()) tick->alpha = 1;
         crowdResponse(s);
     }
 }
 
 }  // namespace scoring
 
-void installScoring(Match& m) {
-    auto s = std::make_shared<scoring::Scoring>(m);
-    s->self = s;
-    m.hooks.judgeBalls = [s] { scoring::judgeBalls(*s); };
-    m.hooks.onCollisionGeneric = [s](const platform::PostSolveContact& c) {
-        scoring::onCollisionGeneric(*s, c);
-    };
-    m.hooks.goalPreSolve = [s](platform::PreSolveContact& c, int element) {
-        scoring::goalPreSolve(*s, c, element);
-    };
-    m.hooks.addLife = [s] { scoring::addLife(*s); };
-    // The balls still fading when the match goes are the scoring's to remove.
-    m.hooks.cleanupScoring = [s] {
-        for (auto& b : s->fading) scoring::destroyBall(s->m, *b);
-        s->fading.clear();
-    };
+Scoring::Scoring(Match& match, Parts parts)
+    : m(match), hud(parts.hud), crowd(parts.crowd), effects(parts.effects),
+      features(parts.features), flow(parts.flow), scope(match.runtime) {}
+
+Scoring::~Scoring() = default;
+
+void Scoring::judgeBalls() {
+    scoring::judge(*this);
+}
+
+void Scoring::onCollisionGeneric(const platform::PostSolveContact& c) {
+    scoring::onCollisionGeneric(*this, c);
+}
+
+void Scoring::watchGoal(platform::BodyHandle goal) {
+    scope.onPreSolve(
+        *m.contacts, goal,
+        [this](platform::PreSolveContact& c, const platform::ContactSide& self,
+               const platform::ContactSide&) { scoring::goalPreSolve(*this, c, self.element); });
+}
+
+// The balls still fading when the match goes are the scoring's to remove.
+void Scoring::cleanup() {
+    for (auto& b : fading) scoring::destroyBall(m, *b);
+    fading.clear();
+}
+
+void addLife(Match& m) {
+    // Never past the icons there are; the extra life is only offered below the ceiling anyway.
+    if (m.lives >= m.state.maxLifes) return;
+    ++m.lives;
+    if (auto* icon = m.parts->hud.lifeIcons[static_cast<std::size_t>(m.lives)].get())
+        icon->alpha = 1;
 }
 
 }  // namespace match

@@ -2,7 +2,8 @@
 // lost and won, the next level, and the end of the match.
 #include "core/loadsave.h"
 #include "core/options.h"
-#include "match/match_layout.h"
+#include "match/kick.h"
+#include "match/match_parts.h"
 #include "match/scoring_internal.h"
 #include "platform/runtime.h"
 
@@ -21,8 +22,8 @@ bool movesAgain(Match& m, const Ball& b) {
 }
 
 // One digit of the countdown: shown, faded out over 1000 ms, and then the next step.
-void countdownStep(std::weak_ptr<Scoring> weak, platform::Ref<Image> ballRef, int digit) {
-    auto s = weak.lock();
+void countdownStep(Weak weak, platform::Ref<Image> ballRef, int digit) {
+    auto s = weak.get();
     if (!s) return;
     Ball* b = findBall(*s, ballRef);
     if (!b || b->toBeRemoved) return;
@@ -44,14 +45,14 @@ void countdownStep(std::weak_ptr<Scoring> weak, platform::Ref<Image> ballRef, in
     if (!text) return;
     text->setText(std::to_string(digit));
     text->alpha = 1;
-    m.scope.to(*text, {.alpha = 0, .timeMs = 1000, .onComplete = [weak, ballRef, digit] {
-                           countdownStep(weak, ballRef, digit - 1);
-                       }});
+    s->scope.to(*text, {.alpha = 0, .timeMs = 1000, .onComplete = [weak, ballRef, digit] {
+                            countdownStep(weak, ballRef, digit - 1);
+                        }});
 }
 
 // A judged ball's fade has ended: it counts, and may settle the level.
-void settle(std::weak_ptr<Scoring> weak, const Ball* ball) {
-    auto s = weak.lock();
+void settle(Weak weak, const Ball* ball) {
+    auto s = weak.get();
     if (!s) return;
     Match& m = s->m;
     auto it = std::find_if(s->fading.begin(), s->fading.end(),
@@ -64,7 +65,7 @@ void settle(std::weak_ptr<Scoring> weak, const Ball* ball) {
     if (b->countedAsGoal) {
         ++st.numOfBallsSuccessful;
     } else {
-        resetMultiplier(m);
+        resetMultiplier(*s);
         ++st.numOfBallsFailed;
     }
     if (st.numOfBallsFailed == st.numOfBallsInLevel) {
@@ -72,7 +73,7 @@ void settle(std::weak_ptr<Scoring> weak, const Ball* ball) {
     } else if (st.numOfBallsFailed + st.numOfBallsSuccessful == st.numOfBallsInLevel) {
         if (m.flags.boosterSuccessful) {
             m.timers.addMatchTimer(1000, [weak] {
-                if (auto s2 = weak.lock()) {
+                if (auto s2 = weak.get()) {
                     completeLevel(*s2);
                     ++s2->m.state.levelsCompleted;
                 }
@@ -88,43 +89,41 @@ void settle(std::weak_ptr<Scoring> weak, const Ball* ball) {
 void endMatch(Scoring& s) {
     Match& m = s.m;
     auto& tweens = m.runtime.tweens();
-    if (auto* bar = m.sprites.barStrength.get()) tweens.cancelObject(*bar);
+    if (auto* bar = m.parts->kick.barStrength.get()) tweens.cancelObject(*bar);
     m.play(core::Sound::whistleEnd);
-    if (auto* veil = m.sprites.overlayImg.get()) veil->toFront();
+    if (auto* veil = s.hud.overlayImg.get()) veil->toFront();
     for (auto& b : m.balls) {
-        if (b->forceTimer.timerExists && b->forceTimer.cancelTimer) b->forceTimer.cancelTimer();
+        if (b->forceTimer.timerExists) b->forceTimer.cancel();
     }
-    const platform::Params params =
-        m.hooks.gameOverParams ? m.hooks.gameOverParams(false) : platform::Params{};
+    const platform::Params params = s.flow.gameOverParams(false);
 
-    // Outside the match's lists, since the match can no longer be paused; held by the scoring's
-    // token so that none acts on a match that has gone.
-    auto later = [&m, weak = s.weak()](double ms, std::function<void(Match&)> step) {
-        m.scope.after(ms, [weak, step = std::move(step)] {
-            if (auto s2 = weak.lock()) step(s2->m);
-        });
+    // Outside the match's lists, since the match can no longer be paused; in the scoring's
+    // scope, so that none acts on a match that has gone.
+    auto later = [&s](double ms, std::function<void(Scoring&)> step) {
+        s.scope.after(ms, [&s, step = std::move(step)] { step(s); });
     };
-    later(100, [](Match& mm) {
-        if (auto* inter = mm.sprites.gameoverInter.get()) {
+    later(100, [](Scoring& ss) {
+        if (auto* inter = ss.m.sprites.gameoverInter.get()) {
             inter->toFront();
             inter->alpha = 1;
             inter->y = 170;
-            mm.scope.to(*inter, {.y = 180, .timeMs = 1300});
+            ss.scope.to(*inter, {.y = 180, .timeMs = 1300});
         }
     });
-    later(1000, [](Match& mm) {
-        mm.showInterstitial();
-        if (auto* veil = mm.sprites.overlayImg.get())
-            mm.scope.to(*veil, {.alpha = 0.6, .timeMs = 500});
+    later(1000, [](Scoring& ss) {
+        ss.m.showInterstitial();
+        if (auto* veil = ss.hud.overlayImg.get()) ss.scope.to(*veil, {.alpha = 0.6, .timeMs = 500});
     });
-    later(1450, [](Match& mm) {
+    later(1450, [](Scoring& ss) {
+        Match& mm = ss.m;
         if (auto* inter = mm.sprites.gameoverInter.get()) {
             mm.runtime.tweens().cancelObject(*inter);
             inter->alpha = 0;
             inter->y = 170;
         }
     });
-    later(1500, [params](Match& mm) {
+    later(1500, [params](Scoring& ss) {
+        Match& mm = ss.m;
         // The record may have changed since the match began (a name given in the menu).
         const core::OptionsRecord options =
             core::loadData(mm.runtime.files(), core::optionsFileName).value_or(mm.options);
@@ -144,7 +143,7 @@ void startCountdown(Scoring& s, Ball& b) {
     Match& m = s.m;
     if (auto* img = b.image.get()) m.runtime.tweens().cancelObject(*img);
     if (b.toBeRemoved) return;
-    countdownStep(s.weak(), b.image, 3);
+    countdownStep(s.ref(), b.image, 3);
 }
 
 void removeJudgedBalls(Scoring& s) {
@@ -156,19 +155,18 @@ void removeJudgedBalls(Scoring& s) {
             ++i;
             continue;
         }
-        if (b.onFire && m.hooks.fireRunning && m.hooks.fireRunning() && m.hooks.stopFire)
-            m.hooks.stopFire();
+        if (b.onFire && s.effects.fireRunning()) s.effects.stopFire();
         removePieces(m, b);
         if (b.countedAsGoal) extra += 500;
         const Ball* key = &b;
         s.fading.push_back(std::move(m.balls[i]));
         m.balls.erase(m.balls.begin() + static_cast<std::ptrdiff_t>(i));
         if (Image* img = key->image.get()) {
-            m.scope.to(*img, {.alpha = 0,
+            s.scope.to(*img, {.alpha = 0,
                               .timeMs = 500 + extra,
-                              .onComplete = [weak = s.weak(), key] { settle(weak, key); }});
+                              .onComplete = [weak = s.ref(), key] { settle(weak, key); }});
         } else {
-            settle(s.weak(), key);
+            settle(s.ref(), key);
         }
     }
 }
@@ -176,16 +174,13 @@ void removeJudgedBalls(Scoring& s) {
 void loseLife(Scoring& s) {
     Match& m = s.m;
     if (m.lives <= 0) return;
-    if (m.lives < static_cast<int>(m.sprites.lifeIcons.size())) {
-        if (auto* icon = m.sprites.lifeIcons[static_cast<std::size_t>(m.lives)].get())
-            icon->alpha = 0;
+    if (m.lives < static_cast<int>(s.hud.lifeIcons.size())) {
+        if (auto* icon = s.hud.lifeIcons[static_cast<std::size_t>(m.lives)].get()) icon->alpha = 0;
     }
     --m.lives;
-    resetMultiplier(m);
+    resetMultiplier(s);
     if (m.lives > 0) {
-        m.timers.addMatchTimer(200, [&m] {
-            if (m.hooks.startLevel) m.hooks.startLevel(m.levelNo, m.levelNo);
-        });
+        m.timers.addMatchTimer(200, [&s] { s.flow.startLevel(s.m.levelNo, s.m.levelNo); });
     } else {
         endMatch(s);
     }
@@ -193,21 +188,14 @@ void loseLife(Scoring& s) {
 
 void completeLevel(Scoring& s) {
     Match& m = s.m;
-    m.timers.addMatchTimer(200, [&m] {
+    m.timers.addMatchTimer(200, [&s] {
+        Match& m = s.m;
         const int previous = m.levelNo;
         ++m.levelNo;
-        showLevelNumber(m);
-        if (auto* tick = m.sprites.levelSuccessful.get()) tick->alpha = 0;
-        if (m.hooks.startLevel) m.hooks.startLevel(previous, m.levelNo);
+        s.hud.showLevelNumber();
+        if (auto* tick = s.hud.levelSuccessful.get()) tick->alpha = 0;
+        s.flow.startLevel(previous, m.levelNo);
     });
-}
-
-void addLife(Scoring& s) {
-    Match& m = s.m;
-    // Never past the icons there are; the extra life is only offered below the ceiling anyway.
-    if (m.lives >= m.state.maxLifes) return;
-    ++m.lives;
-    if (auto* icon = m.sprites.lifeIcons[static_cast<std::size_t>(m.lives)].get()) icon->alpha = 1;
 }
 
 }  // namespace match::scoring
