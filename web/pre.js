@@ -31,3 +31,30 @@ Module.preRun.push(function () {
   // A last copy when the page goes away, for anything written since the last one.
   window.addEventListener('pagehide', function () { Module.kelvarroSyncDocuments(); });
 });
+
+// The wasm by XMLHttpRequest instead of emscripten's streaming fetch, so the loading bar can count
+// its bytes beside the data file's; it compiles once it is all there.
+Module.instantiateWasm = function (imports, receiveInstance) {
+  var xhr = new XMLHttpRequest();
+  xhr.open('GET', wasmBinaryFile);
+  xhr.responseType = 'arraybuffer';
+  xhr.onprogress = function (e) {
+    if (Module.loadingProgress) Module.loadingProgress('wasm', e.loaded, e.lengthComputable ? e.total : 0);
+  };
+  xhr.onload = function () {
+    if (xhr.status !== 200 && xhr.status !== 0) {
+      abort('the game\'s code could not be loaded: ' + wasmBinaryFile + ' ' + xhr.status);
+      return;
+    }
+    var bytes = xhr.response;
+    if (Module.loadingProgress) Module.loadingProgress('wasm', bytes.byteLength, bytes.byteLength);
+    WebAssembly.instantiate(bytes, imports).then(function (result) {
+      receiveInstance(result.instance, result.module);
+    }, function (err) {
+      abort('the game\'s code could not be compiled: ' + err);
+    });
+  };
+  xhr.onerror = function () { abort('the game\'s code could not be loaded: ' + wasmBinaryFile); };
+  xhr.send();
+  return {};  // the exports come later, through receiveInstance
+};

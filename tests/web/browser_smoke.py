@@ -99,7 +99,7 @@ def references(sim, out, work):
     black = [(0, 0, 0)] * len(thumbs["chooser"])
     blank = {name: png.distance(black, thumbs[name]) for name in SCREENS}  # the candidates
     return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "thumbs": thumbs,
-            "blank": blank}
+            "blank": blank, "dir": out}
 
 
 def add_reference(refs, name, path):
@@ -174,13 +174,14 @@ def leg_region(thumb, leg):
 
 
 class Session:
-    def __init__(self, browser, refs, shots):
-        self.b, self.refs, self.shots = browser, refs, shots
+    def __init__(self, browser, refs, shots, clip=None):
+        """`clip`: the part of the page that the screens are told apart by (Browser.screenshot)."""
+        self.b, self.refs, self.shots, self.clip = browser, refs, shots, clip
         self.seen = []
 
     def shot(self, name):
         """The screenshot's PNG, kept when asked to."""
-        data = self.b.screenshot()
+        data = self.b.screenshot(self.clip)
         if self.shots:
             with open(os.path.join(self.shots, name + ".png"), "wb") as f:
                 f.write(data)
@@ -308,6 +309,65 @@ def against_service(s, url, sim, work, shots):
         service.wait(timeout=10)
 
 
+# A phone held sideways: its screen in CSS pixels, and 3 device pixels to each.
+PHONE_WIDTH, PHONE_HEIGHT, PHONE_SCALE = 844, 390, 3
+# The chooser's "Deutsch", in canvas units: text the game draws itself, at the screen's scale.
+TEXT_BOX = (560, 310, 700, 362)
+# Text drawn at the screen's pixels is at least this much sharper than the same text enlarged.
+SHARPER = 1.2
+
+
+def check_pixel_density(url, refs, shots):
+    """On a phone's screen (844x390 CSS pixels, 3 device pixels each, a fresh profile) the canvas
+    has a device pixel for every pixel it shows, the game's text is drawn at that density (sharper
+    than the driver's picture of it enlarged, as a canvas at CSS size looked), and a finger
+    on the German flag, in CSS pixels on the letter-boxed game, lands on the flag."""
+    browser = cdp.Browser(PHONE_WIDTH, PHONE_HEIGHT)
+    try:
+        browser.open_page(scale=PHONE_SCALE, mobile=True)
+        # The 960x540 canvas letter-boxed into the screen, in CSS pixels.
+        scale = min(PHONE_WIDTH / WIDTH, PHONE_HEIGHT / HEIGHT)
+        left, top = (PHONE_WIDTH - WIDTH * scale) / 2, (PHONE_HEIGHT - HEIGHT * scale) / 2
+        css = lambda x, y: (left + x * scale, top + y * scale)  # noqa: E731
+        # The screens are told apart by the game's area at the driver's 960x540.
+        s = Session(browser, refs, shots,
+                    (left, top, WIDTH * scale, HEIGHT * scale, 1 / (scale * PHONE_SCALE)))
+        browser.navigate(url)
+        s.wait_for("chooser", 60, name="dense-chooser")
+        pixels = browser.evaluate("[canvas.width, canvas.height, canvas.clientWidth, "
+                                  "canvas.clientHeight, devicePixelRatio]")
+        want = [int(pixels[2] * PHONE_SCALE), int(pixels[3] * PHONE_SCALE)]
+        if pixels[:2] != want:
+            fail("the canvas has %dx%d pixels for %sx%s CSS pixels at ratio %s, not %dx%d" % (
+                tuple(pixels) + tuple(want)))
+
+        x0, y0 = css(TEXT_BOX[0], TEXT_BOX[1])
+        x1, y1 = css(TEXT_BOX[2], TEXT_BOX[3])
+        text = browser.screenshot((x0, y0, x1 - x0, y1 - y0, 1))
+        if shots:
+            with open(os.path.join(shots, "dense-text.png"), "wb") as f:
+                f.write(text)
+        got = png.sharpness(*png.luma(text))
+        # The same text as a canvas at CSS size showed it: the driver's, enlarged by the browser.
+        w, h, values = png.luma(open(os.path.join(refs["dir"], "reference-chooser.png"), "rb").read())
+        box = [values[y * w + x] for y in range(TEXT_BOX[1], TEXT_BOX[3])
+               for x in range(TEXT_BOX[0], TEXT_BOX[2])]
+        blurred = png.sharpness(*png.upscaled(TEXT_BOX[2] - TEXT_BOX[0], TEXT_BOX[3] - TEXT_BOX[1],
+                                              box, scale * PHONE_SCALE))
+        # Drawn at the screen's pixels it measures about 0.20, enlarged about 0.15.
+        if got < SHARPER * blurred:
+            fail("the text at ratio %d is blurred: sharpness %.3f, enlarged from CSS size %.3f" % (
+                PHONE_SCALE, got, blurred))
+
+        s.finger(css(*refs["flag"]))
+        s.wait_for("lade", 10, name="dense-lade")
+        return "the canvas at %dx%d pixels for a %dx%d screen at ratio %d, text sharpness %.3f " \
+               "(enlarged from CSS size %.3f)" % (pixels[0], pixels[1], PHONE_WIDTH, PHONE_HEIGHT,
+                                                  PHONE_SCALE, got, blurred)
+    finally:
+        browser.close()
+
+
 RATE_SCRIPT = """new Promise(done => {
   const frames = Module._kelvarro_frame_count(), busy = Module._kelvarro_busy_ms();
   const start = performance.now();
@@ -367,6 +427,12 @@ def run(args, work):
         browser.navigate(url)
         s.wait_for("chooser", 60)
         to_chooser = time.monotonic() - started
+        # The loading bar counted both files the page waited for, to their last byte.
+        counted = browser.evaluate("Module.loadingFiles") or {}
+        for name in ("wasm", "data"):
+            got = counted.get(name)
+            if not got or not 0 < got["loaded"] == got["total"]:
+                fail("the loading bar did not count the %s whole: %s" % (name, counted))
 
         # Browsers hold sound back until the player touches the page; the first touch starts it.
         if browser.evaluate(AUDIO_STATE) != "suspended":
@@ -421,6 +487,7 @@ def run(args, work):
         if errors:
             fail("the page reported errors: %s" % errors[:5])
 
+        dense = check_pixel_density(url, refs, args.shots)
         checked = against_service(s, url.replace("127.0.0.1", "localhost"), args.sim, work,
                                   shots)
         busy = None
@@ -443,8 +510,9 @@ def run(args, work):
         print("match, level 1: " + line % tuple(rates))
         if busy:
             print("match, six balls: " + line % tuple(busy))
-    print("browser smoke test passed: chooser, Lade, menu, match, kick, pause, reload" +
-          (", " + checked if checked else ""))
+    print("pixel density: " + dense)
+    print("browser smoke test passed: chooser, Lade, menu, match, kick, pause, reload, "
+          "a phone's pixel density" + (", " + checked if checked else ""))
 
 
 if __name__ == "__main__":

@@ -114,7 +114,9 @@ class Browser:
         else:
             self.events.append(event)
 
-    def open_page(self):
+    def open_page(self, scale=1, mobile=False):
+        """Attaches to the browser's page, emulating a screen of `scale` device pixels per CSS
+        pixel (a phone: 3, mobile)."""
         targets = self.call("Target.getTargets", session=False)["targetInfos"]
         page = next(t for t in targets if t["type"] == "page")
         self.session = self.call("Target.attachToTarget",
@@ -123,7 +125,8 @@ class Browser:
         self.call("Page.enable")
         self.call("Runtime.enable")
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": self.width, "height": self.height, "deviceScaleFactor": 1, "mobile": False})
+                  {"width": self.width, "height": self.height, "deviceScaleFactor": scale,
+                   "mobile": mobile})
         self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
 
     def wait_event(self, method, timeout=60):
@@ -197,6 +200,11 @@ class Browser:
             self.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name,
                                                  "windowsVirtualKeyCode": codes[name]})
 
-    def screenshot(self):
-        data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
+    def screenshot(self, clip=None):
+        """The page as a PNG at its device pixels, or only `clip` (x, y, width, height in CSS
+        pixels, scale: output pixels per device pixel)."""
+        params = {"format": "png"}
+        if clip:
+            params["clip"] = dict(zip(("x", "y", "width", "height", "scale"), clip))
+        data = self.call("Page.captureScreenshot", params)["data"]
         return base64.b64decode(data)
