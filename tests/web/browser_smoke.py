@@ -371,20 +371,25 @@ def check_pixel_density(url, refs, shots):
 RATE_SCRIPT = """new Promise(done => {
   const frames = Module._kelvarro_frame_count(), busy = Module._kelvarro_busy_ms();
   const start = performance.now();
-  let shown = 0;
+  let shown = 0, last = start, longest = 0;
   const tick = () => {
-    if (performance.now() - start < 5000) { shown++; requestAnimationFrame(tick); return; }
-    const s = (performance.now() - start) / 1000;
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (now - start < 5000) { shown++; requestAnimationFrame(tick); return; }
+    const s = (now - start) / 1000;
     const games = Module._kelvarro_frame_count() - frames;
-    done([games / s, shown / s, (Module._kelvarro_busy_ms() - busy) / games]);
+    done([games / s, shown / s, (Module._kelvarro_busy_ms() - busy) / games, longest]);
   };
   requestAnimationFrame(tick);
 })"""
+# A slow phone: the page's main thread this many times slower.
+SLOW_PHONE = 6
 
 
 def measure_rates(browser):
-    """Game frames and display frames per second over five seconds of the page as it is, and
-    the loop's milliseconds per game frame (updating and drawing)."""
+    """Game frames and display frames per second over five seconds of the page as it is, the
+    loop's milliseconds per game frame (updating and drawing) and the longest display frame."""
     return browser.evaluate_async(RATE_SCRIPT)
 
 
@@ -490,13 +495,17 @@ def run(args, work):
         dense = check_pixel_density(url, refs, args.shots)
         checked = against_service(s, url.replace("127.0.0.1", "localhost"), args.sim, work,
                                   shots)
-        busy = None
+        busy = slow = None
         bench = os.path.join(args.web, "kelvarro-bench.html")
         if args.measure and os.path.exists(bench):
             browser.navigate(url.replace("kelvarro.html", "kelvarro-bench.html"))
             time.sleep(4.0)  # the match's entrance, the first six balls
             s.shot("bench-six-balls")
             busy = measure_rates(browser)
+            browser.throttle_cpu(SLOW_PHONE)
+            time.sleep(1.0)
+            slow = measure_rates(browser)
+            browser.throttle_cpu(1)
     finally:
         browser.close()
         server.shutdown()
@@ -506,10 +515,12 @@ def run(args, work):
                  for ext in ("html", "js", "wasm", "data")}
         print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
         print("load to chooser: %.2f s" % to_chooser)
-        line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame"
+        line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame, " \
+               "longest display frame %.0f ms"
         print("match, level 1: " + line % tuple(rates))
         if busy:
             print("match, six balls: " + line % tuple(busy))
+            print("match, six balls, CPU %dx slower: " % SLOW_PHONE + line % tuple(slow))
     print("pixel density: " + dense)
     print("browser smoke test passed: chooser, Lade, menu, match, kick, pause, reload, "
           "a phone's pixel density" + (", " + checked if checked else ""))

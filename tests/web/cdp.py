@@ -26,8 +26,13 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix="kelvarro-chromium-")
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
+        # The page's WebGL and the compositing on SwiftShader, the browser's own GPU in software,
+        # as a phone composites on its GPU. With --disable-gpu the compositor would read the
+        # canvas back every frame, waiting for the drawing to finish: with the CPU slowed down
+        # that wait alone cost a third of the display frames.
         flags = [
-            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+            "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--user-data-dir=" + self.profile, "--remote-debugging-pipe",
             "--window-size=%d,%d" % (width, height),
@@ -113,6 +118,10 @@ class Browser:
             self.console.append("exception: " + json.dumps(event["params"]["exceptionDetails"])[:500])
         else:
             self.events.append(event)
+
+    def throttle_cpu(self, rate):
+        """Runs the page's main thread `rate` times slower (1: full speed), as a slow phone."""
+        self.call("Emulation.setCPUThrottlingRate", {"rate": rate})
 
     def open_page(self, scale=1, mobile=False):
         """Attaches to the browser's page, emulating a screen of `scale` device pixels per CSS
