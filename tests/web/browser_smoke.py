@@ -13,6 +13,7 @@ Usage: browser_smoke.py WEB_BUILD_DIR SIM [--shots DIR] [--measure]
 """
 import argparse
 import functools
+import gzip
 import http.server
 import json
 import os
@@ -396,6 +397,17 @@ def measure_rates(browser):
 AUDIO_STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
 
 
+def compressed_sizes(web):
+    """What the page's files come to with gzip and Brotli at their highest levels, for the
+    servers that send them so."""
+    files = [os.path.join(web, "kelvarro." + ext) for ext in ("html", "js", "wasm", "data")]
+    sizes = {"gzip": sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in files)}
+    if shutil.which("brotli"):
+        sizes["brotli"] = sum(len(subprocess.run(["brotli", "-c", "-q", "11", f], check=True,
+                                                 capture_output=True).stdout) for f in files)
+    return ", ".join("%s %.2f MB" % (k, v / 1e6) for k, v in sizes.items())
+
+
 def page_errors(browser):
     return [c for c in browser.console if c.startswith("exception") or "Aborted" in c]
 
@@ -427,11 +439,14 @@ def run(args, work):
     browser = cdp.Browser(WIDTH, HEIGHT)
     try:
         browser.open_page()
+        browser.call("Network.enable")
         s = Session(browser, refs, args.shots)
         started = time.monotonic()
         browser.navigate(url)
         s.wait_for("chooser", 60)
         to_chooser = time.monotonic() - started
+        first_visit = browser.wire_bytes()
+        browser.call("Network.disable")
         # The loading bar counted both files the page waited for, to their last byte.
         counted = browser.evaluate("Module.loadingFiles") or {}
         for name in ("wasm", "data"):
@@ -514,6 +529,8 @@ def run(args, work):
         sizes = {ext: os.path.getsize(os.path.join(args.web, "kelvarro." + ext))
                  for ext in ("html", "js", "wasm", "data")}
         print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
+        print("first visit: %.2f MB over the wire in %d responses; the page's files compressed: "
+              "%s" % (sum(first_visit.values()) / 1e6, len(first_visit), compressed_sizes(args.web)))
         print("load to chooser: %.2f s" % to_chooser)
         line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame, " \
                "longest display frame %.0f ms"

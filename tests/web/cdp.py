@@ -60,6 +60,7 @@ class Browser:
         self.console = []
         self.session = None
         self.width, self.height = width, height
+        self.responses = {}  # by request id: [url, bytes over the wire] once Network is enabled
 
     def close(self):
         try:
@@ -116,8 +117,23 @@ class Browser:
             self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in args))
         elif event.get("method") == "Runtime.exceptionThrown":
             self.console.append("exception: " + json.dumps(event["params"]["exceptionDetails"])[:500])
+        elif event.get("method") == "Network.responseReceived":
+            p = event["params"]
+            self.responses[p["requestId"]] = [p["response"]["url"], 0]
+        elif event.get("method") == "Network.loadingFinished":
+            p = event["params"]
+            if p["requestId"] in self.responses:
+                self.responses[p["requestId"]][1] = p["encodedDataLength"]
         else:
             self.events.append(event)
+
+    def wire_bytes(self):
+        """Bytes received for each address since Network was enabled (Network.enable), headers
+        and compression as they came."""
+        total = {}
+        for url, size in self.responses.values():
+            total[url] = total.get(url, 0) + size
+        return total
 
     def throttle_cpu(self, rate):
         """Runs the page's main thread `rate` times slower (1: full speed), as a slow phone."""
