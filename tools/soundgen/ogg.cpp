@@ -1,7 +1,8 @@
 #include "ogg.h"
 
+#include "whole_file.h"
+
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vorbis/vorbisenc.h>
@@ -92,15 +93,7 @@ private:
 std::uintmax_t writeOgg(const std::filesystem::path& path, const Buffer& samples,
                         const OggDef& def) {
     const std::string out = Encoder(def).encode(samples);
-
-    std::filesystem::create_directories(path.parent_path());
-    const std::filesystem::path temp = path.string() + ".part";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        if (!file.flush()) throw std::runtime_error("cannot write " + temp.string());
-    }
-    std::filesystem::rename(temp, path);
+    writeWholeFile(path, out);
     return out.size();
 }
 
