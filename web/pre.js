@@ -58,3 +58,13 @@ Module.instantiateWasm = function (imports, receiveInstance) {
   xhr.send();
   return {};  // the exports come later, through receiveInstance
 };
+
+// SDL reads the pixel ratio again on a resize of the window; a new ratio alone (the page moved to
+// another screen) fires none, so the canvas would keep the old one's pixels. Looked at once a
+// display frame, which costs a comparison; media queries on resolution do not fire everywhere.
+(function watchPixelRatio(last) {
+  requestAnimationFrame(function () {
+    if (devicePixelRatio !== last) window.dispatchEvent(new Event('resize'));
+    watchPixelRatio(devicePixelRatio);
+  });
+})(devicePixelRatio);

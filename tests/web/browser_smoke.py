@@ -318,11 +318,23 @@ TEXT_BOX = (560, 310, 700, 362)
 SHARPER = 1.2
 
 
+def canvas_pixels(browser, ratio):
+    """The canvas's pixels and CSS size; fails unless it has `ratio` pixels to each CSS pixel."""
+    pixels = browser.evaluate("[canvas.width, canvas.height, canvas.clientWidth, "
+                              "canvas.clientHeight, devicePixelRatio]")
+    want = [int(pixels[2] * ratio), int(pixels[3] * ratio)]
+    if pixels[:2] != want:
+        fail("the canvas has %dx%d pixels for %sx%s CSS pixels at ratio %s, not %dx%d" % (
+            tuple(pixels) + tuple(want)))
+    return pixels
+
+
 def check_pixel_density(url, refs, shots):
     """On a phone's screen (844x390 CSS pixels, 3 device pixels each, a fresh profile) the canvas
     has a device pixel for every pixel it shows, the game's text is drawn at that density (sharper
     than the driver's picture of it enlarged, as a canvas at CSS size looked), and a finger
-    on the German flag, in CSS pixels on the letter-boxed game, lands on the flag."""
+    on the German flag, in CSS pixels on the letter-boxed game, lands on the flag. Moved to
+    screens of ratio 2 and 4, the canvas follows with 2 and 3 pixels (3 at most)."""
     browser = cdp.Browser(PHONE_WIDTH, PHONE_HEIGHT)
     try:
         browser.open_page(scale=PHONE_SCALE, mobile=True)
@@ -335,12 +347,7 @@ def check_pixel_density(url, refs, shots):
                     (left, top, WIDTH * scale, HEIGHT * scale, 1 / (scale * PHONE_SCALE)))
         browser.navigate(url)
         s.wait_for("chooser", 60, name="dense-chooser")
-        pixels = browser.evaluate("[canvas.width, canvas.height, canvas.clientWidth, "
-                                  "canvas.clientHeight, devicePixelRatio]")
-        want = [int(pixels[2] * PHONE_SCALE), int(pixels[3] * PHONE_SCALE)]
-        if pixels[:2] != want:
-            fail("the canvas has %dx%d pixels for %sx%s CSS pixels at ratio %s, not %dx%d" % (
-                tuple(pixels) + tuple(want)))
+        pixels = canvas_pixels(browser, PHONE_SCALE)
 
         x0, y0 = css(TEXT_BOX[0], TEXT_BOX[1])
         x1, y1 = css(TEXT_BOX[2], TEXT_BOX[3])
@@ -362,6 +369,18 @@ def check_pixel_density(url, refs, shots):
 
         s.finger(css(*refs["flag"]))
         s.wait_for("lade", 10, name="dense-lade")
+
+        # The page moved to another screen: the canvas follows its ratio, up to 3.
+        for ratio, drawn in ((2, 2), (4, 3)):
+            browser.call("Emulation.setDeviceMetricsOverride",
+                         {"width": PHONE_WIDTH, "height": PHONE_HEIGHT, "deviceScaleFactor": ratio,
+                          "mobile": True})
+            deadline = time.monotonic() + 5
+            while browser.evaluate("canvas.width") != int(PHONE_WIDTH * drawn):
+                if time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            canvas_pixels(browser, drawn)
         return "the canvas at %dx%d pixels for a %dx%d screen at ratio %d, text sharpness %.3f " \
                "(enlarged from CSS size %.3f)" % (pixels[0], pixels[1], PHONE_WIDTH, PHONE_HEIGHT,
                                                   PHONE_SCALE, got, blurred)
