@@ -357,7 +357,8 @@ def check_pixel_density(url, refs, shots):
                 f.write(text)
         got = png.sharpness(*png.luma(text))
         # The same text as a canvas at CSS size showed it: the driver's, enlarged by the browser.
-        w, h, values = png.luma(open(os.path.join(refs["dir"], "reference-chooser.png"), "rb").read())
+        reference = os.path.join(refs["dir"], "reference-chooser.png")
+        w, h, values = png.luma(open(reference, "rb").read())
         box = [values[y * w + x] for y in range(TEXT_BOX[1], TEXT_BOX[3])
                for x in range(TEXT_BOX[0], TEXT_BOX[2])]
         blurred = png.sharpness(*png.upscaled(TEXT_BOX[2] - TEXT_BOX[0], TEXT_BOX[3] - TEXT_BOX[1],
@@ -414,6 +415,17 @@ def measure_rates(browser):
 
 
 AUDIO_STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+# The loudest sample the page's mixer hands the browser over a second.
+AUDIO_PEAK = """new Promise(done => {
+  const node = Module.SDL2.audio.scriptProcessorNode, mix = node.onaudioprocess;
+  let peak = 0;
+  node.onaudioprocess = function (e) {
+    mix.call(this, e);
+    for (let c = 0; c < e.outputBuffer.numberOfChannels; c++)
+      for (const v of e.outputBuffer.getChannelData(c)) peak = Math.max(peak, Math.abs(v));
+  };
+  setTimeout(() => { node.onaudioprocess = mix; done(peak); }, 1000);
+})"""
 
 
 def compressed_sizes(web):
@@ -485,6 +497,10 @@ def run(args, work):
         s.wait_for("menu", 20)
         time.sleep(1.0)  # the cross-fade into the menu
         s.wait_for("menu", 5)
+        # The title music (Ogg, decoded by the page's own mixer) fades in under the menu.
+        peak = browser.evaluate_async(AUDIO_PEAK)
+        if not peak or peak < 0.05:
+            fail("no sound under the menu: the loudest sample was %r" % peak)
         s.touch(refs["play"])
         s.wait_for("match", 20)
         time.sleep(2.0)  # the walk-in
@@ -549,7 +565,8 @@ def run(args, work):
                  for ext in ("html", "js", "wasm", "data")}
         print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
         print("first visit: %.2f MB over the wire in %d responses; the page's files compressed: "
-              "%s" % (sum(first_visit.values()) / 1e6, len(first_visit), compressed_sizes(args.web)))
+              "%s" % (sum(first_visit.values()) / 1e6, len(first_visit),
+                      compressed_sizes(args.web)))
         print("load to chooser: %.2f s" % to_chooser)
         line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame, " \
                "longest display frame %.0f ms"
@@ -558,8 +575,8 @@ def run(args, work):
             print("match, six balls: " + line % tuple(busy))
             print("match, six balls, CPU %dx slower: " % SLOW_PHONE + line % tuple(slow))
     print("pixel density: " + dense)
-    print("browser smoke test passed: chooser, Lade, menu, match, kick, pause, reload, "
-          "a phone's pixel density" + (", " + checked if checked else ""))
+    print("browser smoke test passed: chooser, Lade, menu and its music, match, kick, pause, "
+          "reload, a phone's pixel density" + (", " + checked if checked else ""))
 
 
 if __name__ == "__main__":

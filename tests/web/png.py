@@ -107,6 +107,7 @@ def sharpness(width, height, values):
         for y in range(height - step):
             for x in range(width - step):
                 v = values[y * width + x]
-                total += (values[y * width + x + step] - v) ** 2 + (values[(y + step) * width + x] - v) ** 2
+                right, below = values[y * width + x + step], values[(y + step) * width + x]
+                total += (right - v) ** 2 + (below - v) ** 2
         return total
     return energy(1) / max(energy(3), 1e-9)
