@@ -198,8 +198,8 @@ TEST_F(SdlAudioTest, LoadsEveryCatalogueSoundOfTheBuild) {
     for (const core::SoundEntry& e : core::soundCatalogue()) {
         SCOPED_TRACE(e.file);
         const std::string file = (assets / e.file).string();
-        const SoundId id = e.kind == core::SoundKind::Effect ? audio.loadEffect(file)
-                                                             : audio.openStream(file);
+        const SoundId id =
+            e.kind == core::SoundKind::Effect ? audio.loadEffect(file) : audio.openStream(file);
         EXPECT_NE(id, 0);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

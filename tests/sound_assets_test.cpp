@@ -2,13 +2,13 @@
 #include <SDL_ttf.h>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <complex>
-#include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
@@ -134,7 +134,9 @@ Sound readOgg(const fs::path& path) {
     if (ov_streams(&vf) != 1) w.error = "more than one stream";
     char buffer[8192];
     int section = 0;
-    for (long got; w.error.empty() && (got = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section));) {
+    while (w.error.empty()) {
+        const long got = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section);  // 16-bit LE
+        if (got == 0) break;
         if (got < 0) {
             w.error = "damaged at sample " + std::to_string(w.samples.size());
             break;
@@ -273,9 +275,8 @@ std::string contentOf(const fs::path& path) {
 // Runs the generator on a table; its exit status.
 int generate(const fs::path& table, const fs::path& out, const std::string& files = "",
              const std::string& options = "") {
-    const std::string command = "'" + kGenerator.string() + "' " + options + " '" +
-                                table.string() + "' '" + out.string() + "' " + files +
-                                " >/dev/null 2>&1";
+    const std::string command = "'" + kGenerator.string() + "' " + options + " '" + table.string() +
+                                "' '" + out.string() + "' " + files + " >/dev/null 2>&1";
     return std::system(command.c_str());
 }
 
@@ -361,12 +362,12 @@ double rms(const std::vector<int>& s) {
 // and the loudness, and the balance of the octaves that carry the sound.
 TEST_F(SoundGenerator, OggKeepsTheLengthPeakAndSpectrumOfTheRenderedSound) {
     const char* files[] = {
-        "sounds/light_switch_019.ogg",   // 22 ms at 3.2 kHz
-        "sounds/Ref_Whistle_03.ogg",     // a bright, steady tone
-        "sounds/Ball_Post_Metal_01.ogg", // a ringing metal with modes past 5 kHz
-        "sounds/crowd_cheer_4_alot.ogg", // broad noise
-        "sounds/Ball_Shoot_01.ogg",      // a dull kick
-        "sounds/title.ogg",              // the music
+        "sounds/light_switch_019.ogg",    // 22 ms at 3.2 kHz
+        "sounds/Ref_Whistle_03.ogg",      // a bright, steady tone
+        "sounds/Ball_Post_Metal_01.ogg",  // a ringing metal with modes past 5 kHz
+        "sounds/crowd_cheer_4_alot.ogg",  // broad noise
+        "sounds/Ball_Shoot_01.ogg",       // a dull kick
+        "sounds/title.ogg",               // the music
     };
     std::string names;
     for (const char* f : files) names += std::string(f) + " ";
@@ -381,8 +382,8 @@ TEST_F(SoundGenerator, OggKeepsTheLengthPeakAndSpectrumOfTheRenderedSound) {
         const std::vector<int> s = after.channel(0);
         EXPECT_EQ(s.size(), before.size());
 
-        const double peakRatio = static_cast<double>(peakOf(s, 0, s.size())) /
-                                 peakOf(before, 0, before.size());
+        const double peakRatio =
+            static_cast<double>(peakOf(s, 0, s.size())) / peakOf(before, 0, before.size());
         EXPECT_NEAR(peakRatio, 1.0, 0.12);
         EXPECT_NEAR(20 * std::log10(rms(s) / rms(before)), 0.0, 0.5) << "dB of loudness";
 
