@@ -36,6 +36,7 @@ target_link_libraries(kelvarro_web PUBLIC
 
 set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
 set(prejs ${CMAKE_SOURCE_DIR}/web/pre.js)
+set(pixelratio ${CMAKE_SOURCE_DIR}/web/library_pixel_ratio.js)
 # The data file is packed at link time, so a redrawn image or sound relinks.
 file(GLOB_RECURSE WEB_ASSET_FILES CONFIGURE_DEPENDS ${KELVARRO_WEB_ASSETS}/*)
 
@@ -52,10 +53,10 @@ function(kelvarro_web_page name main)
     # Our own SDL2 calls these from its JavaScript; a file, since a $ does not survive the shell.
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_functions.txt
     "-sEXPORTED_FUNCTIONS=['_main','_kelvarro_frame_count','_kelvarro_busy_ms']"
-    -sMINIFY_HTML=0 --shell-file ${shell} --pre-js ${prejs}
+    -sMINIFY_HTML=0 --shell-file ${shell} --pre-js ${prejs} --js-library ${pixelratio}
     --preload-file ${KELVARRO_WEB_ASSETS}@/assets)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
-    ${shell} ${prejs} ${CMAKE_SOURCE_DIR}/web/library_functions.txt ${WEB_ASSET_FILES})
+    ${shell} ${prejs} ${pixelratio} ${CMAKE_SOURCE_DIR}/web/library_functions.txt ${WEB_ASSET_FILES})
 endfunction()
 
 kelvarro_web_page(kelvarro app/kelvarro_web.cpp)

@@ -13,6 +13,7 @@ Usage: browser_smoke.py WEB_BUILD_DIR SIM [--shots DIR] [--measure]
 """
 import argparse
 import functools
+import gzip
 import http.server
 import json
 import os
@@ -99,7 +100,7 @@ def references(sim, out, work):
     black = [(0, 0, 0)] * len(thumbs["chooser"])
     blank = {name: png.distance(black, thumbs[name]) for name in SCREENS}  # the candidates
     return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "thumbs": thumbs,
-            "blank": blank}
+            "blank": blank, "dir": out}
 
 
 def add_reference(refs, name, path):
@@ -174,13 +175,14 @@ def leg_region(thumb, leg):
 
 
 class Session:
-    def __init__(self, browser, refs, shots):
-        self.b, self.refs, self.shots = browser, refs, shots
+    def __init__(self, browser, refs, shots, clip=None):
+        """`clip`: the part of the page that the screens are told apart by (Browser.screenshot)."""
+        self.b, self.refs, self.shots, self.clip = browser, refs, shots, clip
         self.seen = []
 
     def shot(self, name):
         """The screenshot's PNG, kept when asked to."""
-        data = self.b.screenshot()
+        data = self.b.screenshot(self.clip)
         if self.shots:
             with open(os.path.join(self.shots, name + ".png"), "wb") as f:
                 f.write(data)
@@ -308,27 +310,133 @@ def against_service(s, url, sim, work, shots):
         service.wait(timeout=10)
 
 
+# A phone held sideways: its screen in CSS pixels, and 3 device pixels to each.
+PHONE_WIDTH, PHONE_HEIGHT, PHONE_SCALE = 844, 390, 3
+# The chooser's "Deutsch", in canvas units: text the game draws itself, at the screen's scale.
+TEXT_BOX = (560, 310, 700, 362)
+# Text drawn at the screen's pixels is at least this much sharper than the same text enlarged.
+SHARPER = 1.2
+
+
+def canvas_pixels(browser, ratio):
+    """The canvas's pixels and CSS size; fails unless it has `ratio` pixels to each CSS pixel."""
+    pixels = browser.evaluate("[canvas.width, canvas.height, canvas.clientWidth, "
+                              "canvas.clientHeight, devicePixelRatio]")
+    want = [int(pixels[2] * ratio), int(pixels[3] * ratio)]
+    if pixels[:2] != want:
+        fail("the canvas has %dx%d pixels for %sx%s CSS pixels at ratio %s, not %dx%d" % (
+            tuple(pixels) + tuple(want)))
+    return pixels
+
+
+def check_pixel_density(url, refs, shots):
+    """On a phone's screen (844x390 CSS pixels, 3 device pixels each, a fresh profile) the canvas
+    has a device pixel for every pixel it shows, the game's text is drawn at that density (sharper
+    than the driver's picture of it enlarged, as a canvas at CSS size looked), and a finger
+    on the German flag, in CSS pixels on the letter-boxed game, lands on the flag. Moved to
+    screens of ratio 2 and 4, the canvas follows with 2 and 3 pixels (3 at most)."""
+    browser = cdp.Browser(PHONE_WIDTH, PHONE_HEIGHT)
+    try:
+        browser.open_page(scale=PHONE_SCALE, mobile=True)
+        # The 960x540 canvas letter-boxed into the screen, in CSS pixels.
+        scale = min(PHONE_WIDTH / WIDTH, PHONE_HEIGHT / HEIGHT)
+        left, top = (PHONE_WIDTH - WIDTH * scale) / 2, (PHONE_HEIGHT - HEIGHT * scale) / 2
+        css = lambda x, y: (left + x * scale, top + y * scale)  # noqa: E731
+        # The screens are told apart by the game's area at the driver's 960x540.
+        s = Session(browser, refs, shots,
+                    (left, top, WIDTH * scale, HEIGHT * scale, 1 / (scale * PHONE_SCALE)))
+        browser.navigate(url)
+        s.wait_for("chooser", 60, name="dense-chooser")
+        pixels = canvas_pixels(browser, PHONE_SCALE)
+
+        x0, y0 = css(TEXT_BOX[0], TEXT_BOX[1])
+        x1, y1 = css(TEXT_BOX[2], TEXT_BOX[3])
+        text = browser.screenshot((x0, y0, x1 - x0, y1 - y0, 1))
+        if shots:
+            with open(os.path.join(shots, "dense-text.png"), "wb") as f:
+                f.write(text)
+        got = png.sharpness(*png.luma(text))
+        # The same text as a canvas at CSS size showed it: the driver's, enlarged by the browser.
+        reference = os.path.join(refs["dir"], "reference-chooser.png")
+        w, h, values = png.luma(open(reference, "rb").read())
+        box = [values[y * w + x] for y in range(TEXT_BOX[1], TEXT_BOX[3])
+               for x in range(TEXT_BOX[0], TEXT_BOX[2])]
+        blurred = png.sharpness(*png.upscaled(TEXT_BOX[2] - TEXT_BOX[0], TEXT_BOX[3] - TEXT_BOX[1],
+                                              box, scale * PHONE_SCALE))
+        # Drawn at the screen's pixels it measures about 0.20, enlarged about 0.15.
+        if got < SHARPER * blurred:
+            fail("the text at ratio %d is blurred: sharpness %.3f, enlarged from CSS size %.3f" % (
+                PHONE_SCALE, got, blurred))
+
+        s.finger(css(*refs["flag"]))
+        s.wait_for("lade", 10, name="dense-lade")
+
+        # The page moved to another screen: the canvas follows its ratio, up to 3.
+        for ratio, drawn in ((2, 2), (4, 3)):
+            browser.call("Emulation.setDeviceMetricsOverride",
+                         {"width": PHONE_WIDTH, "height": PHONE_HEIGHT, "deviceScaleFactor": ratio,
+                          "mobile": True})
+            deadline = time.monotonic() + 5
+            while browser.evaluate("canvas.width") != int(PHONE_WIDTH * drawn):
+                if time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            canvas_pixels(browser, drawn)
+        return "the canvas at %dx%d pixels for a %dx%d screen at ratio %d, text sharpness %.3f " \
+               "(enlarged from CSS size %.3f)" % (pixels[0], pixels[1], PHONE_WIDTH, PHONE_HEIGHT,
+                                                  PHONE_SCALE, got, blurred)
+    finally:
+        browser.close()
+
+
 RATE_SCRIPT = """new Promise(done => {
   const frames = Module._kelvarro_frame_count(), busy = Module._kelvarro_busy_ms();
   const start = performance.now();
-  let shown = 0;
+  let shown = 0, last = start, longest = 0;
   const tick = () => {
-    if (performance.now() - start < 5000) { shown++; requestAnimationFrame(tick); return; }
-    const s = (performance.now() - start) / 1000;
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (now - start < 5000) { shown++; requestAnimationFrame(tick); return; }
+    const s = (now - start) / 1000;
     const games = Module._kelvarro_frame_count() - frames;
-    done([games / s, shown / s, (Module._kelvarro_busy_ms() - busy) / games]);
+    done([games / s, shown / s, (Module._kelvarro_busy_ms() - busy) / games, longest]);
   };
   requestAnimationFrame(tick);
 })"""
+# A slow phone: the page's main thread this many times slower.
+SLOW_PHONE = 6
 
 
 def measure_rates(browser):
-    """Game frames and display frames per second over five seconds of the page as it is, and
-    the loop's milliseconds per game frame (updating and drawing)."""
+    """Game frames and display frames per second over five seconds of the page as it is, the
+    loop's milliseconds per game frame (updating and drawing) and the longest display frame."""
     return browser.evaluate_async(RATE_SCRIPT)
 
 
 AUDIO_STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+# The loudest sample the page's mixer hands the browser over a second.
+AUDIO_PEAK = """new Promise(done => {
+  const node = Module.SDL2.audio.scriptProcessorNode, mix = node.onaudioprocess;
+  let peak = 0;
+  node.onaudioprocess = function (e) {
+    mix.call(this, e);
+    for (let c = 0; c < e.outputBuffer.numberOfChannels; c++)
+      for (const v of e.outputBuffer.getChannelData(c)) peak = Math.max(peak, Math.abs(v));
+  };
+  setTimeout(() => { node.onaudioprocess = mix; done(peak); }, 1000);
+})"""
+
+
+def compressed_sizes(web):
+    """What the page's files come to with gzip and Brotli at their highest levels, for the
+    servers that send them so."""
+    files = [os.path.join(web, "kelvarro." + ext) for ext in ("html", "js", "wasm", "data")]
+    sizes = {"gzip": sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in files)}
+    if shutil.which("brotli"):
+        sizes["brotli"] = sum(len(subprocess.run(["brotli", "-c", "-q", "11", f], check=True,
+                                                 capture_output=True).stdout) for f in files)
+    return ", ".join("%s %.2f MB" % (k, v / 1e6) for k, v in sizes.items())
 
 
 def page_errors(browser):
@@ -362,11 +470,20 @@ def run(args, work):
     browser = cdp.Browser(WIDTH, HEIGHT)
     try:
         browser.open_page()
+        browser.call("Network.enable")
         s = Session(browser, refs, args.shots)
         started = time.monotonic()
         browser.navigate(url)
         s.wait_for("chooser", 60)
         to_chooser = time.monotonic() - started
+        first_visit = browser.wire_bytes()
+        browser.call("Network.disable")
+        # The loading bar counted both files the page waited for, to their last byte.
+        counted = browser.evaluate("Module.loadingFiles") or {}
+        for name in ("wasm", "data"):
+            got = counted.get(name)
+            if not got or not 0 < got["loaded"] == got["total"]:
+                fail("the loading bar did not count the %s whole: %s" % (name, counted))
 
         # Browsers hold sound back until the player touches the page; the first touch starts it.
         if browser.evaluate(AUDIO_STATE) != "suspended":
@@ -380,6 +497,10 @@ def run(args, work):
         s.wait_for("menu", 20)
         time.sleep(1.0)  # the cross-fade into the menu
         s.wait_for("menu", 5)
+        # The title music (Ogg, decoded by the page's own mixer) fades in under the menu.
+        peak = browser.evaluate_async(AUDIO_PEAK)
+        if not peak or peak < 0.05:
+            fail("no sound under the menu: the loudest sample was %r" % peak)
         s.touch(refs["play"])
         s.wait_for("match", 20)
         time.sleep(2.0)  # the walk-in
@@ -421,15 +542,20 @@ def run(args, work):
         if errors:
             fail("the page reported errors: %s" % errors[:5])
 
+        dense = check_pixel_density(url, refs, args.shots)
         checked = against_service(s, url.replace("127.0.0.1", "localhost"), args.sim, work,
                                   shots)
-        busy = None
+        busy = slow = None
         bench = os.path.join(args.web, "kelvarro-bench.html")
         if args.measure and os.path.exists(bench):
             browser.navigate(url.replace("kelvarro.html", "kelvarro-bench.html"))
             time.sleep(4.0)  # the match's entrance, the first six balls
             s.shot("bench-six-balls")
             busy = measure_rates(browser)
+            browser.throttle_cpu(SLOW_PHONE)
+            time.sleep(1.0)
+            slow = measure_rates(browser)
+            browser.throttle_cpu(1)
     finally:
         browser.close()
         server.shutdown()
@@ -438,13 +564,19 @@ def run(args, work):
         sizes = {ext: os.path.getsize(os.path.join(args.web, "kelvarro." + ext))
                  for ext in ("html", "js", "wasm", "data")}
         print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
+        print("first visit: %.2f MB over the wire in %d responses; the page's files compressed: "
+              "%s" % (sum(first_visit.values()) / 1e6, len(first_visit),
+                      compressed_sizes(args.web)))
         print("load to chooser: %.2f s" % to_chooser)
-        line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame"
+        line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame, " \
+               "longest display frame %.0f ms"
         print("match, level 1: " + line % tuple(rates))
         if busy:
             print("match, six balls: " + line % tuple(busy))
-    print("browser smoke test passed: chooser, Lade, menu, match, kick, pause, reload" +
-          (", " + checked if checked else ""))
+            print("match, six balls, CPU %dx slower: " % SLOW_PHONE + line % tuple(slow))
+    print("pixel density: " + dense)
+    print("browser smoke test passed: chooser, Lade, menu and its music, match, kick, pause, "
+          "reload, a phone's pixel density" + (", " + checked if checked else ""))
 
 
 if __name__ == "__main__":

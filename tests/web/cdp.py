@@ -26,8 +26,13 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix="kelvarro-chromium-")
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
+        # The page's WebGL and the compositing on SwiftShader, the browser's own GPU in software,
+        # as a phone composites on its GPU. With --disable-gpu the compositor would read the
+        # canvas back every frame, waiting for the drawing to finish: with the CPU slowed down
+        # that wait alone cost a third of the display frames.
         flags = [
-            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+            "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--user-data-dir=" + self.profile, "--remote-debugging-pipe",
             "--window-size=%d,%d" % (width, height),
@@ -55,6 +60,7 @@ class Browser:
         self.console = []
         self.session = None
         self.width, self.height = width, height
+        self.responses = {}  # by request id: [url, bytes over the wire] once Network is enabled
 
     def close(self):
         try:
@@ -111,10 +117,31 @@ class Browser:
             self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in args))
         elif event.get("method") == "Runtime.exceptionThrown":
             self.console.append("exception: " + json.dumps(event["params"]["exceptionDetails"])[:500])
+        elif event.get("method") == "Network.responseReceived":
+            p = event["params"]
+            self.responses[p["requestId"]] = [p["response"]["url"], 0]
+        elif event.get("method") == "Network.loadingFinished":
+            p = event["params"]
+            if p["requestId"] in self.responses:
+                self.responses[p["requestId"]][1] = p["encodedDataLength"]
         else:
             self.events.append(event)
 
-    def open_page(self):
+    def wire_bytes(self):
+        """Bytes received for each address since Network was enabled (Network.enable), headers
+        and compression as they came."""
+        total = {}
+        for url, size in self.responses.values():
+            total[url] = total.get(url, 0) + size
+        return total
+
+    def throttle_cpu(self, rate):
+        """Runs the page's main thread `rate` times slower (1: full speed), as a slow phone."""
+        self.call("Emulation.setCPUThrottlingRate", {"rate": rate})
+
+    def open_page(self, scale=1, mobile=False):
+        """Attaches to the browser's page, emulating a screen of `scale` device pixels per CSS
+        pixel (a phone: 3, mobile)."""
         targets = self.call("Target.getTargets", session=False)["targetInfos"]
         page = next(t for t in targets if t["type"] == "page")
         self.session = self.call("Target.attachToTarget",
@@ -123,7 +150,8 @@ class Browser:
         self.call("Page.enable")
         self.call("Runtime.enable")
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": self.width, "height": self.height, "deviceScaleFactor": 1, "mobile": False})
+                  {"width": self.width, "height": self.height, "deviceScaleFactor": scale,
+                   "mobile": mobile})
         self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
 
     def wait_event(self, method, timeout=60):
@@ -197,6 +225,11 @@ class Browser:
             self.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name,
                                                  "windowsVirtualKeyCode": codes[name]})
 
-    def screenshot(self):
-        data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
+    def screenshot(self, clip=None):
+        """The page as a PNG at its device pixels, or only `clip` (x, y, width, height in CSS
+        pixels, scale: output pixels per device pixel)."""
+        params = {"format": "png"}
+        if clip:
+            params["clip"] = dict(zip(("x", "y", "width", "height", "scale"), clip))
+        data = self.call("Page.captureScreenshot", params)["data"]
         return base64.b64decode(data)

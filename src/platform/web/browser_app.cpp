@@ -17,6 +17,7 @@ SdlApp* createBrowserApp() {
     SdlAppDef def;
     def.assetsDir = "/assets";  // packed into the page's data file
     def.backKeyQuits = false;   // Escape on the title menu must not freeze the page
+    def.highDensity = true;     // a phone's canvas at its devicePixelRatio, not scaled up blurred
 
     auto audio = std::make_unique<SdlAudio>();
     auto http = std::make_unique<FetchHttp>(kWebDocumentsDir);
