@@ -4,5 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=${1:-8080}
+python3 scripts/web_server.py --check-port "$port"  # before the build, not after it
 ./scripts/build-web.sh
 exec python3 scripts/web_server.py build-web/site "$port" --quiet

@@ -5,6 +5,7 @@ WebAssembly type browsers need to compile while downloading, and validators (ETa
 reload asks again but moves nothing when nothing changed.
 
 Usage: web_server.py SITE_DIR [PORT] [--host HOST]   (port 0: any free one, printed)
+       web_server.py --check-port PORT [--host HOST]  (says whether the port is free, and exits)
 """
 import argparse
 import email.utils
@@ -153,26 +154,40 @@ class Server(http.server.ThreadingHTTPServer):
         return self
 
 
-def main():
-    parser = argparse.ArgumentParser(description="Serves the browser build's site folder.")
-    parser.add_argument("site")
-    parser.add_argument("port", nargs="?", type=int, default=8080)
-    parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--quiet", action="store_true", help="no line for each request")
-    args = parser.parse_args()
-    if not os.path.isfile(os.path.join(args.site, "kelvarro.html")):
-        print("web_server: no kelvarro.html in %s (build it with scripts/build-web.sh)" % args.site,
-              file=sys.stderr)
-        return 2
+def listen(site, host, port, log):
+    """The server, or None when the port cannot be had (said on stderr)."""
     try:
-        server = Server(args.site, args.host, args.port, log=not args.quiet)
+        return Server(site, host, port, log=log)
     except OSError as e:
         if e.errno == errno.EADDRINUSE:
             print("web_server: port %d on %s is taken by another program; stop it or pick "
-                  "another port (play-web.sh PORT)" % (args.port, args.host), file=sys.stderr)
+                  "another port (play-web.sh PORT)" % (port, host), file=sys.stderr)
         else:
-            print("web_server: cannot listen on %s:%d: %s" % (args.host, args.port, e.strerror),
+            print("web_server: cannot listen on %s:%d: %s" % (host, port, e.strerror),
                   file=sys.stderr)
+        return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Serves the browser build's site folder.")
+    parser.add_argument("site", nargs="?")
+    parser.add_argument("port", nargs="?", type=int, default=8080)
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--quiet", action="store_true", help="no line for each request")
+    parser.add_argument("--check-port", type=int, metavar="PORT",
+                        help="only say whether PORT is free (before a long build)")
+    args = parser.parse_args()
+    if args.check_port is not None:
+        server = listen(os.getcwd(), args.host, args.check_port, False)
+        if server:
+            server.server_close()
+        return 0 if server else 2
+    if not args.site or not os.path.isfile(os.path.join(args.site, "kelvarro.html")):
+        print("web_server: no kelvarro.html in %s (build it with scripts/build-web.sh)" % args.site,
+              file=sys.stderr)
+        return 2
+    server = listen(args.site, args.host, args.port, not args.quiet)
+    if not server:
         return 2
     print("Kelvarro in the browser: open http://%s:%d/kelvarro.html (Ctrl-C stops)" % (
         args.host, server.port), flush=True)

@@ -93,7 +93,9 @@ def references(sim, out, work):
     pitch = (480, 300)
     send("shot " + shot("match"), "down %d %d" % pitch, "wait 400", "shot " + shot("hold"),
          "up %d %d" % pitch, "wait 150", "shot " + shot("kick"), "wait 1000", "key back",
-         "wait 600", "shot " + shot("pause"), "quit")
+         "wait 600", "shot " + shot("pause"))
+    resume = centre(objects_of(ask("objects")), "pause-resume")
+    send("quit")
     proc.stdin.close()
     proc.wait(timeout=60)
     if proc.returncode != 0:
@@ -102,8 +104,8 @@ def references(sim, out, work):
               for name in SCREENS + ("hold", "kick")}
     black = [(0, 0, 0)] * len(thumbs["chooser"])
     blank = {name: png.distance(black, thumbs[name]) for name in SCREENS}  # the candidates
-    return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "thumbs": thumbs,
-            "blank": blank}
+    return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "resume": resume,
+            "thumbs": thumbs, "blank": blank}
 
 
 def add_reference(refs, name, path):
@@ -366,6 +368,16 @@ def measure_rates(browser):
     return browser.evaluate_async(RATE_SCRIPT)
 
 
+def measure_both_speeds(browser):
+    """The rates at full speed, then with the processor slowed as on a cheap phone."""
+    normal = measure_rates(browser)
+    browser.cpu_slowdown(SLOWDOWN)
+    try:
+        return normal, measure_rates(browser)
+    finally:
+        browser.cpu_slowdown(1)
+
+
 AUDIO_STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
 
 
@@ -424,6 +436,7 @@ def check_upright(s, language_text):
     browser = s.b
     browser.screen(390, 844, mobile=True, ratio=3)
     time.sleep(0.5)
+    s.shot("upright")
     shown, title = browser.evaluate(TURN_SCRIPT)
     if not shown or title != language_text:
         fail("upright phone: notice shown %s, reading %r (not %r)" % (shown, title, language_text))
@@ -448,15 +461,18 @@ def check_upright(s, language_text):
     return insets is not None
 
 
-def check_cannot_run(browser, site, url):
+def check_cannot_run(s, site, url):
     """Opened as a file, or in a browser without WebAssembly: the page says what is wrong."""
+    browser = s.b
     browser.navigate("file://" + os.path.abspath(os.path.join(site, "kelvarro.html")))
+    s.shot("opened-as-file")
     text = browser.evaluate(LABEL)
     if "web server" not in text or "play-web.sh" not in text:
         fail("opened as a file, the page says: %r" % text)
     hook = browser.on_new_document("delete window.WebAssembly;")
     try:
         browser.navigate(url)
+        s.shot("no-webassembly")
         text = browser.evaluate(LABEL)
     finally:
         browser.remove_on_new_document(hook)
@@ -536,17 +552,15 @@ def run(args, work):
                 png.distance(held, legs["hold"]), png.distance(held, legs["kick"]),
                 png.distance(swung, legs["hold"]), png.distance(swung, legs["kick"])))
 
-        rates = measure_rates(browser)
-        browser.cpu_slowdown(SLOWDOWN)
-        try:
-            slowed = measure_rates(browser)
-        finally:
-            browser.cpu_slowdown(1)
+        rates, slowed = measure_both_speeds(browser)
 
         # Escape is the phone's back key: in a match it pauses.
         time.sleep(0.5)
         browser.key("Escape")
         s.wait_for("pause", 5)
+        s.touch(refs["resume"])
+        s.wait_for("match", 5, name="resumed")
+        # Turned upright and back, the phone finds the match paused under the notice.
         insets_checked = check_upright(s, "Dreh dein Handy")
         s.wait_for("pause", 5, name="turned-back")
 
@@ -574,19 +588,14 @@ def run(args, work):
 
         checked = against_service(s, url.replace("127.0.0.1", "localhost"), site, args.sim, work,
                                   shots)
-        check_cannot_run(browser, site, url.replace("127.0.0.1", "localhost") + "?fresh")
+        check_cannot_run(s, site, url.replace("127.0.0.1", "localhost") + "?fresh")
         busy = busy_slowed = None
         bench = os.path.join(site, "kelvarro-bench.html")
         if args.measure and os.path.exists(bench):
             browser.navigate(url.replace("kelvarro.html", "kelvarro-bench.html"))
             time.sleep(4.0)  # the match's entrance, the first six balls
             s.shot("bench-six-balls")
-            busy = measure_rates(browser)
-            browser.cpu_slowdown(SLOWDOWN)
-            try:
-                busy_slowed = measure_rates(browser)
-            finally:
-                browser.cpu_slowdown(1)
+            busy, busy_slowed = measure_both_speeds(browser)
     finally:
         browser.close()
         server.shutdown()

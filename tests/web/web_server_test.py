@@ -118,15 +118,18 @@ class WebServerTest(unittest.TestCase):
         holder.listen()
         try:
             port = holder.getsockname()[1]
-            run = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "web_server.py"),
-                                  os.path.join(self.tmp.name, "site"), str(port)],
-                                 capture_output=True, text=True, timeout=20)
+            program = [sys.executable, os.path.join(ROOT, "scripts", "web_server.py")]
+            # Serving, and the check play-web.sh makes before it builds.
+            runs = [subprocess.run(program + args, capture_output=True, text=True, timeout=20)
+                    for args in ([os.path.join(self.tmp.name, "site"), str(port)],
+                                 ["--check-port", str(port)])]
         finally:
             holder.close()
-        self.assertNotEqual(run.returncode, 0)
-        self.assertIn("port %d" % port, run.stderr)
-        self.assertIn("taken", run.stderr)
-        self.assertNotIn("open http", run.stdout)
+        for run in runs:
+            self.assertNotEqual(run.returncode, 0, run.args)
+            self.assertIn("port %d" % port, run.stderr)
+            self.assertIn("taken", run.stderr)
+            self.assertNotIn("open http", run.stdout)
 
 
 if __name__ == "__main__":
