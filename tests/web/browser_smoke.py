@@ -606,6 +606,10 @@ def run(args, work):
     print("first visit: %.2f MB over the wire (%s), chooser after %.2f s at %d Mbit/s and %d ms" % (
         first_visit / 1e6, ", ".join(sorted(set(codings.values()))), to_chooser,
         SLOW_NETWORK["mbit_s"], SLOW_NETWORK["latency_ms"]))
+    # What a browser that takes Brotli (any, over https) would move for the same files.
+    brotli = sum(os.path.getsize(os.path.join(site, "kelvarro.%s.br" % ext))
+                 for ext in ("html", "js", "wasm", "data"))
+    print("the page's files as Brotli copies: %.2f MB" % (brotli / 1e6))
     line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame"
     print("match, level 1: " + line % tuple(rates))
     print("match, level 1, CPU %dx slower: " % SLOWDOWN + line % tuple(slowed))
