@@ -67,6 +67,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "kelvarro-web"
     protocol_version = "HTTP/1.1"
 
+    def log_request(self, code="-", size="-"):
+        self.server.answered.append((urllib.parse.urlsplit(self.path).path, int(code)))
+        super().log_request(code, size)
+
     def log_message(self, fmt, *args):
         if self.server.log:
             sys.stderr.write("%s %s\n" % (self.address_string(), fmt % args))
@@ -142,6 +146,7 @@ class Server(http.server.ThreadingHTTPServer):
     def __init__(self, root, host="127.0.0.1", port=0, log=False):
         self.root = os.path.realpath(root)
         self.log = log
+        self.answered = []  # (path, status) of every answer, for tests
         super().__init__((host, port), Handler)
 
     @property

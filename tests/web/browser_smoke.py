@@ -505,8 +505,13 @@ def run(args, work):
                    for part in ("kelvarro.js", "kelvarro.wasm", "kelvarro.data")}
         if any(c not in ("br", "gzip") for c in codings.values()):
             fail("the page's files came uncompressed: %s" % codings)
-        # The installed app: manifest, icons, worker.
+        # The installed app: manifest, icons, worker. The worker's copies are revalidations of
+        # what the page loaded, not a second download.
         check_caches(browser)
+        downloads = [path for path, status in server.answered if status == 200]
+        twice = sorted({p for p in downloads if downloads.count(p) > 1})
+        if twice:
+            fail("a first visit downloaded %s twice" % twice)
         errors = browser.installability_errors()
         if errors:
             fail("Chromium would not install the page: %s" % errors)

@@ -3,6 +3,7 @@
 // build's: requests to the build's base go to the chosen one, with the rest of the path kept.
 // Header-only, so the native tests hold it without a browser.
 #include <string>
+#include <utility>
 
 namespace platform {
 
