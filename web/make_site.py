@@ -37,9 +37,10 @@ def manifest(page):
         "orientation": "landscape",
         "background_color": THEME,
         "theme_color": THEME,
-        "icons": [{"src": "icons/" + name, "sizes": "%s" % size, "type": "image/png",
-                   "purpose": "any"}
-                  for name, size in (("icon-192.png", "192x192"), ("icon-512.png", "512x512"))],
+        # Drawn full-bleed with the picture inside the middle 80%, so launchers may cut it too.
+        "icons": [{"src": "icons/" + name, "sizes": size, "type": "image/png", "purpose": purpose}
+                  for name, size in (("icon-192.png", "192x192"), ("icon-512.png", "512x512"))
+                  for purpose in ("any", "maskable")],
     }
 
 

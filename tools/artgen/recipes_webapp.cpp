@@ -10,7 +10,7 @@ namespace artgen {
 namespace {
 
 /// Square and full-bleed: launchers cut their own shape (circle, rounded square) out of it, so
-/// the head and the ball keep inside the middle 80%, which every cut leaves.
+/// the head and the ball keep inside the middle circle of 80% (the manifest's "maskable").
 void appIcon(Painter& p, const Row& row) {
     const double s = std::min(p.w, p.h);
     const Rgb grass = row.color("grass", Rgb::hex("#2f9e44"));
@@ -26,7 +26,7 @@ void appIcon(Painter& p, const Row& row) {
     const bool small = s < 64;
     drawFace(p,
              {.cx = s * 0.40, .cy = s * 0.42, .size = s * 0.42, .mouth = !small, .nose = !small});
-    drawBall(p, s * 0.70, s * 0.70, s * 0.15, BallLook::Classic);
+    drawBall(p, s * 0.66, s * 0.66, s * 0.13, BallLook::Classic);
 }
 
 }  // namespace
