@@ -66,12 +66,52 @@ Result exec(PGconn* conn, const char* sql) {
     return Result(conn, PQexec(conn, sql));
 }
 
-/// Runs a statement prepared under `name` with the values as text parameters.
-Result run(PGconn* conn, const char* name, std::initializer_list<std::string> values) {
+/// A statement parameter: text, or bytes sent in binary form for a BYTEA column, which takes
+/// any byte (a text parameter must be valid in the client encoding and ends at a NUL).
+struct Param {
+    Param(std::string text) : value(std::move(text)) {}
+    static Param bytes(std::string_view b) {
+        Param p{std::string(b)};
+        p.binary = true;
+        return p;
+    }
+    std::string value;
+    bool binary = false;
+};
+
+/// Runs a statement prepared under `name` with these parameters.
+Result run(PGconn* conn, const char* name, std::initializer_list<Param> values) {
     std::vector<const char*> params;
-    for (const auto& v : values) params.push_back(v.c_str());
+    std::vector<int> lengths, formats;
+    for (const auto& v : values) {
+        params.push_back(v.value.c_str());
+        lengths.push_back(static_cast<int>(v.value.size()));
+        formats.push_back(v.binary ? 1 : 0);
+    }
     return Result(conn, PQexecPrepared(conn, name, static_cast<int>(params.size()), params.data(),
-                                       nullptr, nullptr, 0));
+                                       lengths.data(), formats.data(), 0));
+}
+
+// Tables made when the device columns were TEXT get BYTEA columns; the text they hold becomes
+// the bytes it was sent as. Rewrites the table once, at the first start after the change.
+void migrateDeviceColumns(PGconn* conn) {
+    std::string names;
+    for (const char* c : sql::deviceColumns)
+        names += std::string(names.empty() ? "'" : ", '") + c + "'";
+    Result text = exec(conn, ("SELECT column_name FROM information_schema.columns WHERE "
+                              "table_schema = current_schema() AND table_name = 'players' AND "
+                              "data_type = 'text' AND column_name IN (" +
+                              names + ")")
+                                 .c_str());
+    if (text.rows() == 0) return;
+    std::string alter = "ALTER TABLE players";
+    for (int i = 0; i < text.rows(); ++i) {
+        std::string c = text.text(i, 0);
+        alter += std::string(i ? "," : "") + " ALTER COLUMN " + c + " DROP DEFAULT, ALTER COLUMN " +
+                 c + " TYPE BYTEA USING convert_to(" + c +
+                 ", pg_client_encoding()), ALTER COLUMN " + c + " SET DEFAULT ''::bytea";
+    }
+    exec(conn, alter.c_str());
 }
 
 Account readAccount(const Result& r, int row) {
@@ -168,7 +208,10 @@ public:
         try {
             // Two services starting at once on a new database must not both create the table.
             exec(first, "SELECT pg_advisory_lock(4242424242)");
-            exec(first, sql::playersTable("BIGSERIAL PRIMARY KEY", "BIGINT").c_str());
+            exec(first,
+                 sql::playersTable("BIGSERIAL PRIMARY KEY", "BIGINT", "BYTEA DEFAULT ''::bytea")
+                     .c_str());
+            migrateDeviceColumns(first);
             exec(first, "SELECT pg_advisory_unlock(4242424242)");
             prepareStatements(first);
         } catch (...) {
@@ -420,8 +463,9 @@ void PostgresTransaction::saveScore(const Account& a, const DeviceInfo& d) {
     run(conn_, "save_score",
         {std::to_string(a.id), std::to_string(a.best), std::to_string(a.level),
          std::to_string(a.goals), std::to_string(a.levelsCompleted), std::to_string(a.uploads),
-         std::to_string(a.version), d.deviceId, d.headSkin, d.legSkin, d.appVersion, d.architecture,
-         d.model, d.platform});
+         std::to_string(a.version), Param::bytes(d.deviceId), Param::bytes(d.headSkin),
+         Param::bytes(d.legSkin), Param::bytes(d.appVersion), Param::bytes(d.architecture),
+         Param::bytes(d.model), Param::bytes(d.platform)});
 }
 
 void PostgresTransaction::saveName(const Account& a) {

@@ -12,6 +12,11 @@ namespace scores {
 
 namespace {
 
+/// A value bound as a BLOB: kept byte for byte, where TEXT would promise UTF-8.
+struct Bytes {
+    std::string_view bytes;
+};
+
 class Statement {
 public:
     Statement(sqlite3* db, const std::string& sql) : db_(db) {
@@ -59,6 +64,11 @@ private:
         check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     }
     void bindOne(int i, const std::string& v) { bindOne(i, std::string_view(v)); }
+    void bindOne(int i, Bytes v) {
+        // A null pointer would bind NULL rather than the empty BLOB.
+        check(sqlite3_bind_blob(stmt_, i, v.bytes.empty() ? "" : v.bytes.data(),
+                                static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT));
+    }
     void check(int rc) {
         if (rc != SQLITE_OK) throw StorageError(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
     }
@@ -113,7 +123,9 @@ public:
             exec("PRAGMA locking_mode=EXCLUSIVE");
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=FULL");
-            exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER").c_str());
+            // Files made when the device columns were TEXT need no change: a column of TEXT
+            // affinity keeps a BLOB as it is.
+            exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER", "BLOB DEFAULT x''").c_str());
             // Takes the exclusive lock now rather than at the first upload.
             exec("BEGIN EXCLUSIVE; COMMIT");
             prepare();
@@ -218,8 +230,9 @@ std::optional<Account> SqliteTransaction::createAccount(std::string_view name,
 
 void SqliteTransaction::saveScore(const Account& a, const DeviceInfo& d) {
     store_.statements_.saveScore
-        ->bind(a.id, a.best, a.level, a.goals, a.levelsCompleted, a.uploads, a.version, d.deviceId,
-               d.headSkin, d.legSkin, d.appVersion, d.architecture, d.model, d.platform)
+        ->bind(a.id, a.best, a.level, a.goals, a.levelsCompleted, a.uploads, a.version,
+               Bytes{d.deviceId}, Bytes{d.headSkin}, Bytes{d.legSkin}, Bytes{d.appVersion},
+               Bytes{d.architecture}, Bytes{d.model}, Bytes{d.platform})
         .run();
 }
 
