@@ -106,7 +106,7 @@ if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   stop_pg() { (cd /tmp && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -m fast stop >/dev/null 2>&1) || true; }
   url="postgresql://kelvarro@127.0.0.1:$pgport/postgres"
   ./build/kelvarro-scores-seed --db "$url" --players "$players" --out "$work"
-  psql -q "$url" -c "\copy players (name, password_salt, password_hash, best, level, uploads, version) FROM '$work/players.tsv'"
+  psql -q "$url" -c "\copy players (name, password_salt, password_hash, best, level, goals, levels_completed, uploads, version) FROM '$work/players.tsv'"
   psql -q "$url" -c "ANALYZE players"
   ports=()
   for _ in 1 2; do

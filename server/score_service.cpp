@@ -3,6 +3,8 @@
 #include "platform/crypto.h"
 
 #include <algorithm>
+#include <box2d/b2_common.h>
+#include <limits>
 #include <optional>
 
 namespace scores {
@@ -23,7 +25,39 @@ bool isValidPassword(std::string_view p) {
     return !p.empty() && p.size() <= maxPasswordLength;
 }
 
+// The bound follows the physics the game runs: Box2D moves a body at most b2_maxTranslation
+// metres in one step, the match steps 60 times a second at 90 canvas units a metre.
+constexpr double unitsPerMetre = 90;
+constexpr double stepsPerSecond = 60;
+static_assert(maxBallSpeed ==
+                  static_cast<std::int64_t>(b2_maxTranslation * stepsPerSecond * unitsPerMetre),
+              "the fastest ball follows Box2D's largest step");
+static_assert(maxGoalBase == 10 * static_cast<std::int64_t>(1.1 * maxBallSpeed / 100 + 0.5),
+              "a goal's base at the fastest ball, with a tenth to spare");
+
 }  // namespace
+
+std::int64_t maxMatchScore(std::int64_t goals) {
+    if (goals <= 0) return 0;
+    // The multiplier is 1 at the first goal of a run and grows by one a goal up to the cap;
+    // a miss only starts the ramp again, so the best match is one unbroken run.
+    const std::int64_t ramp = maxMultiplier * (maxMultiplier + 1) / 2;
+    const std::int64_t perGoalAtCap = maxGoalBase * maxMultiplier;
+    if (goals <= maxMultiplier) return maxGoalBase * goals * (goals + 1) / 2;
+    const std::int64_t beyond = goals - maxMultiplier;
+    const std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    if (beyond > (limit - maxGoalBase * ramp) / perGoalAtCap) return limit;
+    return maxGoalBase * ramp + beyond * perGoalAtCap;
+}
+
+bool isPlausibleMatch(std::int64_t score, std::int64_t level, std::int64_t goals,
+                      std::int64_t levelsCompleted) {
+    // A match starts at a level from 1 to the last scripted one and moves one on per completed
+    // level, and each completed level took at least one goal.
+    const std::int64_t start = level - levelsCompleted;
+    return score <= maxMatchScore(goals) && start >= 1 && start <= scriptedLevels &&
+           goals >= levelsCompleted;
+}
 
 ScoreService::ScoreService(Storage& storage, RankIndex& index, ServiceConfig config)
     : storage_(storage), index_(index), config_(std::move(config)) {}
@@ -74,6 +108,9 @@ Answer ScoreService::addScore(const Query& q) {
         return fail(403, errors::badSignature, player);
     }
     if (!isValidPassword(*password)) return fail(403, errors::wrongPassword, player);
+    if (!isPlausibleMatch(*score, *level, *goals, *completed)) {
+        return fail(422, errors::implausible, player);
+    }
 
     DeviceInfo device{.deviceId = std::string(q.get("deviceid").value_or("")),
                       .headSkin = std::string(q.get("headskin").value_or("")),

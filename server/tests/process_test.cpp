@@ -8,13 +8,16 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <random>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -188,6 +191,91 @@ TEST_F(ScoresProcess, HelpListsEveryFlag) {
     EXPECT_NE(out.find("(default 8642)"), std::string::npos) << out;
     EXPECT_THROW(ServiceProcess({"--port", "http"}), std::runtime_error);
 }
+
+#ifdef KELVARRO_SIM_BINARY
+std::string runCommand(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+long long queryNumber(const std::string& url, const std::string& key) {
+    auto at = url.find("&" + key + "=");
+    return at == std::string::npos ? -1 : std::stoll(url.substr(at + key.size() + 2));
+}
+
+// Matches played in the game's driver, uploaded by its game-over overlay: the level prover's
+// wins replayed from their level, and matches of steady kicking. None may be refused.
+TEST_F(ScoresProcess, EveryMatchPlayedInTheGameIsRanked) {
+    auto service = start();
+    struct Played {
+        std::string name, script;
+        bool proverWin = false;
+    };
+    const std::string begin =
+        "goto level1 mode=arcade santa=false fadeDuration=0 lang=en startLevel=";
+    std::vector<Played> matches;
+    std::istringstream proved(runCommand(std::string(KELVARRO_SIM_BINARY) +
+                                         " --prove-levels 1-6 --threads 2 2>/dev/null"));
+    for (std::string line; std::getline(proved, line);) {
+        int level = 0, touch = 0, hold = 0;
+        if (std::sscanf(line.c_str(), "level %d: won, touch %d ms, hold %d ms", &level, &touch,
+                        &hold) != 3) {
+            continue;
+        }
+        std::string script = begin + std::to_string(level) + "\nwait " +
+                             std::to_string(1000 + touch) + "\ndown 480 300\n";
+        if (hold > 0) script += "wait " + std::to_string(hold) + "\n";
+        matches.push_back({"Prover" + std::to_string(level), script + "up 480 300\n", true});
+    }
+    ASSERT_GE(matches.size(), 3u);
+    // Kicks at changing moments and strengths until the lives are gone: some levels never end
+    // untouched (a ball waiting on a pin).
+    std::string kicks;
+    for (int kick = 0; kick < 200; ++kick) {
+        kicks += "wait " + std::to_string(300 + 37 * (kick % 11)) + "\ndown 480 300\nwait " +
+                 std::to_string(50 * (kick % 10) + 17) + "\nup 480 300\n";
+    }
+    for (int start : {1, 12, 60}) {
+        matches.push_back({"Kicker" + std::to_string(start), begin + std::to_string(start) + "\n"});
+    }
+    long long bestRun = 0;
+    for (const auto& m : matches) {
+        std::filesystem::path docs = dir_ / m.name;
+        std::filesystem::create_directories(docs);
+        std::ofstream(docs / "options.kelvarro")
+            << "username=" << m.name << ",password=" << password
+            << ",lastSavedWorldRank=-1,uploads=0,coins=0,maxLevel=1,language=en,fxOn=true,"
+               "playerSkin=brazil,";
+        std::ofstream(docs / "script") << m.script << kicks << "wait 60000\ndump\nquit\n";
+        std::string out = runCommand(std::string(KELVARRO_SIM_BINARY) + " --docs '" +
+                                     docs.string() + "' --service " + service->base() + " <'" +
+                                     (docs / "script").string() + "' 2>&1");
+        auto at = out.find("addscore.php?");
+        ASSERT_NE(at, std::string::npos) << m.name << ": no upload\n" << out.substr(0, 2000);
+        std::string upload = out.substr(at, out.find('"', at) - at);
+        long long score = queryNumber(upload, "score"), goals = queryNumber(upload, "goalsshot");
+        if (m.proverWin) {
+            EXPECT_GE(queryNumber(upload, "levelscompleted"), 1) << upload;
+        }
+        bestRun = std::max(bestRun, goals);
+        // The game's rank face, or its "try harder" face for a match without points: never
+        // the retry face an error answer gives.
+        std::string face = score > 0 ? "ranked" : "notRanked";
+        EXPECT_NE(out.find("\"rankButton\": \"" + face + "\""), std::string::npos)
+            << m.name << ": " << upload;
+        std::string rank = httpGet(service->port(), grabRankTarget(m.name)).body;
+        EXPECT_TRUE(!rank.empty() && rank.find_first_not_of("0123456789") == std::string::npos &&
+                    (score == 0) == (rank == "0"))
+            << m.name << " answered " << rank << " for " << upload;
+    }
+    EXPECT_GE(bestRun, 2);  // somewhere a goal came at a multiplier above 1
+}
+#endif
 
 TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
     std::string why;

@@ -1,5 +1,6 @@
 // The protocol's rules against each storage backend: SQLite always, PostgreSQL when its server
 // programs are installed.
+#include "match/scoring.h"
 #include "pg_cluster.h"
 #include "protocol.h"
 #include "score_service.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <limits>
 #include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -60,7 +62,8 @@ protected:
             .body;
     }
     std::string upload(const std::string& name, std::int64_t score) {
-        return ask(uploadTarget({.name = name, .score = score, .level = score / 100}));
+        return ask(uploadTarget(
+            {.name = name, .score = score, .level = std::max<std::int64_t>(1, score / 100)}));
     }
 
     bool postgres() const { return GetParam() == "Postgres"; }
@@ -257,6 +260,58 @@ TEST_P(ServiceTest, AStartRebuildsTheRanksFromStorage) {
     EXPECT_EQ(ask(grabRankTarget("Second")), errors::unknownPlayer);
     EXPECT_EQ(upload("Zweite", 1000), "1");
     EXPECT_EQ(ask(grabRankTarget("First")), "2");
+}
+
+TEST_P(ServiceTest, RefusesScoresNoMatchCanReach) {
+    EXPECT_EQ(upload("Honest", 800), "1");
+    struct Case {
+        const char* what;
+        Upload upload;
+        bool ranked;
+    };
+    const std::int64_t oneRun = maxMatchScore(12);  // 1190 × (55 + 2 × 10)
+    const Case cases[] = {
+        {"15 digits after one goal", {.score = 999'999'999'999'999, .goals = 1}, false},
+        {"the best one goal can make", {.score = maxGoalBase, .goals = 1}, true},
+        {"a point above it", {.score = maxGoalBase + 1, .goals = 1}, false},
+        {"twelve goals in one run", {.score = oneRun, .level = 3, .goals = 12}, true},
+        {"a point above the run", {.score = oneRun + 1, .level = 3, .goals = 12}, false},
+        {"points without a goal", {.score = 10, .goals = 0}, false},
+        {"nothing at all", {.score = 0, .goals = 0}, true},
+        {"more goals than any score needs", {.score = 10, .goals = 900'000'000'000'000}, true},
+        {"started at the last level", {.score = 50, .level = 66, .levelsCompleted = 0}, true},
+        {"started past the last level", {.score = 50, .level = 67, .levelsCompleted = 0}, false},
+        {"more levels done than reached", {.score = 50, .level = 3, .levelsCompleted = 3}, false},
+        {"levels done without goals", {.score = 50, .level = 5, .goals = 3}, false},
+    };
+    int n = 0;
+    for (auto c : cases) {
+        c.upload.name = "Try" + std::to_string(++n);
+        std::string body = ask(uploadTarget(c.upload));
+        if (c.ranked) {
+            EXPECT_EQ(body.find_first_not_of("0123456789"), std::string::npos)
+                << c.what << ": " << body;
+        } else {
+            EXPECT_EQ(body, errors::implausible) << c.what;
+            EXPECT_EQ(ask(grabRankTarget(c.upload.name)), errors::unknownPlayer) << c.what;
+        }
+    }
+    // Below the one-goal best and the twelve-goal run; nothing refused got in between.
+    EXPECT_EQ(ask(grabRankTarget("Honest")), "3");
+}
+
+// The bound stands above what the game's own scoring gives a run of goals at the fastest ball
+// the physics lets through, so no real match is refused.
+TEST(PlausibleScore, AnUnbrokenRunAtTheFastestBallStaysWithinTheBound) {
+    std::int64_t score = 0;
+    for (int goal = 1; goal <= 200; ++goal) {
+        score += match::goalPoints(static_cast<double>(maxBallSpeed),
+                                   static_cast<int>(std::min<std::int64_t>(goal, maxMultiplier)));
+        ASSERT_LE(score, maxMatchScore(goal)) << goal << " goals";
+        ASSERT_TRUE(isPlausibleMatch(score, goal + 1, goal, goal)) << goal << " goals";
+    }
+    EXPECT_EQ(maxMatchScore(std::numeric_limits<std::int64_t>::max()),
+              std::numeric_limits<std::int64_t>::max());
 }
 
 // An upload whose seven device fields all carry `value`, escaped as any client may send it.
