@@ -1,8 +1,19 @@
 // PostgreSQL: any number of service processes on one database. Each keeps its own index fresh:
-// every write sends its new row state with pg_notify inside the transaction, so it reaches every
-// listening process in commit order; before a rank is answered, one round trip on the listening
-// connection makes sure every notification committed before the request is in the index. Many
-// requests waiting at once share one round trip.
+// every write, once committed, sends its new row states by pg_notify to every listening
+// process; before a rank is answered, one round trip on the listening connection makes sure
+// every notice committed before the request is in the index. Many requests waiting at once
+// share one round trip.
+//
+// The notices are not sent inside the writes' transactions: PostgreSQL lets only one
+// notifying transaction of a database commit at a time (to keep the queue in commit order),
+// which would line every upload up behind one sync to disk. The writes commit concurrently;
+// one sender thread a process gathers the notices waiting and sends them in one transaction
+// of its own, committed without waiting for the disk (the rows are already durable; a lost
+// notice is a lost connection, after which every listener reads the table again). A write is
+// answered once its notice is committed, so a rank asked anywhere after the answer sees it.
+// Versions keep a notice that arrives after a newer one from undoing it. A process killed
+// between a commit and its notice leaves that row unannounced (the upload was not answered);
+// the others see it at the player's next write or their next reading of the table.
 #include "storage.h"
 #include "storage_sql.h"
 
@@ -27,6 +38,8 @@ namespace {
 constexpr const char* channel = "kelvarro_scores";
 constexpr std::size_t maxConnections = 16;
 constexpr auto syncTimeout = std::chrono::seconds(3);
+constexpr auto noticeTimeout = std::chrono::seconds(3);
+constexpr std::size_t maxNoticePayload = 7000;  // the server takes up to 8000 bytes
 
 std::int64_t toInt(const char* text) {
     std::int64_t n = 0;
@@ -178,7 +191,6 @@ void prepareStatements(PGconn* conn) {
     prepare("create", sql::createAccount);
     prepare("save_score", sql::saveScore);
     prepare("save_name", sql::saveName);
-    prepare("notify", std::string("SELECT pg_notify('") + channel + "', ?1)");
     prepare("load_all", sql::loadAll);
 }
 
@@ -186,19 +198,15 @@ class PostgresStorage;
 
 class PostgresTransaction final : public StoreTransaction {
 public:
-    PostgresTransaction(PostgresStorage& store, PGconn* conn);
-    ~PostgresTransaction() override;
+    explicit PostgresTransaction(PGconn* conn) : conn_(conn) {}
     std::optional<Account> findAccount(std::string_view name) override;
     std::optional<Account> createAccount(std::string_view name,
                                          const StoredPassword& password) override;
     void saveScore(const Account& a, const DeviceInfo& d) override;
     void saveName(const Account& a) override;
-    void commit(const std::vector<PlayerState>& changes) override;
 
 private:
-    PostgresStorage& store_;
     PGconn* conn_;
-    bool done_ = false;
 };
 
 class PostgresStorage final : public Storage {
@@ -225,19 +233,43 @@ public:
         // Listening starts before the caller loads the table, so no change falls in between.
         exec(listener_, listenStatement().c_str());
         thread_ = std::thread([this] { listen(); });
+        sender_ = std::thread([this] { sendNotices(); });
     }
 
     ~PostgresStorage() override { close(); }
 
-    std::unique_ptr<StoreTransaction> begin() override {
-        PGconn* conn = acquire();
-        try {
-            exec(conn, "BEGIN");
-        } catch (...) {
-            release(conn);
-            throw;
+    void write(const StoreWork& work) override {
+        {
+            std::lock_guard lock(noticeMutex_);
+            if (closing_) throw StorageError("storage closed");
+            ++writing_;
         }
-        return std::make_unique<PostgresTransaction>(*this, conn);
+        struct Done {
+            PostgresStorage& s;
+            ~Done() {
+                std::lock_guard lock(s.noticeMutex_);
+                if (--s.writing_ == 0) s.noticeDoneCv_.notify_all();
+            }
+        } done{*this};
+        std::vector<PlayerState> changes;
+        {
+            PGconn* conn = acquire();
+            struct Give {
+                PostgresStorage& s;
+                PGconn* c;
+                ~Give() { s.release(c); }
+            } give{*this, conn};
+            exec(conn, "BEGIN");
+            try {
+                PostgresTransaction tx(conn);
+                changes = work(tx);
+                exec(conn, "COMMIT");
+            } catch (...) {
+                PQclear(PQexec(conn, "ROLLBACK"));
+                throw;
+            }
+        }
+        if (!changes.empty()) announce(changes);
     }
 
     void loadAll(const std::function<void(const PlayerState&)>& take) override {
@@ -283,6 +315,16 @@ public:
 
     void close() override {
         if (closed_.exchange(true)) return;
+        {
+            // The writes under way finish first, their notices sent.
+            std::unique_lock lock(noticeMutex_);
+            closing_ = true;
+            noticeDoneCv_.wait(lock, [&] { return writing_ == 0; });
+            senderStopping_ = true;
+        }
+        noticeCv_.notify_all();
+        if (sender_.joinable()) sender_.join();  // sends what is queued first
+        PQfinish(senderConn_);
         std::uint64_t one = 1;
         stopping_ = true;
         (void)::write(wake_, &one, sizeof one);
@@ -295,8 +337,6 @@ public:
     }
 
 private:
-    friend class PostgresTransaction;
-
     // Named, so an operator can tell the listening connection in pg_stat_activity.
     static std::string listenStatement() {
         return std::string("SET application_name = 'kelvarro-scores listener'; LISTEN ") + channel;
@@ -337,9 +377,92 @@ private:
         poolCv_.notify_one();
     }
 
+    struct Notice {
+        std::vector<std::string> lines;
+        bool done = false;
+        bool sent = false;
+    };
+
+    // Queues the changes for the sender and waits until their notice is committed.
+    void announce(const std::vector<PlayerState>& changes) {
+        Notice notice;
+        for (const auto& c : changes) notice.lines.push_back(encodeChange(c));
+        std::unique_lock lock(noticeMutex_);
+        if (senderStopping_) throw StorageError("storage closed");
+        notices_.push_back(&notice);
+        noticeCv_.notify_all();
+        noticeDoneCv_.wait(lock, [&] { return notice.done; });
+        if (!notice.sent) throw StorageError("postgresql: the change notice could not be sent");
+    }
+
+    void sendNotices() {
+        std::unique_lock lock(noticeMutex_);
+        for (;;) {
+            noticeCv_.wait(lock, [&] { return senderStopping_ || !notices_.empty(); });
+            if (notices_.empty()) return;
+            std::vector<Notice*> batch;
+            batch.swap(notices_);
+            lock.unlock();
+            bool sent = sendBatch(batch);
+            lock.lock();
+            for (Notice* n : batch) n->done = true, n->sent = sent;
+            noticeDoneCv_.notify_all();
+        }
+    }
+
+    // One transaction for the whole batch, as few notices as the payload limit allows. A lost
+    // connection is opened again and the batch sent again (a repeated notice does no harm),
+    // for as long as the writers wait.
+    bool sendBatch(const std::vector<Notice*>& batch) {
+        std::vector<std::string> payloads(1);
+        for (const Notice* n : batch) {
+            for (const auto& line : n->lines) {
+                if (payloads.back().size() + line.size() + 1 > maxNoticePayload)
+                    payloads.emplace_back();
+                if (!payloads.back().empty()) payloads.back() += '\n';
+                payloads.back() += line;
+            }
+        }
+        auto deadline = std::chrono::steady_clock::now() + noticeTimeout;
+        for (;;) {
+            try {
+                if (!senderConn_ || PQstatus(senderConn_) != CONNECTION_OK) {
+                    PQfinish(senderConn_);
+                    senderConn_ = nullptr;
+                    senderConn_ = connect(url_);
+                    // Nothing of the sender's needs the disk: the rows it announces are there.
+                    exec(senderConn_, "SET application_name = 'kelvarro-scores notices'; "
+                                      "SET synchronous_commit = off");
+                    Result(
+                        senderConn_,
+                        PQprepare(senderConn_, "notify",
+                                  (std::string("SELECT pg_notify('") + channel + "', $1)").c_str(),
+                                  0, nullptr));
+                }
+                if (payloads.size() > 1) exec(senderConn_, "BEGIN");
+                for (const auto& p : payloads) run(senderConn_, "notify", {p});
+                if (payloads.size() > 1) exec(senderConn_, "COMMIT");
+                return true;
+            } catch (const StorageError&) {
+                if (senderConn_ && PQstatus(senderConn_) == CONNECTION_OK) {
+                    PQclear(PQexec(senderConn_, "ROLLBACK"));
+                }
+                if (std::chrono::steady_clock::now() > deadline || stopping_) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                PQfinish(senderConn_);
+                senderConn_ = nullptr;
+            }
+        }
+    }
+
     void drainNotifications() {
         while (PGnotify* n = PQnotifies(listener_)) {
-            if (auto change = decodeChange(n->extra)) index_.apply(*change);
+            std::string_view lines(n->extra);
+            while (!lines.empty()) {
+                auto end = std::min(lines.find('\n'), lines.size());
+                if (auto change = decodeChange(lines.substr(0, end))) index_.apply(*change);
+                lines.remove_prefix(std::min(end + 1, lines.size()));
+            }
             PQfreemem(n);
         }
     }
@@ -430,6 +553,15 @@ private:
     PGconn* listener_ = nullptr;
     int wake_ = -1;
     std::thread thread_;
+
+    std::mutex noticeMutex_;
+    std::condition_variable noticeCv_, noticeDoneCv_;
+    std::vector<Notice*> notices_;
+    bool closing_ = false;         // no new writes
+    bool senderStopping_ = false;  // and none under way
+    int writing_ = 0;
+    std::thread sender_;
+    PGconn* senderConn_ = nullptr;  // the sender thread's
     std::atomic<bool> stopping_{false};
     std::atomic<bool> closed_{false};
     std::mutex syncMutex_;
@@ -437,14 +569,6 @@ private:
     std::uint64_t syncAsked_ = 0;
     std::uint64_t syncDone_ = 0;
 };
-
-PostgresTransaction::PostgresTransaction(PostgresStorage& store, PGconn* conn)
-    : store_(store), conn_(conn) {}
-
-PostgresTransaction::~PostgresTransaction() {
-    if (!done_) PQclear(PQexec(conn_, "ROLLBACK"));
-    store_.release(conn_);
-}
 
 std::optional<Account> PostgresTransaction::findAccount(std::string_view name) {
     Result r = run(conn_, "find", {std::string(name)});
@@ -470,12 +594,6 @@ void PostgresTransaction::saveScore(const Account& a, const DeviceInfo& d) {
 
 void PostgresTransaction::saveName(const Account& a) {
     run(conn_, "save_name", {std::to_string(a.id), a.name, std::to_string(a.version)});
-}
-
-void PostgresTransaction::commit(const std::vector<PlayerState>& changes) {
-    for (const auto& c : changes) run(conn_, "notify", {encodeChange(c)});
-    exec(conn_, "COMMIT");
-    done_ = true;
 }
 
 }  // namespace

@@ -86,11 +86,6 @@ bool ScoreService::signatureMatches(std::string_view hash,
     return sameText(platform::md5Hex(signed_), hash);
 }
 
-void ScoreService::publish(StoreTransaction& tx, const Account& account) {
-    tx.commit({account.state()});
-    index_.apply(account.state());
-}
-
 Answer ScoreService::addScore(const Query& q) {
     auto name = q.get("name");
     auto password = q.get("password");
@@ -120,20 +115,24 @@ Answer ScoreService::addScore(const Query& q) {
                       .model = std::string(q.get("model").value_or("")),
                       .platform = std::string(q.get("platformname").value_or(""))};
 
-    std::int64_t id = 0;
-    {
-        auto tx = storage_.begin();
+    std::optional<Answer> refused;
+    std::optional<PlayerState> saved;
+    storage_.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
         // A name the service has never seen (a fresh service, or one that lost its data)
         // becomes an account, so the player is not shut out until he renames himself. Another
         // process may create it at the same moment: then its account is found the next time.
         std::optional<Account> account;
         for (int attempt = 0; attempt < 3 && !account; ++attempt) {
-            account = tx->findAccount(*name);
-            if (!account) account = tx->createAccount(*name, storePassword(*password));
+            account = tx.findAccount(*name);
+            if (!account) account = tx.createAccount(*name, storePassword(*password));
         }
-        if (!account) return fail(503, errors::storage, player);
+        if (!account) {
+            refused = fail(503, errors::storage, player);
+            return {};
+        }
         if (!checkPassword(account->password, *password)) {
-            return fail(403, errors::wrongPassword, player);
+            refused = fail(403, errors::wrongPassword, player);
+            return {};
         }
         if (*score > account->best) {
             account->best = *score;
@@ -143,12 +142,14 @@ Answer ScoreService::addScore(const Query& q) {
         }
         account->uploads += 1;
         account->version += 1;
-        tx->saveScore(*account, device);
-        publish(*tx, *account);
-        id = account->id;
-    }
+        tx.saveScore(*account, device);
+        saved = account->state();
+        return {*saved};
+    });
+    if (refused) return *refused;
+    index_.apply(*saved);
     storage_.sync();
-    return number(index_.rankOfId(id), player);
+    return number(index_.rankOfId(saved->id), player);
 }
 
 Answer ScoreService::changeUserName(const Query& q) {
@@ -171,32 +172,44 @@ Answer ScoreService::changeUserName(const Query& q) {
     std::string_view password = registering ? *newPassword : *oldPassword;
     if (!isValidPassword(password)) return fail(403, errors::wrongPassword, player);
 
+    const Answer ok{.status = 200, .body = "OK", .player = player};
+    std::optional<Answer> answer;
+    std::optional<PlayerState> saved;
     try {
-        auto tx = storage_.begin();
-        std::optional<Account> account;
-        if (!registering) account = tx->findAccount(*oldName);
-        if (!account) {
-            // A rename of a name this service never held registers the new name, so a player
-            // whose service lost its data can still name himself.
-            auto made = tx->createAccount(*newName, storePassword(password));
-            if (!made) return fail(409, errors::nameTaken, player);
-            publish(*tx, *made);
-            return Answer{.status = 200, .body = "OK", .player = player};
-        }
-        if (!checkPassword(account->password, password)) {
-            return fail(403, errors::wrongPassword, player);
-        }
-        if (account->name == *newName) return Answer{.status = 200, .body = "OK", .player = player};
-        // The database's unique name decides (NameTaken), without locking the other player's
-        // row: two players swapping names at once would otherwise wait on each other.
-        account->name = *newName;
-        account->version += 1;
-        tx->saveName(*account);
-        publish(*tx, *account);
+        storage_.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
+            std::optional<Account> account;
+            if (!registering) account = tx.findAccount(*oldName);
+            if (!account) {
+                // A rename of a name this service never held registers the new name, so a
+                // player whose service lost its data can still name himself.
+                auto made = tx.createAccount(*newName, storePassword(password));
+                if (!made) {
+                    answer = fail(409, errors::nameTaken, player);
+                    return {};
+                }
+                saved = made->state();
+                return {*saved};
+            }
+            if (!checkPassword(account->password, password)) {
+                answer = fail(403, errors::wrongPassword, player);
+                return {};
+            }
+            if (account->name == *newName) return {};
+            // The database's unique name decides (NameTaken), without locking the other
+            // player's row: two players swapping names at once would otherwise wait on each
+            // other.
+            account->name = *newName;
+            account->version += 1;
+            tx.saveName(*account);
+            saved = account->state();
+            return {*saved};
+        });
     } catch (const NameTaken&) {
         return fail(409, errors::nameTaken, player);
     }
-    return Answer{.status = 200, .body = "OK", .player = player};
+    if (answer) return *answer;
+    if (saved) index_.apply(*saved);
+    return ok;
 }
 
 Answer ScoreService::grabRank(const Query& q) {

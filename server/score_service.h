@@ -80,8 +80,6 @@ private:
     /// Whether `hash` is the MD5 of the parts written back to back and the salt.
     bool signatureMatches(std::string_view hash,
                           std::initializer_list<std::string_view> parts) const;
-    /// Writes, commits and feeds the index; the result the index then holds.
-    void publish(StoreTransaction& tx, const Account& account);
 
     Storage& storage_;
     RankIndex& index_;

@@ -34,20 +34,21 @@ std::int64_t goalsFor(std::int64_t score) {
 void seedPlayers(Storage& storage, std::int64_t count) {
     // One stored password for all: hashing a million of them would only slow the set-up.
     StoredPassword password = storePassword(settings::defaultPassword);
-    auto tx = storage.begin();
-    for (std::int64_t i = 1; i <= count; ++i) {
-        auto account = tx->createAccount(playerName(i), password);
-        if (!account) continue;  // already there from an earlier run
-        account->best = playerScore(i);
-        // A match that could have happened: from the first level, a goal or more a level.
-        account->level = 1 + account->best % 65;
-        account->levelsCompleted = account->level - 1;
-        account->goals = std::max(account->levelsCompleted, goalsFor(account->best));
-        account->uploads = 1;
-        account->version += 1;
-        tx->saveScore(*account, {});
-    }
-    tx->commit({});
+    storage.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
+        for (std::int64_t i = 1; i <= count; ++i) {
+            auto account = tx.createAccount(playerName(i), password);
+            if (!account) continue;  // already there from an earlier run
+            account->best = playerScore(i);
+            // A match that could have happened: from the first level, a goal or more a level.
+            account->level = 1 + account->best % 65;
+            account->levelsCompleted = account->level - 1;
+            account->goals = std::max(account->levelsCompleted, goalsFor(account->best));
+            account->uploads = 1;
+            account->version += 1;
+            tx.saveScore(*account, {});
+        }
+        return {};  // the processes read the table when they start
+    });
 }
 
 }  // namespace scores::bench

@@ -6,6 +6,7 @@
 #include "service_process.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <random>
+#include <sqlite3.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <thread>
@@ -123,6 +125,56 @@ TEST_F(ScoresProcess, AnAnsweredUploadSurvivesAKillRightAfter) {
     EXPECT_EQ(service->stop(SIGTERM), 0);
     EXPECT_TRUE(std::filesystem::exists(db_));
     EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+}
+
+// Uploads from many connections at once share commits; a kill in the middle of them loses
+// none that was answered.
+TEST_F(ScoresProcess, EveryAnsweredUploadSurvivesAKillUnderLoad) {
+    auto service = start({"--limit", "0"});
+    const int port = service->port();
+    std::atomic<bool> stop{false};
+    std::mutex ackedMutex;
+    std::map<std::string, long long> acked;  // the best answered score of each player
+    int answered = 0;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 12; ++t) {
+        clients.emplace_back([&, t] {
+            for (long long n = 1; !stop; ++n) {
+                std::string name = "Load" + std::to_string(t) + "x" + std::to_string(n % 4);
+                auto answer = httpGet(port, uploadTarget({.name = name, .score = 10 * n}));
+                if (answer.status == 200 && !answer.body.empty() &&
+                    answer.body.find_first_not_of("0123456789") == std::string::npos) {
+                    std::lock_guard lock(ackedMutex);
+                    acked[name] = std::max(acked[name], 10 * n);
+                    ++answered;
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(service->stop(SIGKILL), 128 + SIGKILL);
+    stop = true;
+    for (auto& c : clients) c.join();
+    ASSERT_GE(answered, 50);  // enough under way for commits to be shared
+
+    service = start();
+    for (const auto& [name, score] : acked) {
+        std::string rank = httpGet(service->port(), grabRankTarget(name)).body;
+        EXPECT_EQ(rank.find_first_not_of("0123456789"), std::string::npos) << name << ": " << rank;
+    }
+    ASSERT_EQ(service->stop(SIGTERM), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT best FROM players WHERE name = ?", -1, &st, nullptr);
+    for (const auto& [name, score] : acked) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << name;
+        EXPECT_GE(sqlite3_column_int64(st, 0), score) << name;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 TEST_F(ScoresProcess, AStopFinishesTheRequestUnderWay) {
