@@ -1,19 +1,17 @@
 // PostgreSQL: any number of service processes on one database. Each keeps its own index fresh:
-// every write, once committed, sends its new row states by pg_notify to every listening
-// process; before a rank is answered, one round trip on the listening connection makes sure
-// every notice committed before the request is in the index. Many requests waiting at once
-// share one round trip.
+// every write sends its new row states by pg_notify to every listening process; before a rank
+// is answered, one round trip on the listening connection makes sure every notice committed
+// before the request is in the index. Many requests waiting at once share one round trip.
 //
-// The notices are not sent inside the writes' transactions: PostgreSQL lets only one
-// notifying transaction of a database commit at a time (to keep the queue in commit order),
-// which would line every upload up behind one sync to disk. The writes commit concurrently;
-// one sender thread a process gathers the notices waiting and sends them in one transaction
-// of its own, committed without waiting for the disk (the rows are already durable; a lost
-// notice is a lost connection, after which every listener reads the table again). A write is
-// answered once its notice is committed, so a rank asked anywhere after the answer sees it.
-// Versions keep a notice that arrives after a newer one from undoing it. A process killed
-// between a commit and its notice leaves that row unannounced (the upload was not answered);
-// the others see it at the player's next write or their next reading of the table.
+// The notice is not sent inside the write's transaction: PostgreSQL lets only one notifying
+// transaction of a database commit at a time (to keep its queue in commit order), which would
+// line every upload up behind one sync to disk. A write's last statements, its commit and a
+// second transaction holding only the notice go to the server in one round trip (libpq's
+// pipeline mode); the server runs them in order, so the notice follows only a commit that
+// succeeded, even when this process dies after sending them. The notice's transaction commits
+// without waiting for the disk: the row it announces is already there, and a notice lost with
+// the server is a lost listening connection, after which every process reads the table again.
+// Versions keep a notice that arrives after a newer one from undoing it.
 #include "storage.h"
 #include "storage_sql.h"
 
@@ -30,6 +28,8 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace scores {
 
@@ -38,7 +38,6 @@ namespace {
 constexpr const char* channel = "kelvarro_scores";
 constexpr std::size_t maxConnections = 16;
 constexpr auto syncTimeout = std::chrono::seconds(3);
-constexpr auto noticeTimeout = std::chrono::seconds(3);
 constexpr std::size_t maxNoticePayload = 7000;  // the server takes up to 8000 bytes
 
 std::int64_t toInt(const char* text) {
@@ -65,6 +64,7 @@ public:
         throw StorageError("postgresql: " + why);
     }
     ~Result() { PQclear(r_); }
+    Result(Result&& other) noexcept : r_(std::exchange(other.r_, nullptr)) {}
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     int rows() const { return PQntuples(r_); }
@@ -92,17 +92,68 @@ struct Param {
     bool binary = false;
 };
 
-/// Runs a statement prepared under `name` with these parameters.
-Result run(PGconn* conn, const char* name, std::initializer_list<Param> values) {
-    std::vector<const char*> params;
-    std::vector<int> lengths, formats;
-    for (const auto& v : values) {
-        params.push_back(v.value.c_str());
-        lengths.push_back(static_cast<int>(v.value.size()));
-        formats.push_back(v.binary ? 1 : 0);
+/// One statement of a pipeline: a prepared statement's name, or plain SQL without parameters.
+struct Call {
+    std::string statement;
+    std::vector<Param> params;
+    bool prepared = true;
+};
+
+Call sqlCall(std::string text) {
+    return Call{.statement = std::move(text), .params = {}, .prepared = false};
+}
+
+/// Sends the calls in one round trip and returns their results in order; throws the first
+/// failure (the server skips the calls after it).
+std::vector<Result> pipeline(PGconn* conn, const std::vector<Call>& calls) {
+    auto lost = [&] { return StorageError(std::string("postgresql: ") + PQerrorMessage(conn)); };
+    if (PQenterPipelineMode(conn) != 1) throw lost();
+    bool sent = true;
+    for (const auto& c : calls) {
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        for (const auto& v : c.params) {
+            values.push_back(v.value.c_str());
+            lengths.push_back(static_cast<int>(v.value.size()));
+            formats.push_back(v.binary ? 1 : 0);
+        }
+        int n = static_cast<int>(values.size());
+        sent =
+            sent && (c.prepared ? PQsendQueryPrepared(conn, c.statement.c_str(), n, values.data(),
+                                                      lengths.data(), formats.data(), 0)
+                                : PQsendQueryParams(conn, c.statement.c_str(), 0, nullptr, nullptr,
+                                                    nullptr, nullptr, 0));
     }
-    return Result(conn, PQexecPrepared(conn, name, static_cast<int>(params.size()), params.data(),
-                                       lengths.data(), formats.data(), 0));
+    sent = sent && PQpipelineSync(conn) == 1;
+    std::vector<PGresult*> raw;
+    if (sent) {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            PGresult* r = PQgetResult(conn);
+            if (!r) break;  // the connection is gone
+            raw.push_back(r);
+            while (PGresult* more = PQgetResult(conn)) PQclear(more);  // up to this call's end
+        }
+        if (raw.size() == calls.size()) {
+            PGresult* sync = PQgetResult(conn);
+            sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+            PQclear(sync);
+        }
+    }
+    sent = sent && raw.size() == calls.size() && PQexitPipelineMode(conn) == 1;
+    std::vector<Result> out;
+    out.reserve(raw.size());
+    std::size_t taken = 0;
+    try {
+        if (!sent) throw lost();
+        for (; taken < raw.size(); ++taken) out.emplace_back(conn, raw[taken]);
+    } catch (...) {
+        for (std::size_t i = taken + 1; i < raw.size(); ++i) PQclear(raw[i]);
+        if (!sent) {
+            for (std::size_t i = 0; i <= taken && i < raw.size(); ++i) PQclear(raw[i]);
+        }
+        throw;
+    }
+    return out;
 }
 
 // Tables made when the device columns were TEXT get BYTEA columns; the text they hold becomes
@@ -192,10 +243,13 @@ void prepareStatements(PGconn* conn) {
     prepare("save_score", sql::saveScore);
     prepare("save_name", sql::saveName);
     prepare("load_all", sql::loadAll);
+    prepare("notify", std::string("SELECT pg_notify('") + channel + "', ?1)");
 }
 
 class PostgresStorage;
 
+// The statements of one write: the first goes out with the BEGIN, the saves wait to go out
+// with the COMMIT.
 class PostgresTransaction final : public StoreTransaction {
 public:
     explicit PostgresTransaction(PGconn* conn) : conn_(conn) {}
@@ -205,8 +259,16 @@ public:
     void saveScore(const Account& a, const DeviceInfo& d) override;
     void saveName(const Account& a) override;
 
+    /// Commits, with a notice of `changes` after the commit, in one round trip.
+    void commit(const std::vector<PlayerState>& changes);
+    bool begun() const { return begun_; }
+
 private:
+    Result query(Call call);
+
     PGconn* conn_;
+    bool begun_ = false;
+    std::vector<Call> saves_;
 };
 
 class PostgresStorage final : public Storage {
@@ -233,25 +295,26 @@ public:
         // Listening starts before the caller loads the table, so no change falls in between.
         exec(listener_, listenStatement().c_str());
         thread_ = std::thread([this] { listen(); });
-        sender_ = std::thread([this] { sendNotices(); });
     }
 
     ~PostgresStorage() override { close(); }
 
     void write(const StoreWork& work) override {
         {
-            std::lock_guard lock(noticeMutex_);
+            std::lock_guard lock(writeMutex_);
             if (closing_) throw StorageError("storage closed");
             ++writing_;
         }
         struct Done {
             PostgresStorage& s;
             ~Done() {
-                std::lock_guard lock(s.noticeMutex_);
-                if (--s.writing_ == 0) s.noticeDoneCv_.notify_all();
+                std::lock_guard lock(s.writeMutex_);
+                if (--s.writing_ == 0) s.writesDoneCv_.notify_all();
             }
         } done{*this};
-        std::vector<PlayerState> changes;
+        // Every write answered before this one began has its notice committed: a round trip
+        // of the listener asked for now, and awaited at the end, brings them all in.
+        std::uint64_t ticket = askSync();
         {
             PGconn* conn = acquire();
             struct Give {
@@ -259,17 +322,16 @@ public:
                 PGconn* c;
                 ~Give() { s.release(c); }
             } give{*this, conn};
-            exec(conn, "BEGIN");
+            PostgresTransaction tx(conn);
             try {
-                PostgresTransaction tx(conn);
-                changes = work(tx);
-                exec(conn, "COMMIT");
+                auto changes = work(tx);
+                if (tx.begun()) tx.commit(changes);
             } catch (...) {
-                PQclear(PQexec(conn, "ROLLBACK"));
+                if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
                 throw;
             }
         }
-        if (!changes.empty()) announce(changes);
+        awaitSync(ticket);
     }
 
     void loadAll(const std::function<void(const PlayerState&)>& take) override {
@@ -301,30 +363,16 @@ public:
         if (failed) throw *failed;
     }
 
-    void sync() override {
-        std::unique_lock lock(syncMutex_);
-        std::uint64_t ticket = ++syncAsked_;
-        std::uint64_t one = 1;
-        if (::write(wake_, &one, sizeof one) < 0 && errno != EAGAIN) {
-            throw StorageError("cannot wake the listener");
-        }
-        if (!syncDoneCv_.wait_for(lock, syncTimeout, [&] { return syncDone_ >= ticket; })) {
-            throw StorageError("postgresql: the listening connection does not answer");
-        }
-    }
+    void sync() override { awaitSync(askSync()); }
 
     void close() override {
         if (closed_.exchange(true)) return;
         {
             // The writes under way finish first, their notices sent.
-            std::unique_lock lock(noticeMutex_);
+            std::unique_lock lock(writeMutex_);
             closing_ = true;
-            noticeDoneCv_.wait(lock, [&] { return writing_ == 0; });
-            senderStopping_ = true;
+            writesDoneCv_.wait(lock, [&] { return writing_ == 0; });
         }
-        noticeCv_.notify_all();
-        if (sender_.joinable()) sender_.join();  // sends what is queued first
-        PQfinish(senderConn_);
         std::uint64_t one = 1;
         stopping_ = true;
         (void)::write(wake_, &one, sizeof one);
@@ -365,7 +413,8 @@ private:
     }
 
     void release(PGconn* conn) {
-        if (PQstatus(conn) != CONNECTION_OK) {
+        if (PQstatus(conn) != CONNECTION_OK || PQpipelineStatus(conn) != PQ_PIPELINE_OFF ||
+            PQtransactionStatus(conn) != PQTRANS_IDLE) {
             // A lost connection is dropped; the next acquire opens a fresh one.
             PQfinish(conn);
             std::lock_guard lock(poolMutex_);
@@ -377,81 +426,21 @@ private:
         poolCv_.notify_one();
     }
 
-    struct Notice {
-        std::vector<std::string> lines;
-        bool done = false;
-        bool sent = false;
-    };
-
-    // Queues the changes for the sender and waits until their notice is committed.
-    void announce(const std::vector<PlayerState>& changes) {
-        Notice notice;
-        for (const auto& c : changes) notice.lines.push_back(encodeChange(c));
-        std::unique_lock lock(noticeMutex_);
-        if (senderStopping_) throw StorageError("storage closed");
-        notices_.push_back(&notice);
-        noticeCv_.notify_all();
-        noticeDoneCv_.wait(lock, [&] { return notice.done; });
-        if (!notice.sent) throw StorageError("postgresql: the change notice could not be sent");
+    // A round trip of the listener asked for; awaitSync returns once it is back.
+    std::uint64_t askSync() {
+        std::lock_guard lock(syncMutex_);
+        std::uint64_t ticket = ++syncAsked_;
+        std::uint64_t one = 1;
+        if (::write(wake_, &one, sizeof one) < 0 && errno != EAGAIN) {
+            throw StorageError("cannot wake the listener");
+        }
+        return ticket;
     }
 
-    void sendNotices() {
-        std::unique_lock lock(noticeMutex_);
-        for (;;) {
-            noticeCv_.wait(lock, [&] { return senderStopping_ || !notices_.empty(); });
-            if (notices_.empty()) return;
-            std::vector<Notice*> batch;
-            batch.swap(notices_);
-            lock.unlock();
-            bool sent = sendBatch(batch);
-            lock.lock();
-            for (Notice* n : batch) n->done = true, n->sent = sent;
-            noticeDoneCv_.notify_all();
-        }
-    }
-
-    // One transaction for the whole batch, as few notices as the payload limit allows. A lost
-    // connection is opened again and the batch sent again (a repeated notice does no harm),
-    // for as long as the writers wait.
-    bool sendBatch(const std::vector<Notice*>& batch) {
-        std::vector<std::string> payloads(1);
-        for (const Notice* n : batch) {
-            for (const auto& line : n->lines) {
-                if (payloads.back().size() + line.size() + 1 > maxNoticePayload)
-                    payloads.emplace_back();
-                if (!payloads.back().empty()) payloads.back() += '\n';
-                payloads.back() += line;
-            }
-        }
-        auto deadline = std::chrono::steady_clock::now() + noticeTimeout;
-        for (;;) {
-            try {
-                if (!senderConn_ || PQstatus(senderConn_) != CONNECTION_OK) {
-                    PQfinish(senderConn_);
-                    senderConn_ = nullptr;
-                    senderConn_ = connect(url_);
-                    // Nothing of the sender's needs the disk: the rows it announces are there.
-                    exec(senderConn_, "SET application_name = 'kelvarro-scores notices'; "
-                                      "SET synchronous_commit = off");
-                    Result(
-                        senderConn_,
-                        PQprepare(senderConn_, "notify",
-                                  (std::string("SELECT pg_notify('") + channel + "', $1)").c_str(),
-                                  0, nullptr));
-                }
-                if (payloads.size() > 1) exec(senderConn_, "BEGIN");
-                for (const auto& p : payloads) run(senderConn_, "notify", {p});
-                if (payloads.size() > 1) exec(senderConn_, "COMMIT");
-                return true;
-            } catch (const StorageError&) {
-                if (senderConn_ && PQstatus(senderConn_) == CONNECTION_OK) {
-                    PQclear(PQexec(senderConn_, "ROLLBACK"));
-                }
-                if (std::chrono::steady_clock::now() > deadline || stopping_) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                PQfinish(senderConn_);
-                senderConn_ = nullptr;
-            }
+    void awaitSync(std::uint64_t ticket) {
+        std::unique_lock lock(syncMutex_);
+        if (!syncDoneCv_.wait_for(lock, syncTimeout, [&] { return syncDone_ >= ticket; })) {
+            throw StorageError("postgresql: the listening connection does not answer");
         }
     }
 
@@ -554,14 +543,10 @@ private:
     int wake_ = -1;
     std::thread thread_;
 
-    std::mutex noticeMutex_;
-    std::condition_variable noticeCv_, noticeDoneCv_;
-    std::vector<Notice*> notices_;
-    bool closing_ = false;         // no new writes
-    bool senderStopping_ = false;  // and none under way
+    std::mutex writeMutex_;
+    std::condition_variable writesDoneCv_;
+    bool closing_ = false;  // no new writes
     int writing_ = 0;
-    std::thread sender_;
-    PGconn* senderConn_ = nullptr;  // the sender thread's
     std::atomic<bool> stopping_{false};
     std::atomic<bool> closed_{false};
     std::mutex syncMutex_;
@@ -570,30 +555,62 @@ private:
     std::uint64_t syncDone_ = 0;
 };
 
+Result PostgresTransaction::query(Call call) {
+    if (begun_) return std::move(pipeline(conn_, {std::move(call)})[0]);
+    auto results = pipeline(conn_, {sqlCall("BEGIN"), std::move(call)});
+    begun_ = true;
+    return std::move(results[1]);
+}
+
 std::optional<Account> PostgresTransaction::findAccount(std::string_view name) {
-    Result r = run(conn_, "find", {std::string(name)});
+    Result r = query({.statement = "find", .params = {std::string(name)}});
     if (r.rows() == 0) return std::nullopt;
     return readAccount(r, 0);
 }
 
 std::optional<Account> PostgresTransaction::createAccount(std::string_view name,
                                                           const StoredPassword& password) {
-    Result r = run(conn_, "create", {std::string(name), password.salt, password.hash});
+    Result r =
+        query({.statement = "create", .params = {std::string(name), password.salt, password.hash}});
     if (r.rows() == 0) return std::nullopt;
     return readAccount(r, 0);
 }
 
 void PostgresTransaction::saveScore(const Account& a, const DeviceInfo& d) {
-    run(conn_, "save_score",
-        {std::to_string(a.id), std::to_string(a.best), std::to_string(a.level),
-         std::to_string(a.goals), std::to_string(a.levelsCompleted), std::to_string(a.uploads),
-         std::to_string(a.version), Param::bytes(d.deviceId), Param::bytes(d.headSkin),
-         Param::bytes(d.legSkin), Param::bytes(d.appVersion), Param::bytes(d.architecture),
-         Param::bytes(d.model), Param::bytes(d.platform)});
+    saves_.push_back(
+        {.statement = "save_score",
+         .params = {std::to_string(a.id), std::to_string(a.best), std::to_string(a.level),
+                    std::to_string(a.goals), std::to_string(a.levelsCompleted),
+                    std::to_string(a.uploads), std::to_string(a.version), Param::bytes(d.deviceId),
+                    Param::bytes(d.headSkin), Param::bytes(d.legSkin), Param::bytes(d.appVersion),
+                    Param::bytes(d.architecture), Param::bytes(d.model),
+                    Param::bytes(d.platform)}});
 }
 
 void PostgresTransaction::saveName(const Account& a) {
-    run(conn_, "save_name", {std::to_string(a.id), a.name, std::to_string(a.version)});
+    saves_.push_back({.statement = "save_name",
+                      .params = {std::to_string(a.id), a.name, std::to_string(a.version)}});
+}
+
+void PostgresTransaction::commit(const std::vector<PlayerState>& changes) {
+    std::vector<Call> calls = std::move(saves_);
+    calls.push_back(sqlCall("COMMIT"));
+    if (!changes.empty()) {
+        calls.push_back(sqlCall("BEGIN"));
+        calls.push_back(sqlCall("SET LOCAL synchronous_commit TO OFF"));
+        std::string payload;
+        for (const auto& c : changes) {
+            std::string line = encodeChange(c);
+            if (!payload.empty() && payload.size() + line.size() + 1 > maxNoticePayload) {
+                calls.push_back({.statement = "notify", .params = {payload}});
+                payload.clear();
+            }
+            payload += (payload.empty() ? "" : "\n") + line;
+        }
+        calls.push_back({.statement = "notify", .params = {payload}});
+        calls.push_back(sqlCall("COMMIT"));
+    }
+    pipeline(conn_, calls);
 }
 
 }  // namespace

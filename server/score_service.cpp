@@ -147,8 +147,7 @@ Answer ScoreService::addScore(const Query& q) {
         return {*saved};
     });
     if (refused) return *refused;
-    index_.apply(*saved);
-    storage_.sync();
+    index_.apply(*saved);  // the write has brought in every other process's earlier changes
     return number(index_.rankOfId(saved->id), player);
 }
 

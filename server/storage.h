@@ -75,11 +75,13 @@ using StoreWork = std::function<std::vector<PlayerState>(StoreTransaction&)>;
 class Storage {
 public:
     virtual ~Storage() = default;
-    /// Runs `work` in a transaction and returns once its commit is on disk and its changes
-    /// have been sent to the other processes. Writes that arrive together may share one commit
-    /// (and one sync to disk), each undone alone when its `work` throws; the exception reaches
-    /// the caller. Throws StorageError when the commit fails. The caller's own index is the
-    /// caller's to update.
+    /// Runs `work` in a transaction and returns once its commit is on disk, its changes have
+    /// been sent to the other processes and, as after sync(), every change committed anywhere
+    /// before it has reached the index. Writes that arrive together may share one commit (and
+    /// one sync to disk), each undone alone when its `work` throws; the exception reaches the
+    /// caller. A statement's failure (NameTaken) may surface only at the commit, as an
+    /// exception of write. Throws StorageError when the commit fails. The caller's own index
+    /// is the caller's to update.
     virtual void write(const StoreWork& work) = 0;
     /// Calls `take` for every account, in no particular order (to build the index at start).
     virtual void loadAll(const std::function<void(const PlayerState&)>& take) = 0;

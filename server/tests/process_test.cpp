@@ -127,14 +127,13 @@ TEST_F(ScoresProcess, AnAnsweredUploadSurvivesAKillRightAfter) {
     EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
 }
 
-// Uploads from many connections at once share commits; a kill in the middle of them loses
-// none that was answered.
-TEST_F(ScoresProcess, EveryAnsweredUploadSurvivesAKillUnderLoad) {
-    auto service = start({"--limit", "0"});
-    const int port = service->port();
+// Uploads from 12 connections at once to the service, until it is killed 400 ms in: the best
+// answered score of each player.
+std::map<std::string, long long> uploadUntilKilled(ServiceProcess& service) {
+    const int port = service.port();
     std::atomic<bool> stop{false};
     std::mutex ackedMutex;
-    std::map<std::string, long long> acked;  // the best answered score of each player
+    std::map<std::string, long long> acked;
     int answered = 0;
     std::vector<std::thread> clients;
     for (int t = 0; t < 12; ++t) {
@@ -152,10 +151,19 @@ TEST_F(ScoresProcess, EveryAnsweredUploadSurvivesAKillUnderLoad) {
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(service->stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_EQ(service.stop(SIGKILL), 128 + SIGKILL);
     stop = true;
     for (auto& c : clients) c.join();
-    ASSERT_GE(answered, 50);  // enough under way for commits to be shared
+    EXPECT_GE(answered, 50);  // enough under way for commits to be shared
+    return acked;
+}
+
+// Uploads from many connections at once share commits; a kill in the middle of them loses
+// none that was answered.
+TEST_F(ScoresProcess, EveryAnsweredUploadSurvivesAKillUnderLoad) {
+    auto service = start({"--limit", "0"});
+    auto acked = uploadUntilKilled(*service);
+    ASSERT_FALSE(acked.empty());
 
     service = start();
     for (const auto& [name, score] : acked) {
@@ -328,6 +336,36 @@ TEST_F(ScoresProcess, EveryMatchPlayedInTheGameIsRanked) {
     EXPECT_GE(bestRun, 2);  // somewhere a goal came at a multiplier above 1
 }
 #endif
+
+// One of two processes killed under load: what it answered is kept, and the other process
+// ranks every player as the table does, including writes committed as it died (their notices
+// go to the server with the commit).
+TEST(ScoresProcessPostgres, AProcessKilledUnderLoadLeavesNoAnsweredUploadOutAndNoStaleRank) {
+    std::string why;
+    PgCluster* cluster = PgCluster::shared(&why);
+    if (!cluster) GTEST_SKIP() << why;
+    std::string url = cluster->freshDatabase();
+    ServiceProcess killed({"--db", url, "--limit", "0"});
+    ServiceProcess other({"--db", url});
+    auto acked = uploadUntilKilled(killed);
+    ASSERT_FALSE(acked.empty());
+
+    PGconn* db = PQconnectdb(url.c_str());
+    PGresult* r = PQexec(db, "SELECT name, best FROM players");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(db);
+    std::map<std::string, long long> stored;
+    for (int i = 0; i < PQntuples(r); ++i)
+        stored[PQgetvalue(r, i, 0)] = std::stoll(PQgetvalue(r, i, 1));
+    PQclear(r);
+    PQfinish(db);
+    for (const auto& [name, score] : acked) EXPECT_GE(stored[name], score) << name;
+    for (const auto& [name, best] : stored) {
+        long long better = 0;
+        for (const auto& [n, b] : stored) better += b > best;
+        EXPECT_EQ(httpGet(other.port(), grabRankTarget(name)).body, std::to_string(better + 1))
+            << name;
+    }
+}
 
 TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
     std::string why;
