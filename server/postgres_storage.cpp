@@ -316,12 +316,8 @@ public:
         // of the listener asked for now, and awaited at the end, brings them all in.
         std::uint64_t ticket = askSync();
         {
-            PGconn* conn = acquire();
-            struct Give {
-                PostgresStorage& s;
-                PGconn* c;
-                ~Give() { s.release(c); }
-            } give{*this, conn};
+            Lease lease(*this);
+            PGconn* conn = lease.conn;
             PostgresTransaction tx(conn);
             try {
                 auto changes = work(tx);
@@ -335,12 +331,8 @@ public:
     }
 
     void loadAll(const std::function<void(const PlayerState&)>& take) override {
-        PGconn* conn = acquire();
-        struct Give {
-            PostgresStorage& s;
-            PGconn* c;
-            ~Give() { s.release(c); }
-        } give{*this, conn};
+        Lease lease(*this);
+        PGconn* conn = lease.conn;
         if (!PQsendQueryPrepared(conn, "load_all", 0, nullptr, nullptr, nullptr, 0)) {
             throw StorageError(std::string("postgresql: ") + PQerrorMessage(conn));
         }
@@ -389,6 +381,16 @@ private:
     static std::string listenStatement() {
         return std::string("SET application_name = 'kelvarro-scores listener'; LISTEN ") + channel;
     }
+
+    /// A pooled connection for one scope.
+    struct Lease {
+        explicit Lease(PostgresStorage& store) : s(store), conn(store.acquire()) {}
+        ~Lease() { s.release(conn); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        PostgresStorage& s;
+        PGconn* conn;
+    };
 
     PGconn* acquire() {
         std::unique_lock lock(poolMutex_);

@@ -12,7 +12,6 @@
 #include <limits>
 #include <memory>
 #include <sqlite3.h>
-#include <unistd.h>
 
 using namespace scores;
 using namespace scores::testing;
@@ -22,20 +21,9 @@ namespace {
 class ServiceTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == "Postgres") {
-            std::string why;
-            PgCluster* cluster = PgCluster::shared(&why);
-            if (!cluster) GTEST_SKIP() << why;
-            where_ = cluster->freshDatabase();
-        } else {
-            std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            std::replace(test.begin(), test.end(), '/', '-');  // "Name/Sqlite"
-            dir_ = std::filesystem::temp_directory_path() /
-                   ("kelvarro-scores-test-" + std::to_string(::getpid()) + "-" + test);
-            std::filesystem::remove_all(dir_);
-            std::filesystem::create_directories(dir_);
-            where_ = (dir_ / "scores.sqlite").string();
-        }
+        std::string why;
+        where_ = freshStore(GetParam(), dir_, &why);
+        if (where_.empty()) GTEST_SKIP() << why;
         open();
     }
     void TearDown() override {

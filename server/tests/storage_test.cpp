@@ -3,13 +3,11 @@
 #include "pg_cluster.h"
 #include "storage.h"
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 using namespace scores;
 using namespace scores::testing;
@@ -19,18 +17,9 @@ namespace {
 class StorageTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == "Postgres") {
-            std::string why;
-            PgCluster* cluster = PgCluster::shared(&why);
-            if (!cluster) GTEST_SKIP() << why;
-            where_ = cluster->freshDatabase();
-        } else {
-            dir_ = std::filesystem::temp_directory_path() /
-                   ("kelvarro-storage-test-" + std::to_string(::getpid()));
-            std::filesystem::remove_all(dir_);
-            std::filesystem::create_directories(dir_);
-            where_ = (dir_ / "scores.sqlite").string();
-        }
+        std::string why;
+        where_ = freshStore(GetParam(), dir_, &why);
+        if (where_.empty()) GTEST_SKIP() << why;
         storage_ = openStorage(where_, index_);
     }
     void TearDown() override {
