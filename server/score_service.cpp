@@ -115,6 +115,9 @@ Answer ScoreService::addScore(const Query& q) {
                       .model = std::string(q.get("model").value_or("")),
                       .platform = std::string(q.get("platformname").value_or(""))};
 
+    // Salted and hashed out here, on the request's own thread: the store may run the write
+    // on a thread of its own, and the random source keeps state for each thread that uses it.
+    const StoredPassword ifNew = storePassword(*password);
     std::optional<Answer> refused;
     std::optional<PlayerState> saved;
     storage_.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
@@ -124,7 +127,7 @@ Answer ScoreService::addScore(const Query& q) {
         std::optional<Account> account;
         for (int attempt = 0; attempt < 3 && !account; ++attempt) {
             account = tx.findAccount(*name);
-            if (!account) account = tx.createAccount(*name, storePassword(*password));
+            if (!account) account = tx.createAccount(*name, ifNew);
         }
         if (!account) {
             refused = fail(503, errors::storage, player);
@@ -172,6 +175,7 @@ Answer ScoreService::changeUserName(const Query& q) {
     if (!isValidPassword(password)) return fail(403, errors::wrongPassword, player);
 
     const Answer ok{.status = 200, .body = "OK", .player = player};
+    const StoredPassword ifNew = storePassword(password);  // out here, as for an upload
     std::optional<Answer> answer;
     std::optional<PlayerState> saved;
     try {
@@ -181,7 +185,7 @@ Answer ScoreService::changeUserName(const Query& q) {
             if (!account) {
                 // A rename of a name this service never held registers the new name, so a
                 // player whose service lost its data can still name himself.
-                auto made = tx.createAccount(*newName, storePassword(password));
+                auto made = tx.createAccount(*newName, ifNew);
                 if (!made) {
                     answer = fail(409, errors::nameTaken, player);
                     return {};
