@@ -137,7 +137,12 @@ Answer ScoreService::addScore(const Query& q) {
             refused = fail(403, errors::wrongPassword, player);
             return {};
         }
-        if (*score > account->best) {
+        const bool better = *score > account->best;
+        // The other processes need to hear of a player new to them or moved in the ranking;
+        // an upload below his best changes nothing they hold (a later notice's higher
+        // version still wins).
+        const bool news = better || account->uploads == 0;
+        if (better) {
             account->best = *score;
             account->level = *level;
             account->goals = *goals;
@@ -147,6 +152,7 @@ Answer ScoreService::addScore(const Query& q) {
         account->version += 1;
         tx.saveScore(*account, device);
         saved = account->state();
+        if (!news) return {};
         return {*saved};
     });
     if (refused) return *refused;

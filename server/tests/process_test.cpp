@@ -419,6 +419,15 @@ TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
     }
     EXPECT_EQ(httpGet(a.port(), pageTarget(21)).body, httpGet(b.port(), pageTarget(21)).body);
 
+    // A first upload without points is news to the other process; a match below the best is
+    // not, and the other process's rank stays right all the same.
+    ASSERT_EQ(httpGet(a.port(), uploadTarget({.name = "Zero", .score = 0})).body, "0");
+    EXPECT_EQ(httpGet(b.port(), grabRankTarget("Zero")).body, "0");
+    ASSERT_EQ(httpGet(b.port(), uploadTarget({.name = "Racer20", .score = 5})).body, "1");
+    EXPECT_EQ(httpGet(a.port(), grabRankTarget("Racer20")).body, "1");
+    std::string zero = httpGet(a.port(), uploadTarget({.name = "Zero", .score = 30})).body;
+    EXPECT_EQ(httpGet(b.port(), grabRankTarget("Zero")).body, zero);
+
     // A lost listening connection: the process listens again, reads the table anew, and its
     // ranks are right again once it has.
     PGconn* admin = PQconnectdb(url.c_str());
