@@ -1,7 +1,7 @@
 // PostgreSQL: any number of service processes on one database. Each keeps its own index fresh:
-// every write sends its new row states by pg_notify to every listening process; before a rank
-// is answered, one round trip on the listening connection makes sure every notice committed
-// before the request is in the index. Many requests waiting at once share one round trip.
+// every write sends the row states it reports changed by pg_notify to every listening process;
+// before a rank is answered, one round trip on the listening connection makes sure every notice
+// committed before the request is in the index. Many requests waiting at once share one round trip.
 //
 // The notice is not sent inside the write's transaction: PostgreSQL lets only one notifying
 // transaction of a database commit at a time (to keep its queue in commit order), which would
