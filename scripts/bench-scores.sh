@@ -166,6 +166,47 @@ for i in 0 1; do
 done
 # --- end of the HTTP front's part
 
+# --- durable uploads at 16 connections: group commit on SQLite against Redis's AOF -----------
+# Both servers stay up and take turns, twice; the better run of each is compared, so a moment of
+# other work on the machine does not decide the ratio.
+wrk_rps() { grep -o 'Requests/sec: *[0-9.]*' | grep -o '[0-9.]*$'; }
+ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
+best() { python3 -c "import sys; print(max(float(x) for x in sys.argv[1:]))" "$@"; }
+echo
+echo "== durable uploads, 16 connections: kelvarro-scores on SQLite (group commit) against Redis" \
+  "with appendfsync always, taking turns twice"
+port=$(free_port)
+./build/kelvarro-scores --db "$work/scores.sqlite" --port "$port" --limit 0 --quiet \
+  2>"$work/service-durable.log" &
+pids+=($!)
+wait_for python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/topscores.php')"
+mkdir -p "$work/aof"
+rport=$(free_port)
+redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly yes --appendfsync always \
+  --dir "$work/aof" >"$work/redis-aof.log" 2>&1 &
+pids+=($!)
+wait_for redis-cli -p "$rport" ping
+sqlite_runs=() redis_runs=()
+for turn in 1 2; do
+  wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:$port" \
+    -- "$work/addscore.txt" >"$work/wrk-durable.txt"
+  echo "-- kelvarro-scores, turn $turn"
+  grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-durable.txt"
+  sqlite_runs+=("$(wrk_rps <"$work/wrk-durable.txt")")
+  redis_runs+=("$(redis-benchmark -p "$rport" -c 16 --threads 4 -n 300000 -r "$players" --csv \
+    ZADD board __rand_int__ 'p:__rand_int__' | tail -1 | cut -d, -f2 | tr -d '"')")
+  echo "-- Redis ZADD, turn $turn: ${redis_runs[-1]}/s"
+done
+kill -TERM "${pids[0]}"
+wait "${pids[0]}" || true
+redis-cli -p "$rport" shutdown nosave >/dev/null 2>&1 || true
+wait "${pids[1]}" 2>/dev/null || true
+pids=()
+sqlite_rps=$(best "${sqlite_runs[@]}")
+redis_rps=$(best "${redis_runs[@]}")
+echo "kelvarro-scores SQLite uploads/s: $sqlite_rps   Redis ZADD (appendfsync always)/s: $redis_rps" \
+  "  ratio $(ratio "$sqlite_rps" "$redis_rps") (target at least 0.8)"
+
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   echo
@@ -184,7 +225,7 @@ if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   stop_pg() { (cd /tmp && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -m fast stop >/dev/null 2>&1) || true; }
   url="postgresql://kelvarro@127.0.0.1:$pgport/postgres"
   ./build/kelvarro-scores-seed --db "$url" --players "$players" --out "$work"
-  psql -q "$url" -c "\copy players (name, password_salt, password_hash, best, level, uploads, version) FROM '$work/players.tsv'"
+  psql -q "$url" -c "\copy players (name, password_salt, password_hash, best, level, goals, levels_completed, uploads, version) FROM '$work/players.tsv'"
   psql -q "$url" -c "ANALYZE players"
   ports=()
   for _ in 1 2; do
@@ -200,6 +241,33 @@ if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   echo "-- upload on the second process, 1 connection, 5s"
   wrk -t1 -c1 -d5s --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:${ports[1]}" \
     -- "$work/addscore.txt" | grep -E "Latency|50%|99%|Requests/sec"
+
+  # --- durable uploads at 16 connections: the service against pgbench on the same statements,
+  # without the change notices; taking turns twice, the better run of each compared ----------
+  echo "-- durable uploads, 16 connections: kelvarro-scores (each notice in its commit's round" \
+    "trip) against pgbench running the upload's statements without notices, taking turns twice"
+  cat >"$work/upload.pgbench" <<PGB
+\\set i random(1, $players)
+BEGIN;
+SELECT id, name, password_salt, password_hash, best, level, goals, levels_completed, uploads, version FROM players WHERE name = 'P' || lpad(:i::text, 7, '0') FOR UPDATE \\gset
+UPDATE players SET best = :best + 1, level = 10, goals = :goals, levels_completed = 9, uploads = :uploads + 1, version = :version + 1, device_id = 'bench'::bytea, head_skin = 'austria'::bytea, leg_skin = 'austria'::bytea, app_version = '2.4.3'::bytea, architecture = 'x86_64'::bytea, model = 'bench'::bytea, platform = 'Linux'::bytea WHERE id = :id;
+COMMIT;
+PGB
+  pg_runs=() pgbench_runs=()
+  for turn in 1 2; do
+    wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+      "http://127.0.0.1:${ports[1]}" -- "$work/addscore.txt" >"$work/wrk-pg-durable.txt"
+    echo "-- kelvarro-scores, turn $turn"
+    grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-pg-durable.txt"
+    pg_runs+=("$(wrk_rps <"$work/wrk-pg-durable.txt")")
+    pgbench_runs+=("$("$pg_bin/pgbench" -n -M prepared -c 16 -j 4 -T "$seconds" \
+      -f "$work/upload.pgbench" "$url" 2>/dev/null | grep -o 'tps = [0-9.]*' | grep -o '[0-9.]*$')")
+    echo "-- pgbench, turn $turn: ${pgbench_runs[-1]} tps"
+  done
+  pg_service_rps=$(best "${pg_runs[@]}")
+  pgbench_tps=$(best "${pgbench_runs[@]}")
+  echo "kelvarro-scores PostgreSQL uploads/s: $pg_service_rps   pgbench tps: $pgbench_tps" \
+    "  ratio $(ratio "$pg_service_rps" "$pgbench_tps") (target at least 0.9)"
   for p in "${pids[@]}"; do kill -TERM "$p"; wait "$p" || true; done
   pids=()
   stop_pg

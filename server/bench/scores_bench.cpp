@@ -103,10 +103,13 @@ void BM_DurableUpload(benchmark::State& state) {
     std::size_t n = 0;
     for (auto _ : state) {
         std::int64_t i = who[n % who.size()];
+        const long long score = bench::playerScore(i) + static_cast<long long>(n);
         online::UploadFields f{.username = bench::playerName(i),
                                .password = settings::defaultPassword,
-                               .score = bench::playerScore(i) + static_cast<long long>(n),
+                               .score = score,
                                .level = 10,
+                               .goalsShot = std::max<long long>(9, bench::goalsFor(score)),
+                               .levelsCompleted = 9,
                                .playerSkin = "austria"};
         auto query = online::scoreUpload(f).query;
         auto start = std::chrono::steady_clock::now();
