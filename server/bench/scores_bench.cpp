@@ -36,7 +36,7 @@ struct World {
         std::filesystem::create_directories(dir);
         storage = openStorage((dir / "scores.sqlite").string(), index);
         bench::seedPlayers(*storage, players);
-        storage->loadAll([&](const PlayerState& p) { index.apply(p); });
+        index.load([&](const auto& take) { storage->loadAll(take); });
         service = std::make_unique<ScoreService>(*storage, index,
                                                  ServiceConfig{.salt = settings::requestSalt});
     }
