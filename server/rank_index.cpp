@@ -1,9 +1,13 @@
 #include "rank_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <sys/mman.h>
+#include <utility>
 
 namespace scores {
 
@@ -13,7 +17,7 @@ constexpr std::uint32_t noSlot = std::numeric_limits<std::uint32_t>::max();
 
 // Players live in chunks that never move, so a slot number stays valid and growth never copies
 // (a doubling vector would hold up to twice the room it needs).
-constexpr unsigned chunkBits = 16;
+constexpr unsigned chunkBits = 17;  // 6 MiB: three whole large pages
 constexpr std::size_t chunkSize = std::size_t{1} << chunkBits;
 
 // Blocks of the order: filled to loadFill at start, split past maxBlock, merged when small.
@@ -27,6 +31,50 @@ constexpr unsigned minTableBits = 4;
 constexpr std::size_t inlineName = 14;
 constexpr std::uint8_t longName = 0xff;  // nameLength of a name kept in longNames
 
+// An array for the big tables and the players' chunks: on 2 MiB pages where the system offers
+// them, since a lookup touches a few random places in hundreds of megabytes and a page-table
+// walk at each would cost as much as the cache misses. Only for types copied as bytes.
+template <typename T> class BigArray {
+public:
+    BigArray() = default;
+    BigArray(std::size_t n, const T& fill) {
+        constexpr std::size_t page = std::size_t{2} << 20;
+        std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
+        if (bytes >= page) {
+            bytes = (bytes + page - 1) / page * page;
+            data_ = static_cast<T*>(std::aligned_alloc(page, bytes));
+            if (data_) ::madvise(data_, bytes, MADV_HUGEPAGE);
+        } else {
+            data_ = static_cast<T*>(std::malloc(bytes));
+        }
+        if (!data_) throw std::bad_alloc();
+        size_ = n;
+        std::fill_n(data_, n, fill);
+    }
+    BigArray(BigArray&& other) noexcept { swap(other); }
+    BigArray& operator=(BigArray&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+    BigArray(const BigArray&) = delete;
+    BigArray& operator=(const BigArray&) = delete;
+    ~BigArray() { std::free(data_); }
+
+    void swap(BigArray& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+    }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    std::size_t size() const { return size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 struct Player {
     std::int64_t id;
     std::int64_t best;
@@ -39,17 +87,75 @@ struct Player {
 };
 static_assert(sizeof(Player) == 48);
 
-// An entry of the order: the negated best score (ascending is best first) and the player. 12
-// bytes rather than 16: the tie-break id is read from the player when scores are equal.
-#pragma pack(push, 4)
-struct Entry {
-    std::int64_t neg;
-    std::uint32_t slot;
-};
-#pragma pack(pop)
-static_assert(sizeof(Entry) == 12);
+// A stretch of the order: negated best scores (ascending is best first) and the players', side
+// by side, 12 bytes an entry. The tie-break id is read from the player when scores are equal.
+// Eight samples in the block's first cache line narrow a search to an eighth of the block
+// before it touches the scores: at ten million players each line touched is a cache miss.
+constexpr std::size_t samples = 8;
 
-using Block = std::vector<Entry>;
+struct alignas(64) Block {
+    std::int64_t sample[samples];  // neg[k * stride], the largest value past the end
+    std::size_t stride = 1;
+    std::vector<std::int64_t> neg;
+    std::vector<std::uint32_t> slot;
+
+    void resample() {
+        stride = std::max<std::size_t>(1, (neg.size() + samples - 1) / samples);
+        for (std::size_t k = 0; k < samples; ++k) {
+            sample[k] = k * stride < neg.size() ? neg[k * stride]
+                                                : std::numeric_limits<std::int64_t>::max();
+        }
+    }
+
+    std::size_t size() const { return neg.size(); }
+    void reserve(std::size_t n) {
+        neg.reserve(n);
+        slot.reserve(n);
+    }
+    void insert(std::size_t at, std::int64_t n, std::uint32_t s) {
+        neg.insert(neg.begin() + static_cast<std::ptrdiff_t>(at), n);
+        slot.insert(slot.begin() + static_cast<std::ptrdiff_t>(at), s);
+        resample();
+    }
+    void erase(std::size_t at) {
+        neg.erase(neg.begin() + static_cast<std::ptrdiff_t>(at));
+        slot.erase(slot.begin() + static_cast<std::ptrdiff_t>(at));
+        resample();
+    }
+    // Entries [from, to) of another block, appended.
+    void append(const Block& other, std::size_t from, std::size_t to) {
+        auto f = static_cast<std::ptrdiff_t>(from), t = static_cast<std::ptrdiff_t>(to);
+        neg.insert(neg.end(), other.neg.begin() + f, other.neg.begin() + t);
+        slot.insert(slot.end(), other.slot.begin() + f, other.slot.begin() + t);
+        resample();
+    }
+    std::size_t bytes() const {
+        return neg.capacity() * sizeof(std::int64_t) + slot.capacity() * sizeof(std::uint32_t);
+    }
+};
+
+// The first position whose value is not below the key: without branches to mispredict, which
+// cost more than the memory at the sizes that stay in cache.
+std::size_t lowerBound(const std::int64_t* a, std::size_t n, std::int64_t key) {
+    if (n == 0) return 0;
+    const std::int64_t* base = a;
+    while (n > 1) {
+        std::size_t half = n / 2;
+        base = base[half - 1] < key ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::size_t>(base - a) + (*base < key);
+}
+
+// The first position of the block whose score is not below the key.
+std::size_t lowerBound(const Block& b, std::int64_t key) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < samples; ++i) k += b.sample[i] < key;
+    // neg[(k - 1) * stride] < key <= neg[k * stride]
+    std::size_t lo = k == 0 ? 0 : (k - 1) * b.stride + 1;
+    std::size_t hi = std::min(b.neg.size(), k * b.stride);
+    return lo + lowerBound(b.neg.data() + lo, hi - lo, key);
+}
 
 struct NameSlot {
     std::uint32_t slot;
@@ -73,22 +179,22 @@ unsigned bitsFor(std::size_t n) {
 }  // namespace
 
 struct RankIndex::Image {
-    std::vector<std::unique_ptr<Player[]>> chunks;
+    std::vector<BigArray<Player>> chunks;
     std::uint32_t count = 0;  // slots used
     std::size_t live = 0;     // players (slots not dead)
     std::vector<std::string> longNames;
     std::vector<std::uint32_t> freeLongNames;
 
     unsigned idBits = minTableBits;
-    std::vector<std::uint32_t> byId = std::vector<std::uint32_t>(std::size_t{1} << minTableBits,
-                                                                 noSlot);
+    BigArray<std::uint32_t> byId{std::size_t{1} << minTableBits, noSlot};
     unsigned nameBits = minTableBits;
-    std::vector<NameSlot> byName =
-        std::vector<NameSlot>(std::size_t{1} << minTableBits, NameSlot{noSlot, 0});
+    BigArray<NameSlot> byName{std::size_t{1} << minTableBits, NameSlot{noSlot, 0}};
     std::size_t names = 0;
 
     std::vector<Block> blocks;
     std::vector<std::int64_t> lastNeg;  // of each block, for the search across blocks
+    std::vector<std::int64_t> groupLast;  // lastNeg of every group's last block: a search
+                                          // reads a few lines of it, then one group
     std::vector<std::uint32_t> counts;  // Fenwick tree over the blocks' sizes
     std::size_t ranked = 0;
 
@@ -135,7 +241,7 @@ struct RankIndex::Image {
     std::uint32_t append(const PlayerState& s) {
         if (count == noSlot) throw std::length_error("rank index full");
         if ((count >> chunkBits) == chunks.size()) {
-            chunks.push_back(std::make_unique<Player[]>(chunkSize));
+            chunks.emplace_back(chunkSize, Player{});
         }
         std::uint32_t slot = count++;
         Player& p = at(slot);
@@ -181,7 +287,7 @@ struct RankIndex::Image {
 
     void sizeIds(std::size_t n) {
         idBits = bitsFor(n);
-        std::vector<std::uint32_t> old(std::size_t{1} << idBits, noSlot);
+        BigArray<std::uint32_t> old(std::size_t{1} << idBits, noSlot);
         old.swap(byId);
         for (std::uint32_t slot : old) {
             if (slot != noSlot) byId[idBucket(at(slot).id)] = slot;
@@ -207,7 +313,7 @@ struct RankIndex::Image {
 
     void sizeNames(std::size_t n) {
         nameBits = bitsFor(n);
-        std::vector<NameSlot> old(std::size_t{1} << nameBits, NameSlot{noSlot, 0});
+        BigArray<NameSlot> old(std::size_t{1} << nameBits, NameSlot{noSlot, 0});
         old.swap(byName);
         std::size_t mask = byName.size() - 1;
         for (const NameSlot& e : old) {
@@ -244,18 +350,13 @@ struct RankIndex::Image {
 
     // --- the order --------------------------------------------------------------------------
 
-    bool before(std::int64_t negA, std::uint32_t slotA, std::int64_t negB,
-                std::int64_t idB) const {
-        return negA < negB || (negA == negB && at(slotA).id < idB);
-    }
-
     // The first block whose last key is not before (neg, id); blocks.size() when none.
     std::size_t blockOf(std::int64_t neg, std::int64_t id) const {
         std::size_t lo = 0, hi = blocks.size();
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
             bool lastBefore = lastNeg[mid] < neg ||
-                              (lastNeg[mid] == neg && at(blocks[mid].back().slot).id < id);
+                              (lastNeg[mid] == neg && at(blocks[mid].slot.back()).id < id);
             if (lastBefore) {
                 lo = mid + 1;
             } else {
@@ -266,13 +367,32 @@ struct RankIndex::Image {
     }
 
     std::size_t positionIn(const Block& b, std::int64_t neg, std::int64_t id) const {
-        auto it = std::lower_bound(b.begin(), b.end(), neg, [&](const Entry& e, std::int64_t n) {
-            return before(e.neg, e.slot, n, id);
-        });
-        return static_cast<std::size_t>(it - b.begin());
+        std::size_t i = lowerBound(b, neg);
+        while (i < b.size() && b.neg[i] == neg && at(b.slot[i]).id < id) ++i;
+        return i;
     }
 
+    static constexpr std::size_t group = 64;
+
+    // After lastNeg[b] changed.
+    void lastChanged(std::size_t b) {
+        std::size_t g = b / group;
+        if (b % group == group - 1 || b + 1 == blocks.size()) groupLast[g] = lastNeg[b];
+    }
+
+    // The first block whose last score is not below the key; blocks.size() when none.
+    std::size_t blockAtOrAfter(std::int64_t neg) const {
+        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
+        if (g == groupLast.size()) return blocks.size();
+        std::size_t from = g * group;
+        return from + lowerBound(lastNeg.data() + from, std::min(group, blocks.size() - from), neg);
+    }
+
+    // After blocks came or went: the count tree and the group index afresh, O(blocks).
     void rebuildCounts() {
+        groupLast.clear();
+        for (std::size_t b = group - 1; b < blocks.size(); b += group) groupLast.push_back(lastNeg[b]);
+        if (blocks.size() % group != 0) groupLast.push_back(lastNeg.back());
         counts.assign(blocks.size() + 1, 0);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             std::size_t i = b + 1;
@@ -311,22 +431,24 @@ struct RankIndex::Image {
 
     void insertOrder(std::uint32_t slot) {
         const Player& p = at(slot);
-        Entry e{-p.best, slot};
+        std::int64_t neg = -p.best;
         if (blocks.empty()) {
-            blocks.emplace_back(1, e);
-            lastNeg.push_back(e.neg);
+            blocks.emplace_back();
+            blocks.back().insert(0, neg, slot);
+            lastNeg.push_back(neg);
             rebuildCounts();
             ++ranked;
             return;
         }
-        std::size_t b = std::min(blockOf(e.neg, p.id), blocks.size() - 1);
+        std::size_t b = std::min(blockOf(neg, p.id), blocks.size() - 1);
         Block& block = blocks[b];
-        std::size_t at = positionIn(block, e.neg, p.id);
-        if (block.size() == block.capacity()) {
+        std::size_t at = positionIn(block, neg, p.id);
+        if (block.size() == block.neg.capacity()) {
             block.reserve(std::min(maxBlock + 1, block.size() + 16));  // small steps, no doubling
         }
-        block.insert(block.begin() + static_cast<std::ptrdiff_t>(at), e);
-        lastNeg[b] = block.back().neg;
+        block.insert(at, neg, slot);
+        lastNeg[b] = block.neg.back();
+        lastChanged(b);
         addCount(b, 1);
         ++ranked;
         if (block.size() > maxBlock) split(b);
@@ -335,13 +457,16 @@ struct RankIndex::Image {
     void split(std::size_t b) {
         Block& block = blocks[b];
         std::size_t half = block.size() / 2;
-        Block upper(block.begin() + static_cast<std::ptrdiff_t>(half), block.end());
-        Block lower(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(half));
+        Block lower, upper;
+        lower.reserve(half);
+        lower.append(block, 0, half);
+        upper.reserve(block.size() - half);
+        upper.append(block, half, block.size());
         blocks[b] = std::move(lower);
-        lastNeg[b] = blocks[b].back().neg;
+        lastNeg[b] = blocks[b].neg.back();
         blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
         lastNeg.insert(lastNeg.begin() + static_cast<std::ptrdiff_t>(b) + 1,
-                       blocks[b + 1].back().neg);
+                       blocks[b + 1].neg.back());
         rebuildCounts();
     }
 
@@ -352,30 +477,32 @@ struct RankIndex::Image {
         if (b == blocks.size()) return;
         Block& block = blocks[b];
         std::size_t at = positionIn(block, neg, p.id);
-        if (at == block.size() || block[at].slot != slot) return;
-        block.erase(block.begin() + static_cast<std::ptrdiff_t>(at));
+        if (at == block.size() || block.slot[at] != slot) return;
+        block.erase(at);
         --ranked;
-        if (block.empty()) {
+        if (block.size() == 0) {
             blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b));
             lastNeg.erase(lastNeg.begin() + static_cast<std::ptrdiff_t>(b));
             rebuildCounts();
             return;
         }
-        lastNeg[b] = block.back().neg;
+        lastNeg[b] = block.neg.back();
+        lastChanged(b);
         addCount(b, -1);
         if (block.size() < minBlock && b + 1 < blocks.size() &&
             block.size() + blocks[b + 1].size() <= maxBlock * 3 / 4) {
             Block merged;
             merged.reserve(block.size() + blocks[b + 1].size());
-            merged.insert(merged.end(), block.begin(), block.end());
-            merged.insert(merged.end(), blocks[b + 1].begin(), blocks[b + 1].end());
+            merged.append(block, 0, block.size());
+            merged.append(blocks[b + 1], 0, blocks[b + 1].size());
             blocks[b] = std::move(merged);
             lastNeg[b] = lastNeg[b + 1];
             blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1);
             lastNeg.erase(lastNeg.begin() + static_cast<std::ptrdiff_t>(b) + 1);
             rebuildCounts();
-        } else if (block.capacity() > block.size() + 64) {
-            block.shrink_to_fit();
+        } else if (block.neg.capacity() > block.size() + 64) {
+            block.neg.shrink_to_fit();
+            block.slot.shrink_to_fit();
         }
     }
 
@@ -383,15 +510,11 @@ struct RankIndex::Image {
     std::int64_t rankOfScore(std::int64_t best) const {
         if (best <= 0) return 0;
         std::int64_t neg = -best;
-        auto it = std::lower_bound(lastNeg.begin(), lastNeg.end(), neg);
-        auto b = static_cast<std::size_t>(it - lastNeg.begin());
+        std::size_t b = blockAtOrAfter(neg);
         if (b == blocks.size()) return static_cast<std::int64_t>(ranked) + 1;
         const Block& block = blocks[b];
-        auto in = std::lower_bound(block.begin(), block.end(), neg,
-                                   [](const Entry& e, std::int64_t n) { return e.neg < n; });
-        return static_cast<std::int64_t>(countBefore(b) +
-                                         static_cast<std::size_t>(in - block.begin())) +
-               1;
+        std::size_t in = lowerBound(block, neg);
+        return static_cast<std::int64_t>(countBefore(b) + in) + 1;
     }
 
     // --- changes ----------------------------------------------------------------------------
@@ -430,7 +553,8 @@ struct RankIndex::Image {
 
     // After a load of `count` players as they came: the tables and the order in one pass each.
     void build() {
-        byId.assign(std::size_t{1} << (idBits = bitsFor(count)), noSlot);
+        idBits = bitsFor(count);
+        byId = BigArray<std::uint32_t>(std::size_t{1} << idBits, noSlot);
         live = 0;
         for (std::uint32_t slot = 0; slot < count; ++slot) {
             Player& p = at(slot);
@@ -449,7 +573,8 @@ struct RankIndex::Image {
                 p.dead = 1;
             }
         }
-        byName.assign(std::size_t{1} << (nameBits = bitsFor(live)), NameSlot{noSlot, 0});
+        nameBits = bitsFor(live);
+        byName = BigArray<NameSlot>(std::size_t{1} << nameBits, NameSlot{noSlot, 0});
         names = 0;
         struct Key {
             std::int64_t neg;
@@ -474,7 +599,11 @@ struct RankIndex::Image {
             std::size_t to = std::min(keys.size(), from + loadFill);
             Block block;
             block.reserve(to - from);
-            for (std::size_t k = from; k < to; ++k) block.push_back(Entry{keys[k].neg, keys[k].slot});
+            for (std::size_t k = from; k < to; ++k) {
+                block.neg.push_back(keys[k].neg);
+                block.slot.push_back(keys[k].slot);
+            }
+            block.resample();
             blocks.push_back(std::move(block));
             lastNeg.push_back(keys[to - 1].neg);
         }
@@ -487,9 +616,10 @@ struct RankIndex::Image {
                             chunks.capacity() * sizeof(chunks[0]);
         for (const auto& n : longNames) bytes += sizeof n + (n.size() > 15 ? n.capacity() : 0);
         bytes += freeLongNames.capacity() * sizeof(std::uint32_t);
-        bytes += byId.capacity() * sizeof(std::uint32_t) + byName.capacity() * sizeof(NameSlot);
-        for (const Block& b : blocks) bytes += b.capacity() * sizeof(Entry);
+        bytes += byId.size() * sizeof(std::uint32_t) + byName.size() * sizeof(NameSlot);
+        for (const Block& b : blocks) bytes += b.bytes();
         bytes += blocks.capacity() * sizeof(Block) + lastNeg.capacity() * sizeof(std::int64_t) +
+                 groupLast.capacity() * sizeof(std::int64_t) +
                  counts.capacity() * sizeof(std::uint32_t);
         return bytes;
     }
@@ -541,14 +671,13 @@ std::vector<RankRow> RankIndex::rows(std::int64_t first, std::int64_t count) con
     if (position >= im.ranked) return out;
     auto [b, offset] = im.blockAt(position);
     // Walk on from the first entry: a keyset page, never an offset counted through the rows.
-    std::int64_t previous = -im.blocks[b][offset].neg;
+    std::int64_t previous = -im.blocks[b].neg[offset];
     std::int64_t rank = im.rankOfScore(previous);
     for (std::int64_t n = 0; n < count && b < im.blocks.size(); ++n, ++position) {
-        const Entry& e = im.blocks[b][offset];
-        std::int64_t best = -e.neg;
+        std::int64_t best = -im.blocks[b].neg[offset];
         if (best != previous) rank = static_cast<std::int64_t>(position) + 1;
         previous = best;
-        const Player& p = im.at(e.slot);
+        const Player& p = im.at(im.blocks[b].slot[offset]);
         out.push_back(RankRow{
             .rank = rank, .name = std::string(im.nameOf(p)), .score = best, .level = p.level});
         if (++offset == im.blocks[b].size()) {
