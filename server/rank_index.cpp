@@ -192,10 +192,10 @@ struct RankIndex::Image {
     std::size_t names = 0;
 
     std::vector<Block> blocks;
-    std::vector<std::int64_t> lastNeg;  // of each block, for the search across blocks
+    std::vector<std::int64_t> lastNeg;    // of each block, for the search across blocks
     std::vector<std::int64_t> groupLast;  // lastNeg of every group's last block: a search
                                           // reads a few lines of it, then one group
-    std::vector<std::uint32_t> counts;  // Fenwick tree over the blocks' sizes
+    std::vector<std::uint32_t> counts;    // Fenwick tree over the blocks' sizes
     std::size_t ranked = 0;
 
     // --- players --------------------------------------------------------------------------
@@ -355,8 +355,8 @@ struct RankIndex::Image {
         std::size_t lo = 0, hi = blocks.size();
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
-            bool lastBefore = lastNeg[mid] < neg ||
-                              (lastNeg[mid] == neg && at(blocks[mid].slot.back()).id < id);
+            bool lastBefore =
+                lastNeg[mid] < neg || (lastNeg[mid] == neg && at(blocks[mid].slot.back()).id < id);
             if (lastBefore) {
                 lo = mid + 1;
             } else {
@@ -391,7 +391,9 @@ struct RankIndex::Image {
     // After blocks came or went: the count tree and the group index afresh, O(blocks).
     void rebuildCounts() {
         groupLast.clear();
-        for (std::size_t b = group - 1; b < blocks.size(); b += group) groupLast.push_back(lastNeg[b]);
+        for (std::size_t b = group - 1; b < blocks.size(); b += group) {
+            groupLast.push_back(lastNeg[b]);
+        }
         if (blocks.size() % group != 0) groupLast.push_back(lastNeg.back());
         counts.assign(blocks.size() + 1, 0);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -612,8 +614,8 @@ struct RankIndex::Image {
     }
 
     std::size_t memoryBytes() const {
-        std::size_t bytes = chunks.size() * chunkSize * sizeof(Player) +
-                            chunks.capacity() * sizeof(chunks[0]);
+        std::size_t bytes =
+            chunks.size() * chunkSize * sizeof(Player) + chunks.capacity() * sizeof(chunks[0]);
         for (const auto& n : longNames) bytes += sizeof n + (n.size() > 15 ? n.capacity() : 0);
         bytes += freeLongNames.capacity() * sizeof(std::uint32_t);
         bytes += byId.size() * sizeof(std::uint32_t) + byName.size() * sizeof(NameSlot);

@@ -507,8 +507,11 @@ TEST_F(DocsTest, MigrationGivesUnnamedPlayersTheirOwnPasswordAndNamedOnesKeepThe
         OptionsRecord r = core::defaultOptions();
         r.erase("language");  // an empty text does not survive the file
         r.set("username", c.username);
-        if (c.password) r.set("password", *c.password);
-        else r.erase("password");
+        if (c.password) {
+            r.set("password", *c.password);
+        } else {
+            r.erase("password");
+        }
 
         EXPECT_EQ(core::migrateOptions(r, 6, files), c.saves);
         const std::string p = r.getString("password");

@@ -124,9 +124,8 @@ struct Model {
         });
         std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t>> out;
         std::int64_t rank = 0;
-        for (std::int64_t i = 0; i < first - 1 + count &&
-                                 i < static_cast<std::int64_t>(order.size());
-             ++i) {
+        for (std::int64_t i = 0;
+             i < first - 1 + count && i < static_cast<std::int64_t>(order.size()); ++i) {
             const PlayerState& p = *order[static_cast<std::size_t>(i)];
             if (i == 0 || order[static_cast<std::size_t>(i - 1)]->best != p.best) rank = i + 1;
             if (i >= first - 1) out.emplace_back(rank, p.name, p.best, p.level);
@@ -138,7 +137,8 @@ struct Model {
 std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t>>
 rowsOf(const RankIndex& index, std::int64_t first, std::int64_t count) {
     std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t>> out;
-    for (const auto& r : index.rows(first, count)) out.emplace_back(r.rank, r.name, r.score, r.level);
+    for (const auto& r : index.rows(first, count))
+        out.emplace_back(r.rank, r.name, r.score, r.level);
     return out;
 }
 
