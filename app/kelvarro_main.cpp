@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/game.h"
+#include "game/game.h"
 #include "platform/ads_logging.h"
 #include "platform/files.h"
 #include "platform/http_curl.h"
@@ -90,6 +90,6 @@ int main(int argc, char** argv) {
     audioPtr->attach(app.runtime());
     httpPtr->attach(app.runtime());
     adsPtr->attach(app.runtime());
-    core::startGame(app.runtime());
+    game::startGame(app.runtime());
     return app.run();
 }

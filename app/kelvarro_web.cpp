@@ -1,5 +1,5 @@
 // kelvarro in a web browser: the page's canvas is the window, IndexedDB the documents directory.
-#include "core/game.h"
+#include "game/game.h"
 #include "platform/sdl/sdl_app.h"
 #include "platform/web/browser_app.h"
 #include "platform/web/web_host.h"
@@ -7,6 +7,6 @@
 int main() {
     platform::SdlApp* app = platform::createBrowserApp();
     if (!app) return 1;
-    core::startGame(app->runtime());
+    game::startGame(app->runtime());
     platform::runEachDisplayFrame(*app);
 }

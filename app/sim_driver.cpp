@@ -1,18 +1,22 @@
 #include "app/sim_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <limits>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-#include "core/game.h"
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "core/sounds.h"
 #include "core/startup.h"
+#include "game/game.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/recording_audio.h"
@@ -117,7 +121,7 @@ std::string unescapeBody(const std::string& text) {
 Driver::Driver(DriverOptions options) : m_options(std::move(options)) {
     m_options.env.serviceUrl = m_options.serviceUrl;
     m_env = std::make_unique<HeadlessEnv>(m_options.env);
-    core::startGame(m_env->runtime());
+    game::startGame(m_env->runtime());
 }
 
 Driver::~Driver() = default;
@@ -160,183 +164,264 @@ Json Driver::dump() {
     return d;
 }
 
-bool Driver::execute(const std::string& raw, std::ostream& out, std::string& error, bool& quit) {
-    std::string line = raw;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    auto w = words(line);
-    if (w.empty() || w[0][0] == '#') return true;
-    const std::string& cmd = w[0];
-    Runtime& rt = m_env->runtime();
-    auto needArgs = [&](std::size_t n) {
-        if (w.size() - 1 == n) return true;
-        error = cmd + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s");
-        return false;
-    };
-    auto point = [&](double& x, double& y) {
-        if (!needArgs(2)) return false;
-        if (!parseNumber(w[1], x) || !parseNumber(w[2], y)) {
-            error = "coordinates must be numbers";
-            return false;
-        }
-        return true;
-    };
-    auto keyValues = [&](Params& params) {
-        for (std::size_t i = 2; i < w.size(); ++i) {
-            auto eq = w[i].find('=');
-            if (eq == std::string::npos || eq == 0) {
-                error = "parameter must be key=value: " + w[i];
-                return false;
-            }
-            params[w[i].substr(0, eq)] = parseParamValue(w[i].substr(eq + 1));
-        }
-        return true;
-    };
-    auto touch = [&](TouchEvent::Phase phase, double x, double y) {
-        rt.deliverTouch({phase, x, y, 0});
-    };
+namespace {
 
-    if (cmd == "wait") {
-        double ms;
-        if (!needArgs(1)) return false;
-        if (!parseNumber(w[1], ms) || ms < 0) {
-            error = "wait needs milliseconds";
-            return false;
-        }
-        if (ms > kMaxWaitMs) {
-            error = "wait longer than 24 hours of virtual time";
-            return false;
-        }
-        runFrames(ms);
-    } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
-        double x, y;
-        if (!point(x, y)) return false;
-        if (cmd == "down") touch(TouchEvent::Phase::Began, x, y);
-        if (cmd == "move") touch(TouchEvent::Phase::Moved, x, y);
-        if (cmd == "up") touch(TouchEvent::Phase::Ended, x, y);
-        if (cmd == "tap") {
-            touch(TouchEvent::Phase::Began, x, y);
-            rt.frame();
-            touch(TouchEvent::Phase::Ended, x, y);
-        }
-    } else if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
-        if (!needArgs(1)) return false;
-        auto key = keyByName(w[1]);
-        if (!key) {
-            error = "unknown key: " + w[1];
-            return false;
-        }
-        const bool erases = w[1] == "backspace";
-        if (cmd != "keyup")
-            rt.deliverKey({.phase = KeyEvent::Phase::Down, .key = *key, .erases = erases});
-        if (cmd == "key") rt.frame();
-        if (cmd != "keydown")
-            rt.deliverKey({.phase = KeyEvent::Phase::Up, .key = *key, .erases = erases});
-    } else if (cmd == "type") {
-        // What a physical keyboard types: the rest of the line, as it stands.
-        const std::size_t at = line.find("type") + 4;
-        std::string text = at < line.size() ? line.substr(at + 1) : "";
-        if (text.empty()) {
-            error = "type needs a text";
-            return false;
-        }
-        rt.deliverKey({.phase = KeyEvent::Phase::Down, .key = KeyEvent::Key::Text, .text = text});
-        rt.frame();
-    } else if (cmd == "goto" || cmd == "overlay") {
-        if (w.size() < 2) {
-            error = cmd + " needs a scene";
-            return false;
-        }
-        if (!rt.scenes().isRegistered(w[1])) {
-            error = "unknown scene: " + w[1];
-            return false;
-        }
-        Params params;
-        if (!keyValues(params)) return false;
-        // Straight there: whatever transition runs ends first, then the scene stands before the
-        // next command.
-        rt.scenes().settle();
-        if (cmd == "goto") {
-            core::gotoDirect(rt, w[1], params);
-        } else {
-            // Start-up answers no overlay's call: the screen beneath comes from a goto.
-            const std::string beneath = rt.scenes().currentName();
-            if (beneath.empty() || beneath == "startup") {
-                error = "overlay needs a scene beneath it: goto one first";
-                return false;
-            }
-            rt.scenes().showOverlay(w[1], platform::Transition::none(), params);
-        }
-        rt.scenes().settle();
-    } else if (cmd == "call") {
-        if (w.size() < 2) {
-            error = "call needs a method";
-            return false;
-        }
-        Scene* scene = rt.scenes().current();
-        if (!scene) {
-            error = "no current scene";
-            return false;
-        }
-        Params params;
-        if (!keyValues(params)) return false;
-        try {
-            scene->call(w[1], params);
-        } catch (const UnknownMethod&) {
-            error = scene->name() + " has no method " + w[1];
-            return false;
-        }
-    } else if (cmd == "answer") {
-        if (w.size() < 2) {
-            error = "answer needs a path and a body";
-            return false;
-        }
-        m_env->http().answer(w[1], unescapeBody(restAfter(line, 2)));
-    } else if (cmd == "answer-error" || cmd == "answer-nofile") {
-        if (!needArgs(1)) return false;
-        if (cmd == "answer-error")
-            m_env->http().answerError(w[1]);
-        else
-            m_env->http().answerNoFile(w[1]);
-    } else if (cmd == "ad") {
-        if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && w[2] != "error")) {
-            error = "ad takes an event and optionally \"error\"";
-            return false;
-        }
-        m_env->ads().report(w[1], w.size() == 3);
-    } else if (cmd == "screen") {
-        double sw, sh;
-        if (!point(sw, sh)) return false;
-        auto width = checkedInt(sw, 1, kMaxScreenSide), height = checkedInt(sh, 1, kMaxScreenSide);
-        if (!width || !height) {
-            error = "screen size out of range";
-            return false;
-        }
-        m_env->app().setScreenSize(*width, *height);
-    } else if (cmd == "dump") {
-        if (!needArgs(0)) return false;
-        out << dump().dump() << '\n' << std::flush;
-    } else if (cmd == "objects") {
-        if (!needArgs(0)) return false;
-        Json o = Json::object();
-        o.set("objects", m_env->app().objects());
-        out << o.dump() << '\n' << std::flush;
-    } else if (cmd == "shot") {
-        if (w.size() < 2) {
-            error = "shot needs a file";
-            return false;
-        }
-        std::string file = restAfter(line, 1);
-        if (!m_env->app().shot(file)) {
-            error = "cannot write " + file;
-            return false;
-        }
-    } else if (cmd == "quit") {
-        quit = true;
-    } else {
-        error = "unknown command: " + cmd;
+/// One script line split into words, keeping the line for the commands that take its rest as text.
+struct ScriptLine {
+    std::string text;  // without a CR ending
+    std::vector<std::string> words;
+
+    const std::string& command() const { return words[0]; }
+    std::size_t argCount() const { return words.size() - 1; }
+    const std::string& arg(std::size_t i) const { return words[i]; }  // from 1
+};
+
+/// What a handler works with. It returns false with `error` set for a bad line.
+struct Step {
+    Driver& driver;
+    const ScriptLine& line;
+    std::ostream& out;
+    std::string& error;
+    bool& quit;
+
+    Runtime& rt() const { return driver.env().runtime(); }
+    bool fail(std::string message) const {
+        error = std::move(message);
         return false;
     }
+};
+
+/// How many arguments a command takes. Without `complaint`, a wrong count reads "NAME takes N
+/// arguments" (for min == max); with it, "NAME " + complaint.
+struct Arity {
+    std::size_t min = 0;
+    std::size_t max = std::numeric_limits<std::size_t>::max();
+    const char* complaint = nullptr;
+
+    bool fits(std::size_t n) const { return n >= min && n <= max; }
+    std::string error(std::string_view name) const {
+        if (complaint) return std::string(name) + " " + complaint;
+        return std::string(name) + " takes " + std::to_string(min) + " argument" +
+               (min == 1 ? "" : "s");
+    }
+};
+
+constexpr Arity exactly(std::size_t n) {
+    return {.min = n, .max = n};
+}
+constexpr Arity atLeastOne(const char* complaint) {
+    return {.min = 1, .complaint = complaint};
+}
+
+struct Command {
+    std::string_view name;
+    Arity args;
+    bool (*run)(const Step&);
+};
+
+namespace cmd {
+
+bool point(const Step& s, double& x, double& y) {
+    if (!parseNumber(s.line.arg(1), x) || !parseNumber(s.line.arg(2), y))
+        return s.fail("coordinates must be numbers");
     return true;
+}
+
+// The key=value words from the third on, into `params`.
+bool keyValues(const Step& s, Params& params) {
+    for (std::size_t i = 2; i < s.line.words.size(); ++i) {
+        const std::string& w = s.line.words[i];
+        auto eq = w.find('=');
+        if (eq == std::string::npos || eq == 0) return s.fail("parameter must be key=value: " + w);
+        params[w.substr(0, eq)] = parseParamValue(w.substr(eq + 1));
+    }
+    return true;
+}
+
+bool wait(const Step& s) {
+    double ms;
+    if (!parseNumber(s.line.arg(1), ms) || ms < 0) return s.fail("wait needs milliseconds");
+    if (ms > kMaxWaitMs) return s.fail("wait longer than 24 hours of virtual time");
+    s.driver.runFrames(ms);
+    return true;
+}
+
+template <TouchEvent::Phase phase> bool touch(const Step& s) {
+    double x, y;
+    if (!point(s, x, y)) return false;
+    s.rt().deliverTouch({phase, x, y, 0});
+    return true;
+}
+
+bool tap(const Step& s) {
+    double x, y;
+    if (!point(s, x, y)) return false;
+    s.rt().deliverTouch({TouchEvent::Phase::Began, x, y, 0});
+    s.rt().frame();
+    s.rt().deliverTouch({TouchEvent::Phase::Ended, x, y, 0});
+    return true;
+}
+
+// `key` is both phases a frame apart; `keydown` and `keyup` one each.
+template <bool down, bool up> bool key(const Step& s) {
+    const std::string& name = s.line.arg(1);
+    auto which = keyByName(name);
+    if (!which) return s.fail("unknown key: " + name);
+    const bool erases = name == "backspace";
+    if (down) s.rt().deliverKey({.phase = KeyEvent::Phase::Down, .key = *which, .erases = erases});
+    if (down && up) s.rt().frame();
+    if (up) s.rt().deliverKey({.phase = KeyEvent::Phase::Up, .key = *which, .erases = erases});
+    return true;
+}
+
+bool type(const Step& s) {
+    // What a physical keyboard types: the rest of the line, as it stands (blanks too).
+    const std::string text = restAfter(s.line.text, 1);
+    if (text.empty()) return s.fail("type needs a text");
+    s.rt().deliverKey({.phase = KeyEvent::Phase::Down, .key = KeyEvent::Key::Text, .text = text});
+    s.rt().frame();
+    return true;
+}
+
+template <bool asOverlay> bool show(const Step& s) {
+    const std::string& name = s.line.arg(1);
+    Runtime& rt = s.rt();
+    if (!rt.scenes().isRegistered(name)) return s.fail("unknown scene: " + name);
+    Params params;
+    if (!keyValues(s, params)) return false;
+    // Straight there: whatever transition runs ends first, then the scene stands before the
+    // next command.
+    rt.scenes().settle();
+    if (!asOverlay) {
+        game::gotoDirect(rt, name, params);
+    } else {
+        // Start-up answers no overlay's call: the screen beneath comes from a goto.
+        const std::string beneath = rt.scenes().currentName();
+        if (beneath.empty() || beneath == "startup")
+            return s.fail("overlay needs a scene beneath it: goto one first");
+        rt.scenes().showOverlay(name, platform::Transition::none(), params);
+    }
+    rt.scenes().settle();
+    return true;
+}
+
+bool call(const Step& s) {
+    Scene* scene = s.rt().scenes().current();
+    if (!scene) return s.fail("no current scene");
+    Params params;
+    if (!keyValues(s, params)) return false;
+    try {
+        scene->call(s.line.arg(1), params);
+    } catch (const UnknownMethod&) {
+        return s.fail(scene->name() + " has no method " + s.line.arg(1));
+    }
+    return true;
+}
+
+bool answer(const Step& s) {
+    s.driver.env().http().answer(s.line.arg(1), unescapeBody(restAfter(s.line.text, 2)));
+    return true;
+}
+
+bool answerError(const Step& s) {
+    s.driver.env().http().answerError(s.line.arg(1));
+    return true;
+}
+
+bool answerNoFile(const Step& s) {
+    s.driver.env().http().answerNoFile(s.line.arg(1));
+    return true;
+}
+
+constexpr Arity kAdArity{
+    .min = 1, .max = 2, .complaint = "takes an event and optionally \"error\""};
+
+bool ad(const Step& s) {
+    const bool failed = s.line.argCount() == 2;
+    if (failed && s.line.arg(2) != "error") return s.fail(kAdArity.error("ad"));
+    s.driver.env().ads().report(s.line.arg(1), failed);
+    return true;
+}
+
+bool screen(const Step& s) {
+    double sw, sh;
+    if (!point(s, sw, sh)) return false;
+    auto width = checkedInt(sw, 1, kMaxScreenSide), height = checkedInt(sh, 1, kMaxScreenSide);
+    if (!width || !height) return s.fail("screen size out of range");
+    s.driver.env().app().setScreenSize(*width, *height);
+    return true;
+}
+
+bool dump(const Step& s) {
+    s.out << s.driver.dump().dump() << '\n' << std::flush;
+    return true;
+}
+
+bool objects(const Step& s) {
+    Json o = Json::object();
+    o.set("objects", s.driver.env().app().objects());
+    s.out << o.dump() << '\n' << std::flush;
+    return true;
+}
+
+bool shot(const Step& s) {
+    const std::string file = restAfter(s.line.text, 1);
+    if (!s.driver.env().app().shot(file)) return s.fail("cannot write " + file);
+    return true;
+}
+
+bool quit(const Step& s) {
+    s.quit = true;
+    return true;
+}
+
+}  // namespace cmd
+
+using Phase = TouchEvent::Phase;
+
+// Every command of the script language, with the arguments it takes and what it does.
+constexpr Command kCommands[] = {
+    {"wait", exactly(1), cmd::wait},
+    {"down", exactly(2), cmd::touch<Phase::Began>},
+    {"move", exactly(2), cmd::touch<Phase::Moved>},
+    {"up", exactly(2), cmd::touch<Phase::Ended>},
+    {"tap", exactly(2), cmd::tap},
+    {"key", exactly(1), cmd::key<true, true>},
+    {"keydown", exactly(1), cmd::key<true, false>},
+    {"keyup", exactly(1), cmd::key<false, true>},
+    {"type", {}, cmd::type},
+    {"goto", atLeastOne("needs a scene"), cmd::show<false>},
+    {"overlay", atLeastOne("needs a scene"), cmd::show<true>},
+    {"call", atLeastOne("needs a method"), cmd::call},
+    {"answer", atLeastOne("needs a path and a body"), cmd::answer},
+    {"answer-error", exactly(1), cmd::answerError},
+    {"answer-nofile", exactly(1), cmd::answerNoFile},
+    {"ad", cmd::kAdArity, cmd::ad},
+    {"screen", exactly(2), cmd::screen},
+    {"dump", exactly(0), cmd::dump},
+    {"objects", exactly(0), cmd::objects},
+    {"shot", atLeastOne("needs a file"), cmd::shot},
+    {"quit", {}, cmd::quit},
+};
+
+}  // namespace
+
+bool Driver::execute(const std::string& raw, std::ostream& out, std::string& error, bool& quit) {
+    ScriptLine line{.text = raw};
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    line.words = words(line.text);
+    if (line.words.empty() || line.command()[0] == '#') return true;
+    const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                       [&](const Command& c) { return c.name == line.command(); });
+    if (command == std::end(kCommands)) {
+        error = "unknown command: " + line.command();
+        return false;
+    }
+    if (!command->args.fits(line.argCount())) {
+        error = command->args.error(command->name);
+        return false;
+    }
+    return command->run(Step{*this, line, out, error, quit});
 }
 
 int Driver::run(std::istream& script, std::ostream& out) {

@@ -29,9 +29,10 @@ public:
 
     platform::Json dump();
     platform::HeadlessEnv& env() { return *m_env; }
+    /// Runs the loop for `ms` of virtual time, in whole frames.
+    void runFrames(double ms);
 
 private:
-    void runFrames(double ms);
     std::unique_ptr<platform::HeadlessEnv> m_env;
     DriverOptions m_options;
 };

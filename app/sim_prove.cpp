@@ -1,7 +1,7 @@
 #include "app/sim_prove.h"
 
-#include "core/game.h"
 #include "core/sounds.h"
+#include "game/game.h"
 #include "match/match_scene.h"
 #include "match/match_state.h"
 #include "platform/headless/headless_app.h"
@@ -48,7 +48,7 @@ match::Match* matchOf(platform::Runtime& rt) {
 struct World {
     explicit World(const platform::HeadlessOptions& options, int level) : env(options) {
         platform::Runtime& rt = env.runtime();
-        core::registerScenes(rt);
+        game::registerScenes(rt);
         core::loadSounds(rt);
         rt.scenes().gotoScene("level1", platform::Transition::none(),
                               {{"mode", "arcade"},

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "core/game.h"
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "core/sounds.h"
+#include "game/game.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/headless_env.h"
 
@@ -21,7 +21,7 @@ std::unique_ptr<HeadlessEnv> shopEnv() {
     rec.set("language", "de");
     rec.set("coins", 1350);
     core::saveData(env->files(), rec, core::optionsFileName);
-    core::registerScenes(env->runtime());
+    game::registerScenes(env->runtime());
     core::loadSounds(env->runtime());
     return env;
 }
@@ -29,10 +29,10 @@ std::unique_ptr<HeadlessEnv> shopEnv() {
 void BM_ShopEntry(benchmark::State& state) {
     auto env = shopEnv();
     for (auto _ : state) {
-        core::gotoDirect(env->runtime(), "buy", {});
+        game::gotoDirect(env->runtime(), "buy", {});
         env->runtime().frame();
         state.PauseTiming();
-        core::gotoDirect(env->runtime(), "restart", {{"startLevel", 1}});
+        game::gotoDirect(env->runtime(), "restart", {{"startLevel", 1}});
         env->runtime().frame();
         state.ResumeTiming();
     }
@@ -48,7 +48,7 @@ void slide(HeadlessEnv& env, int& page) {
 
 void BM_ShopSlideFrameUpdate(benchmark::State& state) {
     auto env = shopEnv();
-    core::gotoDirect(env->runtime(), "buy", {});
+    game::gotoDirect(env->runtime(), "buy", {});
     env->runFor(1000);
     int page = 1, frames = 0;
     for (auto _ : state) {
@@ -65,7 +65,7 @@ BENCHMARK(BM_ShopSlideFrameUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_ShopSlideFrameDraw(benchmark::State& state) {
     auto env = shopEnv();
-    core::gotoDirect(env->runtime(), "buy", {});
+    game::gotoDirect(env->runtime(), "buy", {});
     env->runFor(1000);
     int page = 1;
     slide(*env, page);

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "core/game.h"
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "core/startup.h"
+#include "game/game.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/headless_env.h"
@@ -22,7 +22,7 @@ std::unique_ptr<HeadlessEnv> startedEnv() {
     core::OptionsRecord rec = core::defaultOptions();
     rec.set("language", "de");
     core::saveData(env->files(), rec, core::optionsFileName);
-    core::startGame(env->runtime());
+    game::startGame(env->runtime());
     env->runtime().frame();
     return env;
 }
@@ -53,7 +53,7 @@ BENCHMARK(BM_StartupFrameUpdate)->Unit(benchmark::kMicrosecond);
 void BM_SimStartupRun(benchmark::State& state) {
     for (auto _ : state) {
         HeadlessEnv env;
-        core::startGame(env.runtime());
+        game::startGame(env.runtime());
         env.runtime().frame();
         env.runtime().deliverTouch({TouchEvent::Phase::Began, 480, 335, 0});
         env.runFor(4600);

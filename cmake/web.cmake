@@ -14,7 +14,7 @@ endif()
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
   src/platform/*.cpp src/platform/sdl/*.cpp src/platform/web/*.cpp
-  src/core/*.cpp src/match/*.cpp src/menus/*.cpp src/online/*.cpp src/shop/*.cpp)
+  src/core/*.cpp src/match/*.cpp src/menus/*.cpp src/online/*.cpp src/shop/*.cpp src/game/*.cpp)
 # libcurl and OpenSSL have browser stand-ins: emscripten_fetch and our own MD5.
 list(FILTER WEB_SOURCES EXCLUDE REGEX "/(http_curl|crypto_openssl)\\.cpp$")
 

@@ -3,7 +3,7 @@
 #   - own-rank requests over HTTP with 16 connections (wrk), and uploads from one connection;
 #   - Redis's ZREVRANK on the same players with 16 connections (redis-benchmark), beside it;
 #   - the rank index beside Redis's sorted set: memory a player, start-up against Redis loading
-#     its snapshot, own rank at 16 and 128 connections, at PLAYERS and at LARGE_PLAYERS;
+#     its snapshot, at PLAYERS and at LARGE_PLAYERS;
 #   - the service's own costs without HTTP (Google Benchmark: kelvarro_scores_bench), the index
 #     alone from 10 thousand to 10 million players among them.
 # Not part of the tests; it takes a few minutes (LARGE_PLAYERS=0 saves most of them).
@@ -91,6 +91,84 @@ redis-cli -p "$rport" shutdown nosave >/dev/null 2>&1 || true
 wait "${pids[0]}" 2>/dev/null || true
 pids=()
 
+# --- The HTTP front: many and slow clients, and own rank against ZREVRANK on the same two cores.
+# The service (and Redis) run on cores 0 and 1, the load tools on the others, so the figures
+# compare servers rather than how well each shares a core with its client.
+if [ "$(nproc)" -ge 4 ]; then
+  on_server=(taskset -c 0,1)
+  on_load=(taskset -c "2-$(($(nproc) - 1))")
+else
+  on_server=()
+  on_load=()
+fi
+front_rps=()
+redis_rps=()
+echo
+echo "== front: kelvarro-scores on ${on_server[*]:-every core}, load on ${on_load[*]:-the same cores}"
+for cap in 128 2000; do
+  port=$(free_port)
+  "${on_server[@]}" ./build/kelvarro-scores --db "$work/scores.sqlite" --port "$port" --limit 0 \
+    --quiet --per-address "$cap" 2>"$work/front.log" &
+  front_pid=$!
+  pids+=($front_pid)
+  wait_for python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/topscores.php')"
+  if [ "$cap" = 128 ]; then
+    for c in 16 128; do
+      echo "-- own rank (grabrank.php), $c connections, wrk -t4 -c$c ${seconds}s"
+      out=$("${on_load[@]}" wrk -t4 -c"$c" -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+        "http://127.0.0.1:$port" -- "$work/grabrank.txt")
+      echo "$out" | grep -E "Latency|50%|99%|Requests/sec"
+      front_rps+=("$(echo "$out" | awk '/Requests\/sec/ {print $2}')")
+    done
+  fi
+  # 1,000 slow connections (a request line, then a header line a second, never ending), from
+  # one address and from a thousand; normal requests come from 127.0.0.1 meanwhile. With the
+  # default cap of 128 a single address holds only 128 of them; at 2000 it holds them all.
+  for spread in "" --spread; do
+    from="from one address"
+    [ -n "$spread" ] && from="over 1000 addresses"
+    echo "-- own rank, 16 connections, beside 1000 slow connections $from (--per-address $cap)"
+    "${on_load[@]}" python3 server/bench/slow_clients.py "$port" 1000 $((seconds + 3)) $spread &
+    slow_pid=$!
+    sleep 2
+    "${on_load[@]}" wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+      "http://127.0.0.1:$port" -- "$work/grabrank.txt" | grep -E "^ +(50|99)%|Requests/sec"
+    wait "$slow_pid"
+  done
+  python3 -c "import urllib.request; print(urllib.request.urlopen('http://127.0.0.1:$port/metrics').read().decode())" |
+    grep -E "^kelvarro_scores_(refused|deadline)"
+  # The stop, with 1000 slow connections attached and keeping on.
+  "${on_load[@]}" python3 server/bench/slow_clients.py "$port" 1000 8 --spread >/dev/null &
+  slow_pid=$!
+  sleep 2
+  start=$(date +%s.%N)
+  kill -TERM "$front_pid"
+  wait "$front_pid" || true
+  echo "SIGTERM to exit with 1000 slow connections attached: $(python3 -c "print(round($(date +%s.%N) - $start, 2))") s"
+  wait "$slow_pid" 2>/dev/null || true
+  pids=()
+done
+rport=$(free_port)
+"${on_server[@]}" redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly no \
+  >"$work/redis-front.log" 2>&1 &
+pids+=($!)
+wait_for redis-cli -p "$rport" ping
+redis-cli -p "$rport" --pipe <"$work/redis.txt" | tail -1
+for c in 16 128; do
+  redis_rps+=("$("${on_load[@]}" redis-benchmark -p "$rport" -c "$c" --threads 4 -n 2000000 \
+    -r "$players" --csv ZREVRANK board 'p:__rand_int__' | tail -1 | cut -d, -f2 | tr -d '"')")
+done
+redis-cli -p "$rport" shutdown nosave >/dev/null 2>&1 || true
+wait "${pids[0]}" 2>/dev/null || true
+pids=()
+echo "-- own rank per second on the same cores: kelvarro-scores (HTTP, wrk) beside Redis ZREVRANK"
+printf "%-12s %18s %18s %8s\n" connections kelvarro-scores "Redis ZREVRANK" ratio
+for i in 0 1; do
+  printf "%-12s %18s %18s %8s\n" "$([ $i = 0 ] && echo 16 || echo 128)" "${front_rps[$i]}" \
+    "${redis_rps[$i]}" "$(python3 -c "print('%.2fx' % (${front_rps[$i]} / ${redis_rps[$i]}))")"
+done
+# --- end of the HTTP front's part
+
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   echo
@@ -130,17 +208,10 @@ if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   stop_pg
 fi
 
-# --- The rank index beside Redis's sorted set: start-up, memory a player, own rank at 16 and 128
-# connections; then the same memory figure at LARGE_PLAYERS (default 10 000 000; 0 skips it).
+# --- The rank index beside Redis's sorted set, on the front's cores: memory a player and start-up
+# against Redis starting from its snapshot, at PLAYERS and at LARGE_PLAYERS (default 10 000 000;
+# 0 skips it). Own rank against ZREVRANK is the front's part above.
 large=${LARGE_PLAYERS:-10000000}
-# The service and Redis on the same two cores, the load tools on others, where there are others.
-server_cpus=()
-load_cpus=()
-if [ "$(nproc)" -ge 4 ] && command -v taskset >/dev/null; then
-  last=$(($(nproc) - 1))
-  server_cpus=(taskset -c 0,1)
-  load_cpus=(taskset -c "2-$((last < 5 ? last : 5))")
-fi
 rss_bytes() { echo $(($(awk '/VmRSS/{print $2}' "/proc/$1/status") * 1024)); }
 per_player() { python3 -c "print(round(($1) / $2, 1))"; }
 elapsed() { python3 -c "print(round($(date +%s.%N) - $1, 3))"; }
@@ -148,7 +219,7 @@ elapsed() { python3 -c "print(round($(date +%s.%N) - $1, 3))"; }
 start_service() {  # db log
   svc_port=$(free_port)
   : >"$2"
-  "${server_cpus[@]}" ./build/kelvarro-scores --db "$1" --port "$svc_port" --limit 0 --quiet \
+  "${on_server[@]}" ./build/kelvarro-scores --db "$1" --port "$svc_port" --limit 0 --quiet \
     2>"$2" &
   svc_pid=$!
   pids+=("$svc_pid")
@@ -166,7 +237,7 @@ stop_service() {
 start_redis() {  # dir log
   redis_port=$(free_port)
   : >"$2"
-  "${server_cpus[@]}" redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$1" \
+  "${on_server[@]}" redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$1" \
     --dbfilename board.rdb --save '' --appendonly no >"$2" 2>&1 &
   redis_pid=$!
   pids+=("$redis_pid")
@@ -236,20 +307,13 @@ fill_inside() {
 }
 
 echo
-echo "== rank index beside Redis's sorted set, $players players${server_cpus:+ (both on cores 0-1, the load tools on others)}"
+echo "== rank index beside Redis's sorted set, $players players, both on ${on_server[*]:-every core}"
 start_service "$work/empty.sqlite" "$work/index.log"
 empty_rss=$(rss_bytes "$svc_pid")
 stop_service
 measure_service "$work/scores.sqlite"
 measure_redis "$work/redis" fill_from_seed
 print_index_figures "$players"
-for c in 16 128; do
-  ours=$("${load_cpus[@]}" wrk -t4 -c"$c" -d"${seconds}s" -s server/bench/wrk_paths.lua \
-    "http://127.0.0.1:$svc_port" -- "$work/grabrank.txt" | awk '/Requests\/sec/{print $2}')
-  theirs=$("${load_cpus[@]}" redis-benchmark -p "$redis_port" -c "$c" --threads 4 -n 2000000 \
-    -r "$players" --csv ZREVRANK board 'p:__rand_int__' | tr -d '"' | awk -F, 'NR==2{print $2}')
-  printf '%-44s %16s %16s\n' "own rank / ZREVRANK, $c connections (req/s)" "$ours" "$theirs"
-done
 stop_redis
 stop_service
 rm -rf "$work/redis"

@@ -11,7 +11,7 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-play fonts-yanone-kaffeesatz
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
-  libcpp-httplib-dev libpq-dev postgresql redis-server wrk
+  libcpp-httplib-dev libboost-dev libpq-dev postgresql redis-server wrk
 )
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten dpkg-dev chromium nodejs)

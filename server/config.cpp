@@ -34,8 +34,22 @@ std::string helpText(const Config& d) {
            "                        (default " +
            std::to_string(d.limitPerMinute) +
            ")\n"
-           "  --threads N           connections served at once (default " +
+           "  --threads N           requests waiting on storage at once: uploads, renames, and\n"
+           "                        every request on PostgreSQL (default " +
            std::to_string(d.threads) +
+           ")\n"
+           "  --io-threads N        threads reading and writing connections (default: one per\n"
+           "                        core the service may run on)\n"
+           "  --per-address N       open connections from one address, 0 for no cap (default " +
+           std::to_string(d.perAddress) +
+           ")\n"
+           "  --header-deadline MS  time a request has to send its headers, and an idle\n"
+           "                        connection to start one (default " +
+           std::to_string(d.headerDeadlineMs) +
+           ")\n"
+           "  --request-deadline MS time a request has from its start to its answer written\n"
+           "                        (default " +
+           std::to_string(d.requestDeadlineMs) +
            ")\n"
            "  --quiet               no log line per request\n"
            "  --help                this text\n";
@@ -100,11 +114,21 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
             c.limitPerMinute = *count;
         } else if (flag == "--threads" && needCount(4096) && *count > 0) {
             c.threads = static_cast<int>(*count);
+        } else if (flag == "--io-threads" && needCount(256) && *count > 0) {
+            c.ioThreads = static_cast<int>(*count);
+        } else if (flag == "--per-address" && needCount(1'000'000)) {
+            c.perAddress = static_cast<int>(*count);
+        } else if (flag == "--header-deadline" && needCount(3'600'000) && *count > 0) {
+            c.headerDeadlineMs = static_cast<int>(*count);
+        } else if (flag == "--request-deadline" && needCount(3'600'000) && *count > 0) {
+            c.requestDeadlineMs = static_cast<int>(*count);
         } else {
             return {.message = "bad flag or value: " + flag + " " + value + " (see --help)"};
         }
     }
     if (c.db.empty()) return {.message = "--db must not be empty"};
+    // An empty salt signs with nothing secret: anyone could forge any player's upload.
+    if (c.salt.empty()) return {.message = "--salt must not be empty: requests would be unsigned"};
     return {.config = c};
 }
 

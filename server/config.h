@@ -18,7 +18,13 @@ struct Config {
     // Per client address; 0 means no limit. Many players can share one address behind a
     // carrier's NAT, so it is set against floods, not against eager players.
     std::int64_t limitPerMinute = 3000;
-    int threads = 64;    // one per connection being served
+    int threads = 64;    // requests waiting on storage at once: uploads, renames, all on PostgreSQL
+    int ioThreads = 0;   // threads reading and writing connections; 0: one per core we may use
+    int perAddress = 128;  // open connections from one address; 0 means no cap
+    // From the start of a request (the connection opening, or the answer before it written) to
+    // its last header, and to its answer written. A connection idle that long is closed too.
+    int headerDeadlineMs = 5000;
+    int requestDeadlineMs = 10000;
     bool quiet = false;  // no line per request
 };
 

@@ -1,17 +1,18 @@
 // kelvarro-scores: the score service the game talks to. See --help.
 #include "config.h"
 #include "http_front.h"
+#include "metrics.h"
 #include "rank_index.h"
 #include "score_service.h"
 #include "storage.h"
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Every client connection is a descriptor: the usual soft limit of 1024 would refuse clients
+    // long before memory or the per-address cap did.
+    if (rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     RankIndex index;
     std::unique_ptr<Storage> storage;
@@ -52,32 +60,30 @@ int main(int argc, char** argv) {
                          {.salt = config.salt,
                           .versionAndroid = config.versionAndroid,
                           .versionIos = config.versionIos});
-    HttpFront front(service, config);
+    Metrics metrics([&index] { return index.playerCount(); });
+    HttpFront front(service, metrics, config);
     int port = front.bind();
     if (port < 0) {
         std::fprintf(stderr, "kelvarro-scores: cannot listen on %s:%d\n", config.bind.c_str(),
                      config.port);
         return 1;
     }
-    std::fprintf(stderr, "kelvarro-scores: listening on http://%s:%d/ with %zu players\n",
-                 config.bind.c_str(), port, index.playerCount());
+    // An IPv6 address goes in brackets, or its colons would read as the port's.
+    bool v6 = config.bind.find(':') != std::string::npos;
+    std::fprintf(stderr, "kelvarro-scores: listening on http://%s%s%s:%d/ with %zu players\n",
+                 v6 ? "[" : "", config.bind.c_str(), v6 ? "]" : "", port, index.playerCount());
     std::fflush(stderr);
 
-    std::atomic<bool> served{false};
     std::thread server([&] {
         front.serve();
-        served = true;
         ::kill(::getpid(), SIGTERM);  // wakes sigwait when serving ended on its own
     });
     int signal = 0;
     sigwait(&stopSignals, &signal);
     std::fprintf(stderr, "kelvarro-scores: stopping on signal %d\n", signal);
-    // serve() returns once the requests under way are answered; a stop asked before the server
-    // had started listening would be lost, so ask until it has ended.
-    while (!served) {
-        front.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // serve() returns once the requests under way are answered or out of time; a stop asked
+    // before it started makes it return at once.
+    front.stop();
     server.join();
     storage->close();
     std::fprintf(stderr, "kelvarro-scores: stopped\n");

@@ -3,6 +3,7 @@
 // listening process in commit order; before a rank is answered, one round trip on the listening
 // connection makes sure every notification committed before the request is in the index. Many
 // requests waiting at once share one round trip.
+#include "metrics.h"
 #include "storage.h"
 #include "storage_sql.h"
 
@@ -365,7 +366,9 @@ private:
                     std::lock_guard lock(syncMutex_);
                     target = syncAsked_;
                 }
+                auto asked = std::chrono::steady_clock::now();
                 healthy = roundTrip();
+                if (healthy) reportNoticeLag(std::chrono::steady_clock::now() - asked);
                 if (healthy) {
                     std::lock_guard lock(syncMutex_);
                     syncDone_ = std::max(syncDone_, target);

@@ -13,7 +13,9 @@ bool RateLimit::allow(std::string_view address, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     if (++sinceSweep_ >= sweepEvery) forgetIdle(now);
     auto capacity = static_cast<double>(perMinute_);
-    auto [it, fresh] = buckets_.try_emplace(std::string(address), Bucket{capacity, now});
+    auto it = buckets_.find(address);
+    bool fresh = it == buckets_.end();
+    if (fresh) it = buckets_.emplace(std::string(address), Bucket{capacity, now}).first;
     Bucket& b = it->second;
     if (!fresh) {
         std::chrono::duration<double> elapsed = now - b.last;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,9 +30,17 @@ private:
     // Addresses idle long enough to be full again are forgotten, so the map stays small.
     void forgetIdle(Clock::time_point now);
 
+    // Looked up by string_view, so a request costs no copy of its address.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+
     std::int64_t perMinute_;
     std::mutex mutex_;
-    std::unordered_map<std::string, Bucket> buckets_;
+    std::unordered_map<std::string, Bucket, Hash, std::equal_to<>> buckets_;
     std::size_t sinceSweep_ = 0;
 };
 

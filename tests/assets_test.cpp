@@ -340,6 +340,8 @@ TEST(Assets, GeneratorRefusesRowsItCannotDraw) {
         {"missing parameter", "bad.png\t44\t34\ttargetarrow\tmark=tick",
          "missing parameter \"color\""},
         {"unknown look", "bad.png\t20\t20\tball\tlook=square", "unknown ball look"},
+        {"unknown icon", "bad.png\t44\t34\ttargetarrow\tcolor=#2ecc71\tmark=squiggle",
+         "unknown icon \"squiggle\""},
     };
     fs::path dir = fs::temp_directory_path() / ("kelvarro_artgen_" + std::to_string(::getpid()));
     for (const Case& c : cases) {

@@ -125,6 +125,19 @@ TEST_F(RecordingAudioTest, SecondFadeOutTakesOverTheFirstsTime) {
     EXPECT_EQ(done, (std::vector<int>{1, 2}));
 }
 
+TEST_F(RecordingAudioTest, AudioGoingMidFadeLeavesNoTimerAndNeverReportsTheEnd) {
+    auto gone = std::make_unique<RecordingAudio>();
+    gone->attach(*loop->runtime);
+    const std::size_t before = loop->runtime->timers().pendingCount();
+    gone->playStream(gone->openStream(file("title.wav")), 1, -1, 0);
+    int done = 0;
+    gone->fadeOut(1, 500, [&] { ++done; });
+    gone.reset();
+    EXPECT_EQ(loop->runtime->timers().pendingCount(), before);
+    loop->runFor(1000);
+    EXPECT_EQ(done, 0);
+}
+
 TEST_F(RecordingAudioTest, FadeOutOfSilenceEndsAtOnce) {
     int done = 0;
     audio.fadeOut(1, 2000, [&] { ++done; });

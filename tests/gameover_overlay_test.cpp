@@ -1,8 +1,8 @@
 // The game-over overlay over a match: recording, medals, coins, the upload and its retry, the
 // rank cycle, the ways out and the level grid.
 #include "core/languages.h"
+#include "core/level_grid.h"
 #include "match_fixture.h"
-#include "menus/menu_layout.h"
 #include "online/gameover_overlay.h"
 #include "online/score_requests.h"
 
@@ -528,7 +528,7 @@ TEST(GameOverOverlay, WaysOut) {
         f.tapAt(kMenuX, kButtonsY);  // under the grid: nothing
         f.tapAt(kRankX, kButtonsY);
         f.runFor(600);  // the cells have popped in
-        const menus::Point six = menus::levelCellCentre(6);
+        const core::Point six = core::levelCellCentre(6);
         f.tapAt(six.x, six.y);  // inactive
         EXPECT_EQ(f.overlay()->exitChoice, "");
 
@@ -545,7 +545,7 @@ TEST(GameOverOverlay, WaysOut) {
 
         f.tapAt(kRetryX, kButtonsY);
         f.runFor(600);  // the cells have popped in
-        const menus::Point three = menus::levelCellCentre(3);
+        const core::Point three = core::levelCellCentre(3);
         f.tapAt(three.x, three.y);
         EXPECT_EQ(f.overlay()->exitChoice, "restartFromGameOver");
         EXPECT_EQ(f.overlay()->chosenStartLevel, 3);
@@ -563,7 +563,7 @@ TEST(GameOverOverlay, TheEndlessCellOpensAtMaxLevel66) {
         f.show();
         f.tapAt(kRetryX, kButtonsY);
         EXPECT_EQ(f.images("button-level-act.png").size(), std::size_t(std::min(maxLevel, 66)));
-        const menus::Point last = menus::levelCellCentre(66);
+        const core::Point last = core::levelCellCentre(66);
         f.runFor(1200);  // popped in
         f.tapAt(last.x, last.y);
         EXPECT_EQ(f.overlay()->chosenStartLevel, maxLevel >= 66 ? 66 : 1) << maxLevel;

@@ -165,6 +165,21 @@ TEST_F(ScriptedHttpTest, CancelledRequestNeverCallsBack) {
     EXPECT_EQ(filesIn(docs.path), std::vector<std::string>{});
 }
 
+TEST_F(ScriptedHttpTest, HttpGoingWithRequestsWaitingLeavesNoTimerAndNoCallback) {
+    auto gone = std::make_unique<platform::ScriptedHttp>(docs.path);
+    gone->attach(rt());
+    const std::size_t before = rt().timers().pendingCount();
+    Outcome answered, unanswered;
+    gone->answer("addscore.php", "17\n");
+    gone->get(base + "addscore.php", "addscore.ss", 10000, answered.callback(rt()));
+    gone->get(base + "grabrank.php", "grabrank.txt", 1000, unanswered.callback(rt()));
+    gone.reset();
+    EXPECT_EQ(rt().timers().pendingCount(), before);
+    loop->runFor(2000);
+    EXPECT_EQ(answered.calls + unanswered.calls, 0);
+    EXPECT_EQ(filesIn(docs.path), std::vector<std::string>{});
+}
+
 TEST_F(ScriptedHttpTest, RecordsEveryUrlUntilTaken) {
     Outcome a, b;
     send("checkupdate.php?q=currentVersion", "newestVersion.ss", a);

@@ -3,27 +3,70 @@
 // record, for the tests of the menu, its overlays and the screens around the match.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/game.h"
 #include "core/loadsave.h"
 #include "core/options.h"
 #include "core/sounds.h"
+#include "game/game.h"
+#include "match/pause_overlay.h"
+#include "menus/side_overlays.h"
+#include "online/overlay_parents.h"
 #include "platform/headless/headless_env.h"
 #include "platform/headless/recording_audio.h"
 #include "platform/headless/scripted_http.h"
 #include "platform/objects_json.h"
 #include "platform/runtime.h"
+#include "shop/buy_overlay.h"
 
-/// The screen beneath an overlay, recording what the overlay calls on it.
-struct CallRecorder : platform::Scene {
+/// The screen beneath an overlay, recording what the overlay hands back to it by the design's
+/// method names with their argument keys.
+struct CallRecorder : platform::Scene,
+                      match::PauseParent,
+                      online::GameOverParent,
+                      online::GameOverReturn,
+                      online::TitleParent,
+                      menus::SideOverlayParent,
+                      shop::BuyParent {
     using Calls = std::vector<std::pair<std::string, platform::Params>>;
     Calls* calls;
     explicit CallRecorder(Calls* c) : calls(c) {}
-    platform::Value call(const std::string& method, const platform::Params& args) override {
-        calls->push_back({method, args});
+    void note(const std::string& method, platform::Params args = {}) {
+        calls->push_back({method, std::move(args)});
+    }
+
+    bool resumeGame(const std::string& fxOn) override {
+        note("resumeGame", {{"fxOn", fxOn}});
         return true;
+    }
+    void restartFromGameOver(std::optional<int> restarts, std::optional<int> startLevel) override {
+        platform::Params p;
+        if (restarts) p["restarts"] = *restarts;
+        if (startLevel) p["startLevel"] = *startLevel;
+        note("restartFromGameOver", std::move(p));
+    }
+    void backToMainMenu() override { note("backToMainMenu"); }
+    void goToWorldScore(double lastSavedWorldRank) override {
+        note("goToWorldScore", {{"lastSavedWorldRank", lastSavedWorldRank}});
+    }
+    void pauseMatchPhysics() override {}
+    bool nameToGameOverScreen() override {
+        note("nameToGameOverScreen");
+        return true;
+    }
+    void goFromWorldScoreToGameOver(double rank, double lastSavedWorldRank) override {
+        note("goFromWorldScoreToGameOver",
+             {{"rank", rank}, {"lastSavedWorldRank", lastSavedWorldRank}});
+    }
+    bool toTitleScreen() override {
+        note("toTitleScreen");
+        return true;
+    }
+    void toTitleScreenFromLanguageSelector() override { note("toTitleScreenFromLanguageSelector"); }
+    void doBuy(int boxNo, const std::string& skinName, int price) override {
+        note("doBuy", {{"boxNo", boxNo}, {"skinName", skinName}, {"price", price}});
     }
 };
 
@@ -32,7 +75,7 @@ struct HubFixture {
     platform::Runtime& rt = env.runtime();
 
     explicit HubFixture(platform::HeadlessOptions options = {}) : env(std::move(options)) {
-        core::registerScenes(rt);
+        game::registerScenes(rt);
         core::loadSounds(rt);
     }
 
@@ -50,7 +93,7 @@ struct HubFixture {
     }
 
     void go(const std::string& scene, const platform::Params& params = {}) {
-        core::gotoDirect(rt, scene, params);
+        game::gotoDirect(rt, scene, params);
         rt.frame();
     }
     void enterMenu() { go("menu"); }

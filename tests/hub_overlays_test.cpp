@@ -247,3 +247,38 @@ TEST(StorePages, AreMadeOfTheBuildsOwnSettings) {
 }
 
 }  // namespace
+
+// An overlay finds what it hands back on the screen beneath by type: over a screen that takes
+// none of it (as the driver may show one), it hides and leaves that screen as it was.
+TEST(OverlayParents, AnOverlayOverAScreenWithoutItsParentInterfaceHidesQuietly) {
+    struct Bare : Scene {};
+    struct Case {
+        const char* name;
+        std::function<void(HubFixture&)> close;  // the overlay's own way out, when it has one
+    };
+    const auto hide = [](HubFixture& f) { f.rt.scenes().hideOverlay(Transition::none()); };
+    const Case cases[] = {
+        {"pause", [](HubFixture& f) { f.tap(kResumeX, kRowY); }},
+        {"gameover", [](HubFixture& f) { f.tap(632, 452); }},  // main menu
+        {"name", hide},
+        {"worldscore", hide},
+        {"info", hide},
+        {"languageselector", hide},
+        {"rate", hide},
+        {"update", hide},
+        {"try-to-buy", hide},
+    };
+    for (const Case& c : cases) {
+        HubFixture f;
+        f.writeOptions();
+        f.rt.scenes().registerScene("bare", [] { return std::make_unique<Bare>(); });
+        f.go("bare");
+        f.rt.scenes().showOverlay(c.name, Transition::none());
+        f.runFor(200);
+        ASSERT_EQ(f.overlay(), c.name);
+        c.close(f);
+        EXPECT_NO_THROW(f.runFor(1000)) << c.name;
+        EXPECT_EQ(f.overlay(), "") << c.name;
+        EXPECT_EQ(f.rt.scenes().currentName(), "bare") << c.name;
+    }
+}

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/game.h"
+#include "game/game.h"
 #include "match/match_scene.h"
 #include "match/match_state.h"
 #include "platform/headless/headless_env.h"
@@ -25,8 +25,8 @@ struct Replay {
 Replay playScriptedMatch() {
     platform::HeadlessEnv env;
     platform::Runtime& rt = env.runtime();
-    core::registerScenes(rt);
-    core::gotoDirect(rt, "level1", {{"startLevel", 1}, {"fadeDuration", 1000}, {"lang", "en"}});
+    game::registerScenes(rt);
+    game::gotoDirect(rt, "level1", {{"startLevel", 1}, {"fadeDuration", 1000}, {"lang", "en"}});
     env.runFor(1500);
     for (double hold : {120.0, 500.0, 333.0, 900.0, 250.0, 100.0, 400.0, 200.0}) {
         rt.deliverTouch({TouchEvent::Phase::Began, 500, 300, 0});

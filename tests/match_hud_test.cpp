@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "core/game.h"
 #include "core/languages.h"
 #include "core/loadsave.h"
 #include "core/options.h"
+#include "game/game.h"
 #include "match/match_scene.h"
 #include "match/match_state.h"
 #include "platform/headless/headless_app.h"
@@ -27,8 +27,8 @@ struct HudMatch {
         core::OptionsRecord options = core::defaultOptions();
         options.set("language", lang);
         core::saveData(env.files(), options, core::optionsFileName);
-        core::registerScenes(rt);
-        core::gotoDirect(rt, "level1",
+        game::registerScenes(rt);
+        game::gotoDirect(rt, "level1",
                          {{"mode", "arcade"}, {"startLevel", startLevel}, {"fadeDuration", 1000}});
         env.runFor(1200);  // shown, the walk-in over, the first level begun
     }

@@ -4,10 +4,13 @@
 
 #include <optional>
 
+#include "core/level_grid.h"
 #include "hub_fixture.h"
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
+#include "menus/update_check.h"
 #include "platform/headless/headless_app.h"
+#include "platform/scope.h"
 
 using namespace platform;
 using Phase = TouchEvent::Phase;
@@ -37,16 +40,16 @@ TEST(MenuLayout, EyesFollowTheTouchByTheTable) {
 }
 
 TEST(MenuLayout, GridCellsLieInElevenColumnsAndSixRows) {
-    for (int n = 1; n <= menus::kGridLevels; ++n) {
+    for (int n = 1; n <= core::kGridLevels; ++n) {
         const int c = (n - 1) % 11 + 1, r = (n - 1) / 11 + 1;
-        const menus::Point p = menus::levelCellCentre(n);
+        const core::Point p = core::levelCellCentre(n);
         EXPECT_EQ(p.x, 80 * c - 1) << n;
         EXPECT_EQ(p.y, 72 * r + 49) << n;
     }
     // The outer cells stay inside the 920 by 520 panel.
-    EXPECT_GE(menus::levelCellCentre(1).x - 31, 20);
-    EXPECT_LE(menus::levelCellCentre(66).x + 31, 940);
-    EXPECT_LE(menus::levelCellCentre(66).y + 31, 530);
+    EXPECT_GE(core::levelCellCentre(1).x - 31, 20);
+    EXPECT_LE(core::levelCellCentre(66).x + 31, 940);
+    EXPECT_LE(core::levelCellCentre(66).y + 31, 530);
 }
 
 TEST(MenuLayout, ShopHintNeedsAllThreeConditions) {
@@ -145,11 +148,11 @@ TEST_F(MenuTest, TheGridShowsTheLevelsReachedAndStartsTheChosenOne) {
     }
     runFor(1200);  // every cell has popped in
     sounds();
-    const menus::Point inactiveOrNot = menus::levelCellCentre(13);
+    const core::Point inactiveOrNot = core::levelCellCentre(13);
     tap(inactiveOrNot.x, inactiveOrNot.y);
     EXPECT_TRUE(flag("menu", "levelGridBusy"));
     EXPECT_EQ(sounds(), std::vector<std::string>{"whistleStartLong"});
-    const menus::Point other = menus::levelCellCentre(20);
+    const core::Point other = core::levelCellCentre(20);
     tap(other.x, other.y);  // absorbed by levelGridBusy
     EXPECT_EQ(sounds(), std::vector<std::string>{});
     runFor(1150);
@@ -162,7 +165,7 @@ TEST_F(MenuTest, InactiveCellsDoNothingAndTheCloseButtonLocksTheMenuFor500ms) {
     enterMenu();
     tap(kPlayX, kPlayY);
     runFor(1200);
-    const menus::Point locked = menus::levelCellCentre(3);
+    const core::Point locked = core::levelCellCentre(3);
     tap(locked.x, locked.y);
     EXPECT_FALSE(flag("menu", "levelGridBusy"));
     EXPECT_EQ(scene(), "menu");
@@ -351,6 +354,19 @@ TEST_F(MenuTest, TheCheckRepeatsAtEveryMenuUntilANewerVersionWasFound) {
     enterMenu();
     runFor(200);
     EXPECT_TRUE(env.http().takeRequests().empty());
+}
+
+TEST_F(MenuTest, TheVersionAnswerReachesTheCheckOnlyWhileItsScopeIsOpen) {
+    for (const bool closed : {false, true}) {
+        platform::Scope scope(rt);
+        menus::UpdateCheck check(scope);
+        int found = 0;
+        env.http().answer("checkupdate.php", "999");
+        check.start([&] { ++found; });
+        if (closed) scope.close();
+        runFor(100);
+        EXPECT_EQ(found, closed ? 0 : 1) << closed;
+    }
 }
 
 TEST_F(MenuTest, ARequestWithoutAnswerEndsAtItsTimeOutOrWhenTheMenuIsLeft) {

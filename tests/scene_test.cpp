@@ -36,7 +36,14 @@ struct Recorder {
 
 class LogScene : public Scene {
 public:
-    LogScene(Recorder& r, std::string tag) : m_r(r), m_tag(std::move(tag)) {}
+    LogScene(Recorder& r, std::string tag) : m_r(r), m_tag(std::move(tag)) {
+        for (const char* method : {"toTitleScreen", "backToMainMenu", "goToWorldScore", "never"})
+            actions().add(method, [this, method = std::string(method)](const Params&) {
+                note("call:" + method);
+                if (auto it = m_r.onCall.find(name()); it != m_r.onCall.end()) it->second(method);
+                return Value(method);
+            });
+    }
     const std::string& tag() const { return m_tag; }
 
     void create(const Params& p) override {
@@ -52,11 +59,6 @@ public:
         if (auto it = m_r.onDidHide.find(name()); it != m_r.onDidHide.end()) it->second(*this);
     }
     void destroy() override { note("destroy"); }
-    Value call(const std::string& method, const Params&) override {
-        note("call:" + method);
-        if (auto it = m_r.onCall.find(name()); it != m_r.onCall.end()) it->second(method);
-        return method;
-    }
 
 private:
     void note(const std::string& what) { m_r.log.push_back(m_tag + ":" + what); }
@@ -447,6 +449,30 @@ TEST_F(SceneTest, ACallToAMethodTheSceneLacksThrows) {
     } catch (const UnknownMethod& e) {
         EXPECT_STREQ(e.what(), "scene quiet has no method resumeGmae");
     }
+}
+
+TEST_F(SceneTest, CallRunsTheActionRegisteredUnderTheName) {
+    class Counter : public Scene {
+    public:
+        Counter() {
+            actions().add("add", [this](const Params& p) {
+                total += get(p, "n").number();
+                return Value(total);
+            });
+            actions().add("reset", [this](const Params&) { return Value(total = 0); });
+            // A name registered again takes the new action.
+            actions().add("reset", [this](const Params&) { return Value(total = -1); });
+        }
+        double total = 0;
+    };
+    sm.registerScene("counter", [] { return std::make_unique<Counter>(); });
+    start("counter");
+    Scene* s = sm.current();
+    EXPECT_EQ(s->call("add", {{"n", 2}}).number(), 2);
+    EXPECT_EQ(s->call("add", {{"n", 3}}).number(), 5);
+    EXPECT_EQ(s->call("reset", {}).number(), -1);
+    EXPECT_EQ(s->actionNames(), (std::vector<std::string>{"add", "reset"}));
+    EXPECT_THROW(s->call("Add", {}), UnknownMethod);
 }
 
 TEST_F(SceneTest, ClearDestroysEverySceneEvenMidTransition) {

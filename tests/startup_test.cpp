@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "core/game.h"
 #include "core/loadsave.h"
 #include "core/options.h"
+#include "game/game.h"
 #include "platform/files.h"
 #include "platform/headless/headless_env.h"
 #include "platform/headless/recording_audio.h"
@@ -23,7 +23,7 @@ struct StartupTest : ::testing::Test {
     Runtime& rt = env.runtime();
 
     void start() {
-        core::startGame(rt);
+        game::startGame(rt);
         rt.frame();  // the start-up scene is made with the first frame
     }
     core::StartupScene* startup() {
@@ -142,7 +142,7 @@ TEST_F(StartupTest, DamagedOrEmptyLanguageShowsTheChooser) {
     for (const char* text : files) {
         HeadlessEnv fresh;
         ASSERT_TRUE(fresh.files().write("options.kelvarro", text));
-        core::startGame(fresh.runtime());
+        game::startGame(fresh.runtime());
         fresh.runtime().frame();
         EXPECT_EQ(fresh.runtime().scenes().current()->state().find("phase")->asString(), "chooser")
             << text;
@@ -156,7 +156,7 @@ TEST(PreloadPercent, NeverPassesAHundred) {
 
 TEST_F(StartupTest, DriverGotoCancelsStartUp) {
     start();
-    core::gotoDirect(rt, "menu", {});
+    game::gotoDirect(rt, "menu", {});
     rt.frame();
     EXPECT_EQ(rt.scenes().currentName(), "menu");
     EXPECT_EQ(options()->getString("updateChecked"), "false");
@@ -190,7 +190,7 @@ TEST_F(StartupTest, EnteringStartUpAgainGrowsNothing) {
                       rt.timers().pendingCount(), rt.listenerCount()};
     };
     auto enter = [&](double ms) {
-        core::gotoDirect(rt, "startup", {});
+        game::gotoDirect(rt, "startup", {});
         runUntil(rt.now() + ms);
     };
     for (const char* language : {"", "en"}) {

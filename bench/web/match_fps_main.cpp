@@ -1,7 +1,7 @@
 // The browser build's frame-rate page (kelvarro-bench.html): a match with six balls in play and
 // the striker kicking once a second, run and drawn by the browser backend as the game is.
 // tests/web/browser_smoke.py --measure reads its frame count.
-#include "core/game.h"
+#include "game/game.h"
 #include "match/balls.h"
 #include "match/kick.h"
 #include "match/match_scene.h"
@@ -33,8 +33,8 @@ int main() {
     platform::SdlApp* app = platform::createBrowserApp();
     if (!app) return 1;
     platform::Runtime& rt = app->runtime();
-    core::startGame(rt);  // the scene map; the jump below ends start-up's own steps
-    core::gotoDirect(rt, "level1",
+    game::startGame(rt);  // the scene map; the jump below ends start-up's own steps
+    game::gotoDirect(rt, "level1",
                      {{"mode", "arcade"},
                       {"santa", false},
                       {"startLevel", 1},

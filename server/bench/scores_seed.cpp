@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -23,6 +24,21 @@ int main(int argc, char** argv) {
     if (db.empty() || out.empty() || players < 1) {
         std::fprintf(stderr, "usage: kelvarro-scores-seed --db PATH|URL --players N --out DIR\n");
         return 2;
+    }
+    // Checked before the seeding, which takes a while: a missing or read-only folder must not
+    // end in a success with no request lists.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(out, ec)) {
+        std::fprintf(stderr, "kelvarro-scores-seed: --out %s is not a folder\n", out.c_str());
+        return 1;
+    }
+    auto fail = [&](const std::string& file) {
+        std::fprintf(stderr, "kelvarro-scores-seed: cannot write %s/%s\n", out.c_str(),
+                     file.c_str());
+        return 1;
+    };
+    for (const char* file : {"grabrank.txt", "addscore.txt", "redis.txt"}) {
+        if (!std::ofstream(out + "/" + file)) return fail(file);
     }
     using namespace scores;
     bool postgres = db.rfind("postgres", 0) == 0;
@@ -42,6 +58,7 @@ int main(int argc, char** argv) {
             copy << bench::playerName(i) << '\t' << password.salt << '\t' << password.hash << '\t'
                  << best << '\t' << 1 + best % 65 << "\t1\t2\n";
         }
+        if (!copy.flush()) return fail("players.tsv");
     }
 
     std::mt19937_64 draw(42);
@@ -79,6 +96,11 @@ int main(int argc, char** argv) {
         redis << "*4\r\n$4\r\nZADD\r\n$5\r\nboard\r\n$" << score.size() << "\r\n"
               << score << "\r\n$" << std::strlen(member) << "\r\n"
               << member << "\r\n";
+    }
+    using Written = std::pair<const char*, std::ofstream*>;
+    for (auto [file, stream] : {Written{"grabrank.txt", &ranks}, Written{"addscore.txt", &uploads},
+                                Written{"redis.txt", &redis}}) {
+        if (!stream->flush()) return fail(file);
     }
     std::fprintf(stderr, "seeded %lld players into %s; request lists in %s\n", players, db.c_str(),
                  out.c_str());

@@ -212,8 +212,10 @@ TEST_F(ScoresProcess, HelpListsEveryFlag) {
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
     EXPECT_EQ(::pclose(p), 0);
-    for (const char* flag : {"--bind", "--port", "--db", "--salt", "--version-android",
-                             "--version-ios", "--limit", "--help"}) {
+    for (const char* flag :
+         {"--bind", "--port", "--db", "--salt", "--version-android", "--version-ios", "--limit",
+          "--threads", "--io-threads", "--per-address", "--header-deadline", "--request-deadline",
+          "--quiet", "--help"}) {
         EXPECT_NE(out.find(flag), std::string::npos) << flag;
     }
     EXPECT_NE(out.find("(default 8642)"), std::string::npos) << out;
@@ -287,6 +289,9 @@ TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
     EXPECT_EQ(rank, "1");
     EXPECT_EQ(httpGet(a.port(), grabRankTarget("AfterCut")).body, "1");
     EXPECT_NE(b.log().find("listening again"), std::string::npos) << b.log();
+    // Each rank's round trip for the notices shows on the metrics page.
+    auto metrics = httpGet(b.port(), "metrics").body;
+    EXPECT_NE(metrics.find("\nkelvarro_scores_notice_lag_seconds "), std::string::npos) << metrics;
 
     EXPECT_EQ(a.stop(SIGTERM), 0);
     EXPECT_EQ(b.stop(SIGTERM), 0);

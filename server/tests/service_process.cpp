@@ -35,13 +35,14 @@ ServiceProcess::ServiceProcess(std::vector<std::string> flags) {
         }
         ::close(readFd);
     });
-    const std::string marker = "listening on http://127.0.0.1:";
+    const std::string marker = "listening on http://";
     for (int i = 0; i < 1000; ++i) {
         {
             std::lock_guard lock(mutex_);
             auto at = log_.find(marker);
-            if (at != std::string::npos && log_.find('\n', at) != std::string::npos) {
-                port_ = std::stoi(log_.substr(at + marker.size()));
+            auto end = at == std::string::npos ? at : log_.find("/ with", at);
+            if (end != std::string::npos) {
+                port_ = std::stoi(log_.substr(log_.rfind(':', end) + 1));
                 return;
             }
         }

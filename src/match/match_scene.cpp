@@ -14,6 +14,7 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 
 namespace match {
@@ -37,7 +38,44 @@ void logAdEvent(const platform::AdEvent& e) {
 
 }  // namespace
 
-MatchScene::MatchScene() = default;
+MatchScene::MatchScene() {
+    registerActions();
+}
+
+void MatchScene::registerActions() {
+    using platform::get;
+    auto number = [](const Params& args, const char* key, int lo, int hi) -> std::optional<int> {
+        const Value& v = get(args, key);
+        if (!v.isNumber()) return std::nullopt;
+        return platform::clampedInt(v.number(), lo, hi, lo);
+    };
+    platform::SceneActions& a = actions();
+    for (const std::string& name : matchActionNames())
+        a.add(name, [this, name](const Params& args) {
+            return runMatchAction(*m_match, name, args).value_or(Value());
+        });
+    a.add("resumeGame",
+          [this](const Params& args) { return resumeGame(get(args, "fxOn").string()); });
+    a.add("backToMainMenu", [this](const Params&) {
+        backToMainMenu();
+        return Value();
+    });
+    a.add("restartFromGameOver", [this, number](const Params& args) {
+        restartFromGameOver(number(args, "restarts", 0, INT_MAX),
+                            number(args, "startLevel", kFirstLevel, kLastLevel));
+        return Value();
+    });
+    a.add("goToWorldScore", [this](const Params& args) {
+        goToWorldScore(get(args, "lastSavedWorldRank").number(-1));
+        return Value();
+    });
+    a.add("goFromWorldScoreToGameOver", [this](const Params& args) {
+        goFromWorldScoreToGameOver(get(args, "rank").number(0),
+                                   get(args, "lastSavedWorldRank").number(-1));
+        return Value();
+    });
+    a.add("nameToGameOverScreen", [this](const Params&) { return Value(nameToGameOverScreen()); });
+}
 
 MatchScene::~MatchScene() {
     // The match goes before the kick control it points to.
@@ -274,34 +312,8 @@ Params MatchScene::gameOverParams(bool final) const {
             {"paramFinal", final}};
 }
 
-Value MatchScene::call(const std::string& method, const Params& args) {
-    auto number = [&](const char* key, int lo, int hi) -> std::optional<int> {
-        const Value& v = platform::get(args, key);
-        if (!v.isNumber()) return std::nullopt;
-        return platform::clampedInt(v.number(), lo, hi, lo);
-    };
-    if (method == "resumeGame") return resumeGame(platform::get(args, "fxOn").string());
-    if (method == "backToMainMenu") {
-        backToMainMenu();
-        return {};
-    }
-    if (method == "restartFromGameOver") {
-        restartFromGameOver(number("restarts", 0, INT_MAX),
-                            number("startLevel", kFirstLevel, kLastLevel));
-        return {};
-    }
-    if (method == "goToWorldScore") {
-        goToWorldScore(platform::get(args, "lastSavedWorldRank").number(-1));
-        return {};
-    }
-    if (method == "goFromWorldScoreToGameOver") {
-        goFromWorldScoreToGameOver(platform::get(args, "rank").number(0),
-                                   platform::get(args, "lastSavedWorldRank").number(-1));
-        return {};
-    }
-    if (method == "nameToGameOverScreen") return nameToGameOverScreen();
-    if (auto result = runMatchAction(*m_match, method, args)) return *result;
-    return Scene::call(method, args);
+void MatchScene::pauseMatchPhysics() {
+    if (m_match->world) m_match->world->pause();
 }
 
 }  // namespace match

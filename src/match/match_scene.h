@@ -1,5 +1,7 @@
 #pragma once
 // The scene `level1`: the match.
+#include "match/pause_overlay.h"
+#include "online/overlay_parents.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/scope.h"
@@ -18,16 +20,19 @@ void registerScenes(platform::SceneManager& scenes);
 
 /// The match scene. Built from scratch for every match from `matchParams`; owns the match state,
 /// the physics world and, through its scope, every timer, tween and handler of the match until it
-/// is destroyed. A call to any other method throws platform::UnknownMethod.
+/// is destroyed. Its overlays reach it through the parent interfaces.
 ///
-/// Methods the overlays call through Scene::call, with their argument keys:
+/// The driver's actions, with their argument keys: the match actions (match_actions.h) and
 ///   "resumeGame" {fxOn}                      -> true
 ///   "backToMainMenu" {}
 ///   "restartFromGameOver" {restarts?, startLevel?}
 ///   "goToWorldScore" {lastSavedWorldRank}
 ///   "goFromWorldScoreToGameOver" {rank?, lastSavedWorldRank}
 ///   "nameToGameOverScreen" {}                -> true
-class MatchScene : public platform::Scene {
+class MatchScene : public platform::Scene,
+                   public PauseParent,
+                   public online::GameOverParent,
+                   public online::GameOverReturn {
 public:
     MatchScene();
     ~MatchScene() override;
@@ -35,15 +40,15 @@ public:
     void create(const platform::Params& params) override;
     void didShow() override;
     void destroy() override;
-    platform::Value call(const std::string& method, const platform::Params& args) override;
     platform::Json state() const override;
 
-    bool resumeGame(const std::string& fxOn);
-    void backToMainMenu();
-    void restartFromGameOver(std::optional<int> restarts, std::optional<int> startLevel);
-    void goToWorldScore(double lastSavedWorldRank);
-    void goFromWorldScoreToGameOver(double rank, double lastSavedWorldRank);
-    bool nameToGameOverScreen();
+    bool resumeGame(const std::string& fxOn) override;
+    void backToMainMenu() override;
+    void restartFromGameOver(std::optional<int> restarts, std::optional<int> startLevel) override;
+    void goToWorldScore(double lastSavedWorldRank) override;
+    void goFromWorldScoreToGameOver(double rank, double lastSavedWorldRank) override;
+    bool nameToGameOverScreen() override;
+    void pauseMatchPhysics() override;
 
     /// A touch beginning on the pause sign (also the back key and a lost window focus).
     void pauseSign();
@@ -58,6 +63,7 @@ public:
     KickControl& kick() { return *m_kick; }
 
 private:
+    void registerActions();
     void load();
     void makeObjects();
     void registerHandlers();

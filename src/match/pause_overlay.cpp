@@ -4,7 +4,10 @@
 #include "core/options.h"
 #include "core/overlay_parts.h"
 #include "core/sounds.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
+
+#include <climits>
 
 namespace match {
 
@@ -113,14 +116,15 @@ void PauseOverlay::leave(const char* choice) {
 }
 
 void PauseOverlay::didHide() {
-    Scene* match = parentScene();
+    auto* match = dynamic_cast<PauseParent*>(parentScene());
     if (!match) return;
     if (m_pauseChoice == "resume")
-        match->call("resumeGame", {{"fxOn", m_options.getString("fxOn")}});
+        match->resumeGame(m_options.getString("fxOn"));
     else if (m_pauseChoice == "restart")
-        match->call("restartFromGameOver", {{"restarts", m_restarts + 1}});
+        match->restartFromGameOver(platform::clampedInt(m_restarts + 1, 0, INT_MAX, 0),
+                                   std::nullopt);
     else if (m_pauseChoice == "toMainMenu")
-        match->call("backToMainMenu", {});
+        match->backToMainMenu();
 }
 
 Json PauseOverlay::state() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The overlay `pause` over a running match: resume, the sound switch, and retry and main menu,
 // each of which must be tapped twice (armed, then taken).
+#include <optional>
 #include <string>
 
 #include "core/loadsave.h"
@@ -26,6 +27,16 @@ public:
 
 private:
     Button m_armed = Button::None;
+};
+
+/// The match beneath the pause overlay: what the overlay hands back once it has hidden.
+class PauseParent {
+public:
+    virtual ~PauseParent() = default;
+    virtual bool resumeGame(const std::string& fxOn) = 0;
+    virtual void restartFromGameOver(std::optional<int> restarts,
+                                     std::optional<int> startLevel) = 0;
+    virtual void backToMainMenu() = 0;
 };
 
 class PauseOverlay : public platform::Scene {

@@ -1,5 +1,5 @@
 #pragma once
-// Where the title menu puts things: the eyes that follow a touch and the cells of the level grid.
+// Where the title menu puts things: the eyes that follow a touch.
 
 namespace menus {
 
@@ -26,20 +26,6 @@ constexpr EyeTargets eyeTargets(double x, double y) {
     else
         t.y = 164;
     return t;
-}
-
-inline constexpr int kGridColumns = 11, kGridRows = 6, kGridLevels = kGridColumns * kGridRows;
-inline constexpr double kGridCell = 62;
-
-struct Point {
-    double x, y;
-};
-
-/// The centre of level n's cell (n from 1 to 66): row r, column c from 1, 62-unit cells with
-/// gaps of 18 across and 10 down.
-constexpr Point levelCellCentre(int n) {
-    const int c = (n - 1) % kGridColumns + 1, r = (n - 1) / kGridColumns + 1;
-    return {30 + 31 + 18.0 * c + kGridCell * (c - 1), 80 + 31 + 10.0 * r + kGridCell * (r - 1)};
 }
 
 }  // namespace menus

@@ -2,10 +2,10 @@
 
 #include "build_settings.h"
 #include "core/languages.h"
+#include "core/level_grid.h"
 #include "core/options.h"
 #include "core/skins.h"
 #include "core/sounds.h"
-#include "menus/level_grid.h"
 #include "menus/menu_decor.h"
 #include "menus/menu_layout.h"
 #include "menus/update_check.h"
@@ -24,19 +24,24 @@ constexpr double kSwapMs = 250, kDialectMs = 800, kPulseEveryMs = 4000, kPulseMs
 constexpr double kColumnStep = 60;
 constexpr const char* kLanguages[] = {"en", "de", "vie"};
 
-void fade(TweenService& tweens, DisplayObject* obj, double to, double ms,
-          std::function<void()> done = {}) {
-    if (obj) tweens.to(*obj, {.alpha = to, .timeMs = ms, .onComplete = std::move(done)});
+void fade(Scope& scope, DisplayObject* obj, double to, double ms, std::function<void()> done = {}) {
+    if (obj) scope.to(*obj, {.alpha = to, .timeMs = ms, .onComplete = std::move(done)});
 }
 
 }  // namespace
 
-MenuScene::MenuScene() = default;
+MenuScene::MenuScene() {
+    actions().add("toTitleScreen", [this](const Params&) { return Value(toTitleScreen()); });
+    actions().add("toTitleScreenFromLanguageSelector", [this](const Params&) {
+        toTitleScreenFromLanguageSelector();
+        return Value();
+    });
+}
 MenuScene::~MenuScene() = default;
 
 void MenuScene::create(const Params&) {
     Runtime& rt = runtime();
-    m_update = std::make_unique<UpdateCheck>(rt);
+    m_update = std::make_unique<UpdateCheck>(scope());
     m_options = core::loadData(rt.files(), core::optionsFileName).value_or(core::OptionsRecord{});
     m_lang = m_options.getString("language", "en");
     m_top = rt.stage().originY();
@@ -46,11 +51,11 @@ void MenuScene::create(const Params&) {
         if (Image* d = m_dialect.get()) {
             d->alpha = 1;
             d->setScale(0.01);
-            rt.tweens().to(*d, {.xScale = 1.0,
-                                .yScale = 1.0,
-                                .timeMs = kDialectMs,
-                                .delayMs = 400,
-                                .easing = Easing::OutBack});
+            scope().to(*d, {.xScale = 1.0,
+                            .yScale = 1.0,
+                            .timeMs = kDialectMs,
+                            .delayMs = 400,
+                            .easing = Easing::OutBack});
         }
     startPulse();
 
@@ -72,8 +77,7 @@ void MenuScene::create(const Params&) {
                     m_options.getNumber("coins")))
         m_hint = std::make_unique<ShopHint>(view(), scope(), 40, 40);
     core::playTitleMusic(fxOn());
-    if (m_options.getString("updateChecked") == "false")
-        m_update->start(scope().guard([this] { updateFound(); }));
+    if (m_options.getString("updateChecked") == "false") m_update->start([this] { updateFound(); });
 }
 
 void MenuScene::buildElements() {
@@ -230,7 +234,7 @@ void MenuScene::startPulse() {
 void MenuScene::lookAt(double x, double y) {
     const EyeTargets t = eyeTargets(x, y);
     for (auto [eye, ex] : {std::pair{m_eyeL.get(), t.leftX}, std::pair{m_eyeR.get(), t.rightX}})
-        if (eye) runtime().tweens().to(*eye, {.x = ex, .y = t.y, .timeMs = 100});
+        if (eye) scope().to(*eye, {.x = ex, .y = t.y, .timeMs = 100});
 }
 
 void MenuScene::playPressed() {
@@ -266,7 +270,7 @@ void MenuScene::exitAnimation() {
         if (!obj) return;
         d.timeMs = like.timeMs;
         d.easing = like.easing;
-        tw.to(*obj, std::move(d));
+        scope().to(*obj, std::move(d));
     };
     to(m_background.get(), {.alpha = 0.0});
     to(m_strikerGroup.get(), {.y = kH + 400});
@@ -286,12 +290,13 @@ void MenuScene::exitAnimation() {
 
 void MenuScene::showLevelGrid() {
     m_levelGridShown = true;
-    m_grid = std::make_unique<LevelGrid>(
+    m_grid = std::make_unique<core::LevelGrid>(
         view(), scope(),
-        LevelGridDef{.lang = m_lang,
-                     .maxLevel = platform::clampedInt(m_options.getNumber("maxLevel"), 0, 66, 0),
-                     .onLevel = [this](int n) { chooseLevel(n); },
-                     .onClose = [this] { closeLevelGrid(); }});
+        core::LevelGridDef{.lang = m_lang,
+                           .maxLevel =
+                               platform::clampedInt(m_options.getNumber("maxLevel"), 0, 66, 0),
+                           .onLevel = [this](int n) { chooseLevel(n); },
+                           .onClose = [this] { closeLevelGrid(); }});
 }
 
 void MenuScene::chooseLevel(int n) {
@@ -325,7 +330,7 @@ void MenuScene::gearPressed() {
         const double top = runtime().stage().originY();
         if (unfold) c->y = top + 40;
         const double y = unfold ? top + 100 + kColumnStep * i : top + 40;
-        runtime().tweens().to(*c, {.y = y, .timeMs = kColumnMs, .easing = Easing::OutExpo});
+        scope().to(*c, {.y = y, .timeMs = kColumnMs, .easing = Easing::OutExpo});
     }
     scope().after(kColumnMs, [this, unfold] {
         m_menuInputEnabled = true;
@@ -397,14 +402,14 @@ void MenuScene::toTitleScreenFromLanguageSelector() {
 }
 
 void MenuScene::swapStriker(bool austria) {
-    TweenService& tw = runtime().tweens();
-    fade(tw, m_eyeL.get(), 0, kSwapMs);
-    fade(tw, m_eyeR.get(), 0, kSwapMs);
-    fade(tw, m_play.get(), 0, kSwapMs);
-    fade(tw, m_striker.get(), 0, kSwapMs, scope().guard([this, austria] {
+    Scope& sc = scope();
+    fade(sc, m_eyeL.get(), 0, kSwapMs);
+    fade(sc, m_eyeR.get(), 0, kSwapMs);
+    fade(sc, m_play.get(), 0, kSwapMs);
+    fade(sc, m_striker.get(), 0, kSwapMs, [this, austria] {
         Group* group = m_strikerGroup.get();
         if (!group) return;
-        TweenService& t = runtime().tweens();
+        Scope& t = scope();
         if (Image* old = m_striker.get()) old->removeSelf();
         Image& guy = group->newImage(austria ? "title-guy-austria.png" : "title-guy.png");
         guy.setPosition(kCx, 370);
@@ -419,21 +424,21 @@ void MenuScene::swapStriker(bool austria) {
         Group& play = makePlayButton(austria);
         m_play = play.ref<Group>();
         t.from(play, {.alpha = 0.0, .timeMs = kSwapMs});
-    }));
+    });
 
     m_pulse.cancel();
     Image* d = m_dialect.get();
     if (!d) return;
-    tw.cancelObject(*d);
+    runtime().tweens().cancelObject(*d);
     if (austria) {
         d->alpha = 1;
         d->setScale(0.01);
-        tw.to(*d, {.xScale = 1.0, .yScale = 1.0, .timeMs = kDialectMs, .easing = Easing::OutBack});
+        sc.to(*d, {.xScale = 1.0, .yScale = 1.0, .timeMs = kDialectMs, .easing = Easing::OutBack});
         startPulse();
     } else {
         d->alpha = 1;
         d->setScale(1);
-        tw.to(*d, {.xScale = 0.0,
+        sc.to(*d, {.xScale = 0.0,
                    .yScale = 0.0,
                    .alpha = 0.0,
                    .timeMs = kDialectMs,
@@ -469,15 +474,6 @@ std::string MenuScene::fxOn() const {
 void MenuScene::destroy() {
     // The rest goes with the scope, which closes next.
     m_update->cancel();
-}
-
-Value MenuScene::call(const std::string& method, const Params& args) {
-    if (method == "toTitleScreen") return toTitleScreen();
-    if (method == "toTitleScreenFromLanguageSelector") {
-        toTitleScreenFromLanguageSelector();
-        return {};
-    }
-    return Scene::call(method, args);
 }
 
 Json MenuScene::state() const {

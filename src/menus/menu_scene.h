@@ -6,33 +6,37 @@
 #include <string>
 
 #include "core/loadsave.h"
+#include "menus/side_overlays.h"
+#include "online/overlay_parents.h"
 #include "platform/display.h"
 #include "platform/push_button.h"
 #include "platform/scene.h"
 #include "platform/scope.h"
 
+namespace core {
+class LevelGrid;
+}
+
 namespace menus {
 
-class LevelGrid;
 class ShopHint;
 class MenuSnow;
 class UpdateCheck;
 
-/// Methods the overlays call through Scene::call once they have hidden:
+/// Its overlays reach it through the parent interfaces. The driver's actions:
 ///   "toTitleScreen" {}                       -> true
 ///   "toTitleScreenFromLanguageSelector" {}
-class MenuScene : public platform::Scene {
+class MenuScene : public platform::Scene, public SideOverlayParent, public online::TitleParent {
 public:
     MenuScene();
     ~MenuScene() override;
 
     void create(const platform::Params& params) override;
     void destroy() override;
-    platform::Value call(const std::string& method, const platform::Params& args) override;
     platform::Json state() const override;
 
-    bool toTitleScreen();
-    void toTitleScreenFromLanguageSelector();
+    bool toTitleScreen() override;
+    void toTitleScreenFromLanguageSelector() override;
 
 private:
     void buildElements();
@@ -73,7 +77,7 @@ private:
 
     platform::PushButtons m_buttons;
     std::unique_ptr<UpdateCheck> m_update;
-    std::unique_ptr<LevelGrid> m_grid;
+    std::unique_ptr<core::LevelGrid> m_grid;
     std::unique_ptr<ShopHint> m_hint;
     std::unique_ptr<MenuSnow> m_snow;
     platform::ScopedTimer m_pulse;

@@ -49,7 +49,7 @@ void FramedOverlay::close() {
 }
 
 void FramedOverlay::didHide() {
-    if (Scene* menu = parentScene()) menu->call("toTitleScreen", {});
+    if (auto* menu = dynamic_cast<SideOverlayParent*>(parentScene())) menu->toTitleScreen();
 }
 
 Json FramedOverlay::state() const {
@@ -75,7 +75,7 @@ void InfoOverlay::build() {
            [this] { openMakerSite(runtime()); });
     g.setScale(0.8);
     g.alpha = 0;
-    runtime().tweens().to(
+    scope().to(
         g,
         {.xScale = 1.0, .yScale = 1.0, .alpha = 1.0, .timeMs = 1000, .easing = Easing::OutElastic});
 }
@@ -159,7 +159,8 @@ void LanguageSelector::choose(const std::string& code) {
 }
 
 void LanguageSelector::didHide() {
-    if (Scene* menu = parentScene()) menu->call("toTitleScreenFromLanguageSelector", {});
+    if (auto* menu = dynamic_cast<SideOverlayParent*>(parentScene()))
+        menu->toTitleScreenFromLanguageSelector();
 }
 
 Json LanguageSelector::state() const {

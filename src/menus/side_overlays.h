@@ -1,7 +1,7 @@
 #pragma once
 // The small overlays over the title menu: credits ("info"), the language selector, the rate
-// prompt and the update notice. Each reads its own copy of the options record and calls the
-// menu back once it has hidden.
+// prompt and the update notice. Each reads its own copy of the options record and hands back to
+// the menu once it has hidden.
 #include <functional>
 #include <string>
 
@@ -11,6 +11,16 @@
 #include "platform/scope.h"
 
 namespace menus {
+
+/// The title menu as its side overlays see it once they have hidden.
+class SideOverlayParent {
+public:
+    virtual ~SideOverlayParent() = default;
+    /// Credits, rate and update: the menu takes touches again.
+    virtual bool toTitleScreen() = 0;
+    /// The language selector: the menu shows the language chosen.
+    virtual void toTitleScreenFromLanguageSelector() = 0;
+};
 
 /// The dimmed frame shared by credits, rate and update: a black screen fading to 60 % after
 /// 400 ms, a centred group with the panel, and buttons that act when a touch begins on them.

@@ -5,16 +5,17 @@
 #include "platform/http.h"
 
 namespace platform {
-class Runtime;
+class Scope;
 }
 
 namespace menus {
 
 /// One version request at a time, owned by the menu. A request still pending when the check
-/// is cancelled or destroyed never calls back.
+/// is cancelled or destroyed never calls back, nor does an answer after `scope` has closed.
 class UpdateCheck {
 public:
-    explicit UpdateCheck(platform::Runtime& rt) : m_rt(rt) {}
+    /// `scope` is the menu's, which closes before the check goes.
+    explicit UpdateCheck(platform::Scope& scope) : m_scope(scope) {}
     ~UpdateCheck() { cancel(); }
     UpdateCheck(const UpdateCheck&) = delete;
     UpdateCheck& operator=(const UpdateCheck&) = delete;
@@ -27,7 +28,7 @@ public:
     bool isPending() const { return m_pending != 0; }
 
 private:
-    platform::Runtime& m_rt;
+    platform::Scope& m_scope;
     platform::RequestId m_pending = 0;
 };
 

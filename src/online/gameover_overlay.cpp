@@ -4,8 +4,7 @@
 #include "core/languages.h"
 #include "core/options.h"
 #include "core/sounds.h"
-#include "match/match_scene.h"
-#include "match/match_state.h"
+#include "online/overlay_parents.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
 
@@ -245,12 +244,12 @@ void GameOverOverlay::onRetryButton() {
     if (!exitChoice.empty() || m_levelGridOpen) return;
     core::playSound(core::Sound::tipped1, m_fxOn);
     m_levelGridOpen = true;
-    m_grid = std::make_unique<menus::LevelGrid>(
+    m_grid = std::make_unique<core::LevelGrid>(
         view(), scope(),
-        menus::LevelGridDef{.lang = m_lang,
-                            .maxLevel = whole(m_options.getNumber("maxLevel"), 0),
-                            .onLevel = [this](int level) { onGridLevel(level); },
-                            .onClose = [this] { onGridClose(); }});
+        core::LevelGridDef{.lang = m_lang,
+                           .maxLevel = whole(m_options.getNumber("maxLevel"), 0),
+                           .onLevel = [this](int level) { onGridLevel(level); },
+                           .onClose = [this] { onGridClose(); }});
 }
 
 void GameOverOverlay::onGridClose() {
@@ -280,8 +279,7 @@ void GameOverOverlay::leave(const std::string& choice, Transition t) {
 }
 
 void GameOverOverlay::pauseMatchPhysics() {
-    auto* matchScene = dynamic_cast<match::MatchScene*>(parentScene());
-    if (matchScene && matchScene->match().world) matchScene->match().world->pause();
+    if (auto* match = dynamic_cast<GameOverParent*>(parentScene())) match->pauseMatchPhysics();
 }
 
 void GameOverOverlay::willHide() {
@@ -292,14 +290,14 @@ void GameOverOverlay::willHide() {
 
 void GameOverOverlay::didHide() {
     m_cycleTween.cancel();
-    platform::Scene* match = parentScene();
+    auto* match = dynamic_cast<GameOverParent*>(parentScene());
     if (!match) return;
     if (exitChoice == "restartFromGameOver") {
-        match->call("restartFromGameOver", {{"startLevel", chosenStartLevel}});
+        match->restartFromGameOver(std::nullopt, chosenStartLevel);
     } else if (exitChoice == "toMainMenu") {
-        match->call("backToMainMenu", {});
+        match->backToMainMenu();
     } else if (exitChoice == "toWorldScore") {
-        match->call("goToWorldScore", {{"lastSavedWorldRank", previousWorldRank}});
+        match->goToWorldScore(previousWorldRank);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The overlay `gameover`: the summary of a finished match, its recording in the options record,
 // the medals, the coin count, the score upload with the world rank, and the ways out.
+#include "core/level_grid.h"
 #include "core/loadsave.h"
-#include "menus/level_grid.h"
 #include "online/gameover_upload.h"
 #include "platform/ref.h"
 #include "platform/runtime.h"
@@ -131,7 +131,7 @@ private:
     std::vector<platform::Ref<platform::Text>> m_summary;
     std::array<platform::Ref<platform::Image>, 5> m_faces;
     std::vector<Medal> m_medals;
-    std::unique_ptr<menus::LevelGrid> m_grid;
+    std::unique_ptr<core::LevelGrid> m_grid;
     bool m_levelGridOpen = false, m_levelGridLocked = false;
 
     platform::Registration m_frame;

@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/overlay_parts.h"
 #include "core/sounds.h"
+#include "online/overlay_parents.h"
 #include "online/score_requests.h"
 #include "platform/runtime.h"
 
@@ -300,9 +301,12 @@ void NameOverlay::willHide() {
 }
 
 void NameOverlay::didHide() {
-    Scene* parent = parentScene();
-    if (!parent) return;
-    parent->call(fromMatch() ? "nameToGameOverScreen" : "toTitleScreen", {});
+    if (fromMatch()) {
+        if (auto* match = dynamic_cast<GameOverReturn*>(parentScene()))
+            match->nameToGameOverScreen();
+    } else if (auto* menu = dynamic_cast<TitleParent*>(parentScene())) {
+        menu->toTitleScreen();
+    }
 }
 
 void NameOverlay::destroy() {

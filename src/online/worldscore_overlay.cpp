@@ -6,6 +6,7 @@
 #include "core/sounds.h"
 #include "online/csv.h"
 #include "online/name_overlay.h"
+#include "online/overlay_parents.h"
 #include "platform/http.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
@@ -385,14 +386,13 @@ void WorldScoreOverlay::willHide() {
 void WorldScoreOverlay::didHide() {
     for (platform::RequestId id : m_requests) runtime().http().cancel(id);
     m_requests.clear();
-    Scene* parent = parentScene();
-    if (!parent) return;
-    if (fromMatch())
-        parent->call("goFromWorldScoreToGameOver",
-                     {{"rank", ownRank != -1 ? ownRank : m_lastSavedWorldRank},
-                      {"lastSavedWorldRank", paramLastSavedWorldRank}});
-    else
-        parent->call("toTitleScreen", {});
+    if (fromMatch()) {
+        if (auto* match = dynamic_cast<GameOverReturn*>(parentScene()))
+            match->goFromWorldScoreToGameOver(ownRank != -1 ? ownRank : m_lastSavedWorldRank,
+                                              paramLastSavedWorldRank);
+    } else if (auto* menu = dynamic_cast<TitleParent*>(parentScene())) {
+        menu->toTitleScreen();
+    }
 }
 
 void WorldScoreOverlay::destroy() {

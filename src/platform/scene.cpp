@@ -17,8 +17,20 @@ Scene::Scene() = default;
 
 Scene::~Scene() = default;
 
-Value Scene::call(const std::string& method, const Params&) {
-    throw UnknownMethod(m_name, method);
+void SceneActions::add(const std::string& name, Action action) {
+    m_actions[name] = std::move(action);
+}
+
+std::vector<std::string> SceneActions::names() const {
+    std::vector<std::string> n;
+    for (const auto& [name, action] : m_actions) n.push_back(name);
+    return n;
+}
+
+Value Scene::call(const std::string& method, const Params& args) {
+    auto it = m_actions.m_actions.find(method);
+    if (it == m_actions.m_actions.end()) throw UnknownMethod(m_name, method);
+    return it->second(args);
 }
 
 namespace {

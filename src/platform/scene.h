@@ -24,6 +24,21 @@ public:
         : std::logic_error("scene " + scene + " has no method " + method) {}
 };
 
+/// A screen's actions by name: the headless driver's `call` vocabulary. Screens reach each other
+/// through typed interfaces, never through these names.
+class SceneActions {
+public:
+    using Action = std::function<Value(const Params&)>;
+    /// Adds `name`, or replaces the action of that name.
+    void add(const std::string& name, Action action);
+    /// Every name, in order.
+    std::vector<std::string> names() const;
+
+private:
+    friend class Scene;
+    std::map<std::string, Action> m_actions;
+};
+
 struct Transition {
     enum class Effect { None, Fade, CrossFade };
     Effect effect = Effect::None;
@@ -51,10 +66,11 @@ public:
     /// Called just before the scene and its view are freed.
     virtual void destroy() {}
 
-    /// A method called by an overlay on the scene beneath it (or, for `hwBackKey`, by a scene on
-    /// its overlay). A scene answers its own methods and hands any other name to this one, which
-    /// throws UnknownMethod.
-    virtual Value call(const std::string& method, const Params& args);
+    /// Runs the named action with its arguments (the driver's `call`); a name the screen has not
+    /// registered throws UnknownMethod.
+    Value call(const std::string& method, const Params& args);
+    /// The names `call` answers.
+    std::vector<std::string> actionNames() const { return m_actions.names(); }
 
     /// The screen's own state for the driver's dump.
     virtual Json state() const { return Json::object(); }
@@ -72,6 +88,11 @@ public:
     Scene* parentScene() const { return m_parent; }
     bool isOverlay() const { return m_parent != nullptr; }
 
+protected:
+    /// Where a screen registers its named actions, usually in its constructor. They belong to the
+    /// screen and may capture it.
+    SceneActions& actions() { return m_actions; }
+
 private:
     friend class SceneManager;
     std::string m_name;
@@ -79,6 +100,7 @@ private:
     Runtime* m_runtime = nullptr;
     Scene* m_parent = nullptr;
     std::unique_ptr<Scope> m_scope;
+    SceneActions m_actions;
     Lifetime m_life;
 };
 

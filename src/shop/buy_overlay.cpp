@@ -27,6 +27,10 @@ std::string buyQuestion(const std::string& skinName, const std::string& displayN
     return core::languages::text(lead, lang) + " " + displayName + "?";
 }
 
+TryToBuyOverlay::TryToBuyOverlay() {
+    actions().add("hwBackKey", [this](const Params&) { return Value(hwBackKey()); });
+}
+
 void TryToBuyOverlay::create(const Params& params) {
     m_boxNo = wholeParam(params, "boxNo", 0);
     m_skinName = get(params, "skinName").string();
@@ -92,17 +96,12 @@ void TryToBuyOverlay::hide() {
 }
 
 void TryToBuyOverlay::didHide() {
-    Scene* shop = parentScene();
+    auto* shop = dynamic_cast<BuyParent*>(parentScene());
     if (!shop) return;
     if (m_confirmed)
-        shop->call("doBuy", {{"boxNo", m_boxNo}, {"skinName", m_skinName}, {"price", m_price}});
+        shop->doBuy(m_boxNo, m_skinName, m_price);
     else
-        shop->call("toTitleScreen", {});
-}
-
-Value TryToBuyOverlay::call(const std::string& method, const Params& args) {
-    if (method == "hwBackKey") return hwBackKey();
-    return Scene::call(method, args);
+        shop->toTitleScreen();
 }
 
 Json TryToBuyOverlay::state() const {

@@ -1,6 +1,6 @@
 #pragma once
 // The purchase confirmation (overlay "try-to-buy"): asks whether to buy, or says that the coins
-// are not enough, and calls the shop back with the answer once it has hidden.
+// are not enough, and hands the answer to the shop once it has hidden.
 #include <string>
 
 #include "core/loadsave.h"
@@ -9,15 +9,26 @@
 
 namespace shop {
 
+/// The shop beneath the purchase confirmation.
+class BuyParent {
+public:
+    virtual ~BuyParent() = default;
+    /// A yes with enough coins.
+    virtual void doBuy(int boxNo, const std::string& skinName, int price) = 0;
+    /// Any other answer: the shop takes touches again.
+    virtual bool toTitleScreen() = 0;
+};
+
 /// Parameters: boxNo, skinName ("boost" for the booster), price, skinDisplayName. Writes no
-/// options. Method: "hwBackKey" {} -> true, a no without sound.
+/// options. The driver's action: "hwBackKey" {} -> true, a no without sound.
 class TryToBuyOverlay : public platform::Scene {
 public:
+    TryToBuyOverlay();
     void create(const platform::Params& params) override;
     void didHide() override;
-    platform::Value call(const std::string& method, const platform::Params& args) override;
     platform::Json state() const override;
 
+    /// The back key, which the shop hands on while the overlay stands.
     bool hwBackKey();
 
 private:

@@ -41,6 +41,15 @@ void registerScenes(SceneManager& scenes) {
     scenes.registerScene("try-to-buy", [] { return std::make_unique<TryToBuyOverlay>(); });
 }
 
+ShopScene::ShopScene() {
+    actions().add("doBuy", [this](const Params& args) {
+        doBuy(wholeParam(args, "boxNo", 0), get(args, "skinName").string(),
+              wholeParam(args, "price", 0));
+        return Value();
+    });
+    actions().add("toTitleScreen", [this](const Params&) { return Value(toTitleScreen()); });
+}
+
 void ShopScene::create(const Params&) {
     Runtime& rt = runtime();
     m_options = core::loadOptions(rt.files());
@@ -327,7 +336,7 @@ bool ShopScene::onKey(const KeyEvent& e) {
     if (!sm.isOverlayShown()) {
         mainMenuTouched();
     } else if (Scene* overlay = sm.overlay()) {
-        overlay->call("hwBackKey", {});
+        if (auto* confirm = dynamic_cast<TryToBuyOverlay*>(overlay)) confirm->hwBackKey();
         m_backKeyGuard = true;
         scope().after(kBackGuardMs, [this] { m_backKeyGuard = false; });
     }
@@ -349,16 +358,6 @@ int ShopScene::coins() const {
 void ShopScene::destroy() {
     // The key handler and the timers go with the scope; the video service is handed back.
     if (m_videoSetUp) runtime().ads().release("vungle");
-}
-
-Value ShopScene::call(const std::string& method, const Params& args) {
-    if (method == "doBuy") {
-        doBuy(wholeParam(args, "boxNo", 0), get(args, "skinName").string(),
-              wholeParam(args, "price", 0));
-        return {};
-    }
-    if (method == "toTitleScreen") return toTitleScreen();
-    return Scene::call(method, args);
 }
 
 Json ShopScene::state() const {

@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "platform/scene.h"
 #include "platform/scope.h"
+#include "shop/buy_overlay.h"
 #include "shop/shop_items.h"
 
 namespace platform {
@@ -17,18 +18,18 @@ struct KeyEvent;
 
 namespace shop {
 
-/// Methods the confirmation calls once it has hidden:
+/// The confirmation reaches it through BuyParent. The driver's actions:
 ///   "doBuy" {boxNo, skinName, price}
 ///   "toTitleScreen" {}                 -> true
-class ShopScene : public platform::Scene {
+class ShopScene : public platform::Scene, public BuyParent {
 public:
+    ShopScene();
     void create(const platform::Params& params) override;
     void destroy() override;
-    platform::Value call(const std::string& method, const platform::Params& args) override;
     platform::Json state() const override;
 
-    void doBuy(int boxNo, const std::string& skinName, int price);
-    bool toTitleScreen();
+    void doBuy(int boxNo, const std::string& skinName, int price) override;
+    bool toTitleScreen() override;
 
 private:
     /// What one box is drawn with; each may be missing (no caption, no preview on the booster).

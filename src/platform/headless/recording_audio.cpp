@@ -12,7 +12,11 @@ void RecordingAudio::attach(Runtime& runtime) {
     m_fadeTimer = {};
     m_fadeDone.clear();
     m_music.fading = false;
-    m_runtime = &runtime;
+    m_runtime = runtime.ref();
+}
+
+RecordingAudio::~RecordingAudio() {
+    endFade();
 }
 
 SoundId RecordingAudio::load(const std::string& file, Kind kind) {

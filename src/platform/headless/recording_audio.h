@@ -1,6 +1,7 @@
 #pragma once
 // Audio for the driver and tests: nothing is heard, every play is recorded.
 #include "platform/audio.h"
+#include "platform/ref.h"
 #include "platform/timers.h"
 
 #include <map>
@@ -18,9 +19,10 @@ class RecordingAudio : public Audio {
 public:
     static constexpr int kMusicChannel = 1;
 
-    /// Fade-outs need the loop's timers; call once the runtime exists. The runtime must outlive
-    /// every fade started afterwards.
+    /// Fade-outs need the loop's timers; call once the runtime exists. A fade still running
+    /// when the audio goes is cancelled; one whose runtime has gone went with its timers.
     void attach(Runtime& runtime);
+    ~RecordingAudio() override;
 
     SoundId loadEffect(const std::string& file) override;
     SoundId openStream(const std::string& file) override;
@@ -63,7 +65,7 @@ private:
     SoundId load(const std::string& file, Kind kind);
     void endFade();
 
-    Runtime* m_runtime = nullptr;
+    Ref<Runtime> m_runtime;
     std::map<SoundId, Loaded> m_loaded;
     std::set<std::string> m_reportedMissing;
     SoundId m_nextId = 1;

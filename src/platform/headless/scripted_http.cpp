@@ -17,14 +17,16 @@ constexpr const char* kTimeoutError = "Timeout was reached";
 ScriptedHttp::ScriptedHttp(std::filesystem::path documentsDir) : m_dir(std::move(documentsDir)) {}
 
 ScriptedHttp::~ScriptedHttp() {
-    // The real service would otherwise call back into a dead object.
+    // The timers and the real service would otherwise call back into a dead object.
+    if (Runtime* rt = m_runtime.get())
+        for (auto& [id, timer] : m_timers) rt->timers().cancel(timer);
     if (m_real) {
         for (auto& [id, realId] : m_forwarded) m_real->cancel(realId);
     }
 }
 
 void ScriptedHttp::attach(Runtime& runtime) {
-    m_runtime = &runtime;
+    m_runtime = runtime.ref();
 }
 
 std::string ScriptedHttp::pathKey(const std::string& urlOrPath) {

@@ -1,6 +1,7 @@
 #pragma once
 // HTTP for the driver and tests: answers come from the script, on the virtual clock.
 #include "platform/http.h"
+#include "platform/ref.h"
 #include "platform/timers.h"
 
 #include <deque>
@@ -24,8 +25,8 @@ public:
     explicit ScriptedHttp(std::filesystem::path documentsDir);
     ~ScriptedHttp() override;
 
-    /// Answers and time-outs run on this runtime's timers; call once it exists. The runtime must
-    /// outlive every request sent afterwards.
+    /// Answers and time-outs run on this runtime's timers; call once it exists. Requests still
+    /// waiting when the HTTP goes are cancelled; those of a runtime that has gone went with it.
     void attach(Runtime& runtime);
 
     /// The next request to `path` ends with `body` written to its answer file.
@@ -64,7 +65,7 @@ private:
     bool writeAnswer(const std::string& fileName, const std::string& body) const;
 
     std::filesystem::path m_dir;
-    Runtime* m_runtime = nullptr;
+    Ref<Runtime> m_runtime;
     std::map<std::string, std::deque<Answer>> m_answers;
     std::vector<std::string> m_requests;
     RequestId m_nextId = 1;

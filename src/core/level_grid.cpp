@@ -1,14 +1,14 @@
-#include "menus/level_grid.h"
+#include "core/level_grid.h"
 
 #include "core/languages.h"
-#include "menus/menu_layout.h"
 #include "platform/runtime.h"
 
-namespace menus {
+namespace core {
 
 using namespace platform;
 
 namespace {
+constexpr double kCx = 480, kCy = 270;
 constexpr double kPanelW = 920, kPanelH = 520, kOutline = 2;
 constexpr double kLeaveMs = 500;
 }  // namespace
@@ -25,7 +25,7 @@ LevelGrid::LevelGrid(Group& parent, Scope& scope, LevelGridDef def) : m_scope(sc
     panel.setTouchHandler([](const TouchEvent&) { return true; });
     m_outline = outline.ref();
     m_panel = panel.ref();
-    Image& title = g.newImage(core::langImage("levelselectstart", def.lang));
+    Image& title = g.newImage(langImage("levelselectstart", def.lang));
     title.setPosition(kCx, 50);
     m_title = title.ref();
     Image& close = g.newImage("button-x-small.png");
@@ -110,4 +110,4 @@ int LevelGrid::activeCount() const {
     return n;
 }
 
-}  // namespace menus
+}  // namespace core

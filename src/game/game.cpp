@@ -1,4 +1,4 @@
-#include "core/game.h"
+#include "game/game.h"
 
 #include <memory>
 
@@ -12,9 +12,10 @@
 #include "platform/runtime.h"
 #include "shop/shop_scene.h"
 
-namespace core {
+namespace game {
 
 using namespace platform;
+using core::StartupScene;
 
 void registerScenes(Runtime& rt) {
     SceneManager& sm = rt.scenes();
@@ -41,10 +42,10 @@ void gotoDirect(Runtime& rt, const std::string& scene, const Params& params) {
         // Leaving the start-up scene cancels its pending steps; what they leave behind is done
         // here, and the sounds are loaded only once a run.
         auto* startup = dynamic_cast<StartupScene*>(sm.current());
-        prepareOptions(rt.files());
-        if (!startup || !startup->soundsLoaded()) loadSoundCatalogue(rt);
+        core::prepareOptions(rt.files());
+        if (!startup || !startup->soundsLoaded()) core::loadSoundCatalogue(rt);
     }
     sm.gotoScene(scene, Transition::none(), params);
 }
 
-}  // namespace core
+}  // namespace game

@@ -6,7 +6,7 @@ namespace platform {
 class Runtime;
 }
 
-namespace core {
+namespace game {
 
 /// Registers every scene and overlay of the game with the runtime's scene manager.
 void registerScenes(platform::Runtime& rt);
@@ -18,4 +18,4 @@ void startGame(platform::Runtime& rt);
 /// finished, first does what it leaves behind and cancels its pending steps.
 void gotoDirect(platform::Runtime& rt, const std::string& scene, const platform::Params& params);
 
-}  // namespace core
+}  // namespace game
