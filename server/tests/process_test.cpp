@@ -1,5 +1,6 @@
 // The kelvarro-scores program itself on a loopback port: what the game sees over HTTP, the log,
 // the limit, stopping and crashing.
+#include "core/options.h"
 #include "game_client.h"
 #include "pg_cluster.h"
 #include "protocol.h"
@@ -110,6 +111,36 @@ TEST_F(ScoresProcess, AnswersTheGameOverHttp) {
     EXPECT_EQ(log.find(sign("Jo Doe950")), std::string::npos) << log;
     EXPECT_EQ(log.find(sign("Jo Doe400")), std::string::npos) << log;
     EXPECT_EQ(log.find("hash"), std::string::npos) << log;
+}
+
+// Two new installs, each with the password its options record drew: one player can neither
+// rename the other away nor upload under his name, and the owner still can.
+TEST_F(ScoresProcess, OneInstallCannotRenameOrUploadAsAnother) {
+    using online::NameChangeAnswer;
+    auto service = start();
+    GameClient game(service->port());
+    const std::string victim = core::defaultOptions().getString("password");
+    const std::string mallory = core::defaultOptions().getString("password");
+    ASSERT_NE(victim, mallory);
+    auto upload = [](const char* name, long long score, const std::string& pw) {
+        return online::scoreUpload(uploadFields({.name = name, .score = score, .password = pw}));
+    };
+
+    ASSERT_EQ(game.changeName("*none", "Victim", victim), NameChangeAnswer::Registered);
+    ASSERT_EQ(game.send(upload("Victim", 800, victim)).body, "1");
+    ASSERT_EQ(game.changeName("*none", "Mallory", mallory), NameChangeAnswer::Registered);
+
+    EXPECT_EQ(game.send(online::nameChange("Victim", "Mallory 2", mallory)).body,
+              "error: wrong password");
+    EXPECT_EQ(game.send(upload("Victim", 900, mallory)).body, "error: wrong password");
+    // The shared password of older installs opens nothing either.
+    EXPECT_EQ(game.send(online::nameChange("Victim", "Mallory 2", password)).body,
+              "error: wrong password");
+    EXPECT_EQ(game.topList(), (std::vector<online::RankingRow>{{1, "Victim", "800", "1"}}));
+    EXPECT_EQ(game.ownRank("Mallory 2"), std::nullopt);
+
+    EXPECT_EQ(game.changeName("Victim", "Victor", victim), NameChangeAnswer::Registered);
+    EXPECT_EQ(game.send(upload("Victor", 950, victim)).body, "1");
 }
 
 TEST_F(ScoresProcess, AnAnsweredUploadSurvivesAKillRightAfter) {

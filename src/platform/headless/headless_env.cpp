@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "build_settings.h"
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/recording_audio.h"
@@ -95,6 +96,8 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.platformName = "Linux";
     s.date = options.date;
     s.seed = options.seed;
+    // A new install's password too: same seed, same run.
+    seedSecretsForRepeatableRuns(options.seed);
     s.assetsDir = options.assetsDir;
     s.openUrl = [impl = m.get()](const std::string& url) { impl->opened.push_back(url); };
     m->runtime = std::make_unique<Runtime>(s);
