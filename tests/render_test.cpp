@@ -549,7 +549,8 @@ TEST_F(RenderTest, ChangingTextsDoNotPileUpTextures) {
 
 // A software renderer on its own surface, as the headless app has one.
 struct SoftTarget {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 540, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 960, 540, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
     ~SoftTarget() {
         if (renderer) SDL_DestroyRenderer(renderer);

@@ -291,8 +291,8 @@ void TreeRenderer::buildBackdrop(std::size_t count, int w, int h) {
     }
     if (!m_backdrop) {
         // The headless target's format, so blending into it rounds as blending into that.
-        m_backdrop = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, w, h);
+        m_backdrop =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!m_backdrop) {
             m_backdropSupport = 0;
             return;
