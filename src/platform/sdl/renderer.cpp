@@ -328,13 +328,15 @@ void TreeRenderer::draw(Stage& stage) {
     for (std::size_t i = 0; i < m_items.size(); ++i) m_lastKeys[i] = m_items[i].key;
 
     if (m_backdropSupport < 0) m_backdropSupport = SDL_RenderTargetSupported(m_renderer) ? 1 : 0;
-    std::size_t cached = backdropValid() ? m_backdropKeys.size() : 0;
+    if (!backdropValid()) m_backdropKeys.clear();
+    std::size_t cached = m_backdropKeys.size();
     if (m_backdropSupport == 1) {
         const std::size_t run = settledRun(cached);
         if (run > cached && run >= kMinBackdrop) {
             int w = 0, h = 0;
-            SDL_GetRendererOutputSize(m_renderer, &w, &h);
-            buildBackdrop(run, w, h);
+            // A window with no size yet (or minimised) has no backdrop to hold.
+            if (SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w > 0 && h > 0)
+                buildBackdrop(run, w, h);
             cached = m_backdropKeys.size();
         }
     }
