@@ -225,7 +225,7 @@ void TreeRenderer::collectNode(const DisplayObject& obj, const Affine& parent, c
     switch (obj.kind()) {
     case DisplayKind::Image: {
         const auto& img = static_cast<const Image&>(obj);
-        k.add(img.file());
+        k.add(static_cast<std::uint64_t>(img.fileHash()));
         k.add(img.flipX);
         for (int v : {img.frame.x, img.frame.y, img.frame.w, img.frame.h}) k.add(v);
         break;
