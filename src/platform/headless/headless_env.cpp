@@ -44,7 +44,7 @@ struct HeadlessEnv::Impl {
     fs::path docs;
     bool ownDocs = false;
     std::unique_ptr<Files> files;
-    std::unique_ptr<AssetStore> assets;
+    std::shared_ptr<AssetStore> assets;
     RecordingAudio audio;
     std::unique_ptr<ScriptedHttp> http;
     std::unique_ptr<CurlHttp> service;
@@ -77,7 +77,7 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     }
     if (options.assetsDir.empty()) options.assetsDir = KELVARRO_DEFAULT_ASSETS_DIR;
     m->files = std::make_unique<Files>(m->docs);
-    m->assets = std::make_unique<AssetStore>(options.assetsDir);
+    m->assets = options.assets ? options.assets : std::make_shared<AssetStore>(options.assetsDir);
     m->assets->setDecodeOnMeasure(false);
     m->http = std::make_unique<ScriptedHttp>(m->docs);
 
@@ -95,7 +95,7 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.platformName = "Linux";
     s.date = options.date;
     s.seed = options.seed;
-    s.assetsDir = options.assetsDir;
+    s.assetsDir = m->assets->assetsDir();
     s.openUrl = [impl = m.get()](const std::string& url) { impl->opened.push_back(url); };
     m->runtime = std::make_unique<Runtime>(s);
     m->audio.attach(*m->runtime);
@@ -131,6 +131,10 @@ Files& HeadlessEnv::files() {
 }
 HeadlessApp& HeadlessEnv::app() {
     return *m->app;
+}
+
+std::shared_ptr<AssetStore> HeadlessEnv::assets() {
+    return m->assets;
 }
 
 std::vector<std::string> HeadlessEnv::takeOpened() {
