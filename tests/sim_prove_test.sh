@@ -41,4 +41,21 @@ for bad in 0-3 5-2 66 x 1-99; do
   set -e
   [ "$status" -eq 2 ] || { echo "FAILED: range '$bad' gave status $status"; exit 1; }
 done
+for bad in "--map-step 0" "--map-step 31" "--map-step 2x"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$sim" --prove-levels 1 --map "$out/bad" $bad > /dev/null 2> "$out/err"
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] && grep -q "bad map step" "$out/err" ||
+    { echo "FAILED: '$bad' gave status $status: $(cat "$out/err")"; exit 1; }
+done
+for lone in "--map $out/lone" "--map-step 2" "--scripts $out/lone"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$sim" $lone < /dev/null > /dev/null 2> "$out/err"
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || { echo "FAILED: '$lone' alone gave status $status"; exit 1; }
+done
 echo ok
