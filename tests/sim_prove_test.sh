@@ -24,6 +24,12 @@ done
 timeout 600 "$sim" --prove-levels --threads 4 --scripts "$out/scripts" > "$out/all" 2> "$out/err"
 grep -qx "levels won: 65/65" "$out/all" || { echo "FAILED: $(grep -v ': won' "$out/all")"; exit 1; }
 
+# The runs go to whichever thread is free, some ahead of the search, yet one thread finds the same
+# (levels 53 to 57 hold long searches and a win on an edge).
+timeout 120 "$sim" --prove-levels 53-57 --threads 1 | grep '^level [0-9]' > "$out/one"
+grep -E '^level 5[3-7]:' "$out/all" | cmp -s - "$out/one" ||
+  { echo "FAILED: one thread differs: $(grep -E '^level 5[3-7]:' "$out/all" | diff - "$out/one")"; exit 1; }
+
 # Every win, replayed by the driver from the script the prover wrote, a process each.
 replay() {
   goals=$("$1" "$2" | grep -o '"goalsScored": *[0-9]*' | head -n 1 | grep -o '[0-9]*$')
