@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -431,7 +432,15 @@ int Driver::run(std::istream& script, std::ostream& out) {
         ++number;
         std::string error;
         bool quit = false;
-        if (!execute(line, out, error, quit)) {
+        bool ok = false;
+        try {
+            ok = execute(line, out, error, quit);
+        } catch (const std::exception& e) {
+            // A state the script drove the game into that the game cannot handle: the line's
+            // fault to report, not a reason to abort the driver.
+            error = e.what();
+        }
+        if (!ok) {
             std::cerr << "kelvarro-sim: line " << number << ": " << error << '\n';
             return 2;
         }
