@@ -19,7 +19,7 @@ cases=(
   "down x 5|coordinates must be numbers"
   "up 5 0x10|coordinates must be numbers"
   "key|key takes 1 argument"
-  "keydown enter|unknown key: enter"
+  "keydown tab|unknown key: tab"
   "keyup back now|keyup takes 1 argument"
   "type|type needs a text"
   "goto|goto needs a scene"
