@@ -127,6 +127,12 @@ void Runtime::post(std::function<void()> task) {
 }
 
 void Runtime::deliverTouch(const TouchEvent& e) {
+    // An overlay is modal from the moment it is asked for: its fade-in starts from nothing, and
+    // a tap meant for it must not land on the button beneath.
+    if (Group* modal = m_scenes->modalLayer()) {
+        m_stage.dispatchTouch(e, *modal);
+        return;
+    }
     if (m_stage.dispatchTouch(e)) return;
     walk(m_touchListeners, true, [&](Listener& l) { return l.touch && l.touch(e); });
 }

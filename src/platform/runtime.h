@@ -31,14 +31,18 @@ struct Date {
 
 struct KeyEvent {
     enum class Phase { Down, Up };
-    /// Space and P are the desktop's keys for the pitch and the pause sign. Text is what a
-    /// physical keyboard typed (UTF-8, phase Down), beside the key events of the same keys.
-    enum class Key { Back, VolumeUp, VolumeDown, Space, P, Text, Other };
+    /// Space and P are the desktop's keys for the pitch and the pause sign, Enter its key that
+    /// confirms. Text is what a physical keyboard typed (UTF-8, phase Down), beside the key
+    /// events of the same keys.
+    enum class Key { Back, VolumeUp, VolumeDown, Space, P, Enter, Text, Other };
     Phase phase = Phase::Down;
     Key key = Key::Other;
     std::string text;  // Key::Text only
     /// The desktop's Backspace: a back key that also deletes typed text where something is typed.
     bool erases = false;
+    /// The physical key that went down or up, or for Text the key whose press typed it (its
+    /// repeats included); 0 when unknown (text from an input method, the driver's `type`).
+    int code = 0;
 };
 
 /// Returns true to consume the key; false leaves it to the platform's default handling.

@@ -30,6 +30,9 @@ KeyEvent::Key keyOf(SDL_Keycode sym) {
         return KeyEvent::Key::Space;
     case SDLK_p:
         return KeyEvent::Key::P;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return KeyEvent::Key::Enter;
     default:
         return KeyEvent::Key::Other;
     }
@@ -190,17 +193,26 @@ void SdlApp::handleEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // A key's text follows its down event, repeats too: the text is told which key typed it.
+        const int code = static_cast<int>(e.key.keysym.scancode);
+        if (e.type == SDL_KEYDOWN)
+            m_textKey = code;
+        else if (m_textKey == code)
+            m_textKey = 0;
         if (e.key.repeat) break;
         KeyEvent k;
         k.phase = e.type == SDL_KEYDOWN ? KeyEvent::Phase::Down : KeyEvent::Phase::Up;
         k.key = keyOf(e.key.keysym.sym);
         k.erases = e.key.keysym.sym == SDLK_BACKSPACE;
+        k.code = code;
         m_runtime->queueKey(k);
         break;
     }
     case SDL_TEXTINPUT:
-        m_runtime->queueKey(
-            {.phase = KeyEvent::Phase::Down, .key = KeyEvent::Key::Text, .text = e.text.text});
+        m_runtime->queueKey({.phase = KeyEvent::Phase::Down,
+                             .key = KeyEvent::Key::Text,
+                             .text = e.text.text,
+                             .code = m_textKey});
         break;
     case SDL_APP_WILLENTERBACKGROUND:
         cancelTouches();
