@@ -135,7 +135,7 @@ TEST_F(OptionsRecoveryTest, ABadNameThatCannotTakeTheFileLeavesItToAFreeNameOrIn
     put(bad + ".1", "coins=1,");
     put(core::optionsFileName, "coins 900 Ana");
     core::prepareOptions(files);
-    EXPECT_EQ(fileText(), freshRecordText());
+    EXPECT_EQ(fileText(), freshRecordText(fileText()));
     EXPECT_EQ(readRaw(docs.path() / (bad + ".1")), "coins=1,");
     EXPECT_EQ(readRaw(docs.path() / (bad + ".2")), "coins 900 Ana");
 
