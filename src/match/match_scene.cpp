@@ -123,6 +123,7 @@ void MatchScene::create(const Params& params) {
     if (m.params.startLevel) m.state.firstLevel = m.state.levelNoReal = *m.params.startLevel;
     m.state.levelsCompleted = 0;
     m.flags.useSanta = m.params.santa;
+    m.flags.screenShotMode = m.params.screenShotMode;
     if (m.params.restarts) m.state.numberOfRestarts = *m.params.restarts;
 
     m.options = core::loadOptions(runtime().files());
