@@ -177,12 +177,28 @@ void MatchScene::registerHandlers() {
         [this](const TouchEvent& e) { return m_parts->kick.onBoosterTouch(e); });
     m_keyHandler = scope().onKey([this](const KeyEvent& e) { return onKey(e); });
     // On the desktop a window that loses focus pauses the match as the pause sign does.
-    scope().onSuspend([this] { pauseSign(); });
+    scope().onSuspend([this] { focusLost(); });
+}
+
+void MatchScene::focusLost() {
+    const Match& m = *m_match;
+    // While loading, entering, or with the pause fading out after a resume, the match cannot
+    // pause yet; left as it is, it would then run with nobody at the window.
+    const auto* pause = dynamic_cast<const PauseOverlay*>(runtime().scenes().overlay());
+    if (!m.sceneShown || (pause && pause->isResuming())) m_pauseWhenAble = true;
+    pauseSign();
+}
+
+void MatchScene::pauseIfFocusWasLost() {
+    if (!m_pauseWhenAble) return;
+    m_pauseWhenAble = false;
+    pauseSign();
 }
 
 void MatchScene::didShow() {
     m_match->world->start();
     m_match->sceneShown = true;
+    pauseIfFocusWasLost();
 }
 
 void MatchScene::destroy() {
@@ -249,6 +265,7 @@ bool MatchScene::resumeGame(const std::string& fxOn) {
     m.world->start();
     m.options.set("fxOn", fxOn);
     m_parts->effects.wake();
+    pauseIfFocusWasLost();
     return true;
 }
 
