@@ -11,6 +11,7 @@
 #include "match/match_parts.h"
 #include "match/match_physics.h"
 #include "match/match_state.h"
+#include "match/memory_probe.h"
 #include "platform/ads.h"
 #include "platform/numbers.h"
 
@@ -76,6 +77,8 @@ void MatchScene::registerActions() {
         return Value();
     });
     a.add("nameToGameOverScreen", [this](const Params&) { return Value(nameToGameOverScreen()); });
+    a.add("memoryProbe",
+          [this](const Params&) { return Value(runMemoryProbe(runtime(), m_memoryProbeFile)); });
 }
 
 MatchScene::~MatchScene() {
@@ -114,6 +117,8 @@ void MatchScene::load() {
 
 void MatchScene::create(const Params& params) {
     m_match = std::make_unique<Match>(runtime(), view(), scope());
+    // One file a match, named when it begins.
+    m_memoryProbeFile = memoryProbeFileName(runtime().localTime());
     Match& m = *m_match;
     m_parts = std::make_unique<MatchParts>(m, *this);
     m_levelStart = [&m](int previous, int next) { match::beginLevel(m, previous, next); };

@@ -91,6 +91,7 @@ private:
     /// The handlers the destruction removes by name; everything else goes with the scope.
     platform::Registration m_effectsFrame, m_mainFrame, m_contactHandler, m_keyHandler;
     bool m_pauseWhenAble = false;
+    std::string m_memoryProbeFile;
 };
 
 }  // namespace match
