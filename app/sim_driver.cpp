@@ -344,6 +344,8 @@ bool call(const Step& s) {
         scene->call(s.line.arg(1), params);
     } catch (const UnknownMethod&) {
         return s.fail(scene->name() + " has no method " + s.line.arg(1));
+    } catch (const std::invalid_argument& e) {
+        return s.fail(e.what());
     }
     return true;
 }

@@ -29,6 +29,12 @@ struct Date {
     int year = 2026, month = 1, day = 1;
 };
 
+/// A local date and time of day.
+struct LocalTime {
+    int year = 2026, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+};
+
 struct KeyEvent {
     enum class Phase { Down, Up };
     /// Space and P are the desktop's keys for the pitch and the pause sign, Enter its key that
@@ -58,6 +64,11 @@ struct Services {
     Ads* ads = nullptr;
     DeviceInfo device;
     Date date;
+    /// The local date and time now, read by a real backend. Unset (headless): `date` at
+    /// midnight plus the loop's clock, so runs replay.
+    std::function<LocalTime()> localTime;
+    /// Bytes of the textures the backend's renderer holds, by its own count; unset: 0.
+    std::function<std::size_t()> textureBytes;
     std::uint32_t seed = 1;
     std::string assetsDir;  // images, "sounds/", "theme_1/"
     /// Hands a URL to the system's browser or store app.
@@ -91,6 +102,10 @@ public:
     Ads& ads() { return *m_services.ads; }
     const DeviceInfo& device() const { return m_services.device; }
     Date localDate() const { return m_services.date; }
+    LocalTime localTime() const;
+    std::size_t textureBytes() const {
+        return m_services.textureBytes ? m_services.textureBytes() : 0;
+    }
     const std::string& assetsDir() const { return m_services.assetsDir; }
     void openUrl(const std::string& url);
 

@@ -101,4 +101,8 @@ Json HeadlessApp::objects() const {
     return visibleObjects(m_stage);
 }
 
+std::size_t HeadlessApp::textureBytes() const {
+    return m_tree ? m_tree->textureBytes() : 0;
+}
+
 }  // namespace platform

@@ -95,6 +95,9 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.architecture = "x86_64";
     s.device.platformName = "Linux";
     s.date = options.date;
+    s.textureBytes = [impl = m.get()]() -> std::size_t {
+        return impl->app ? impl->app->textureBytes() : 0;
+    };
     s.seed = options.seed;
     // A new install's password too: same seed, same run.
     seedSecretsForRepeatableRuns(options.seed);

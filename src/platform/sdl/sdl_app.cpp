@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace platform {
@@ -68,6 +69,14 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
     s.ads = m_services.ads.get();
     s.device = m_services.device;
     s.date = m_services.date;
+    s.localTime = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                         tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+    };
+    s.textureBytes = [this]() -> std::size_t { return m_tree ? m_tree->textureBytes() : 0; };
     s.seed = m_services.seed;
     s.assetsDir = m_def.assetsDir;
     s.openUrl = m_services.openUrl ? m_services.openUrl : [](const std::string& url) {
