@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "build_settings.h"
+#include "version.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/recording_audio.h"
@@ -90,7 +91,7 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.model = options.model;
     s.device.environment = options.environment;
     s.device.uniqueId = "headless-0000";
-    s.device.appVersion = "2.4.3";
+    s.device.appVersion = settings::version;
     s.device.architecture = "x86_64";
     s.device.platformName = "Linux";
     s.date = options.date;
