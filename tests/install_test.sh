@@ -94,7 +94,7 @@ if command -v xvfb-run >/dev/null; then
     "$usr/games/kelvarro" --assets "$usr/share/kelvarro" --docs "$out/docs" --frames 30 \
     --shot "$out/chooser.png" 2> "$out/err" || failed "the installed game did not run: $(cat "$out/err")"
   [ -s "$out/chooser.png" ] || failed "no screenshot from the installed game"
-  if grep -q "missing asset" "$out/err"; then failed "installed game: $(cat "$out/err")"; fi
+  if grep -qE "missing asset|no window icon" "$out/err"; then failed "installed game: $(cat "$out/err")"; fi
 fi
 # A copy with a file missing is refused, naming the folder and the file.
 rm "$usr/share/kelvarro/Mecha.otf"
