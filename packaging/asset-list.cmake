@@ -3,6 +3,7 @@
 file(GLOB_RECURSE files RELATIVE ${DIR} ${DIR}/*)
 list(REMOVE_ITEM files kelvarro-assets.txt)
 list(FILTER files EXCLUDE REGEX "\\.tmp[0-9]*$")
+list(FILTER files EXCLUDE REGEX "^webapp/")  # the browser page's icons, no part of the game
 list(SORT files)
 string(JOIN "\n" text ${files})
 file(WRITE ${DIR}/kelvarro-assets.txt.new "${text}\n")

@@ -69,7 +69,7 @@ endfunction()
 set(game_doc ${CMAKE_INSTALL_DATADIR}/doc/kelvarro)
 kelvarro_install_program(kelvarro ${KELVARRO_GAME_BINDIR} game)
 install(DIRECTORY ${KELVARRO_ASSETS_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvarro COMPONENT game
-  PATTERN "*.tmp*" EXCLUDE)
+  PATTERN "*.tmp*" EXCLUDE PATTERN webapp EXCLUDE)
 install(FILES ${pkg}/${KELVARRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
   COMPONENT game)
 install(FILES ${pkg}/${KELVARRO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo

@@ -7,7 +7,7 @@
 #   install-deps.sh --test   also the tests, the sanitizers, the fuzzers, the benchmarks and the
 #                            packaging checks (scripts/test.sh)
 #   install-deps.sh --web    also the browser build and its test (emscripten, Debian's source
-#                            tools, chromium)
+#                            tools, chromium, brotli for the precompressed files, flock)
 set -euo pipefail
 
 packages=(
@@ -15,7 +15,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libbox2d-dev libcurl4-openssl-dev libssl-dev
   libcairo2-dev libpango1.0-dev fonts-play fonts-yanone-kaffeesatz
-  libsqlite3-dev libboost-dev libpq-dev
+  libvorbis-dev libsqlite3-dev libboost-dev libpq-dev
 )
 test_packages=(
   clang libclang-rt-14-dev
@@ -24,7 +24,7 @@ test_packages=(
   postgresql redis-server wrk
   desktop-file-utils appstream lintian systemd dpkg-dev
 )
-web_packages=(emscripten dpkg-dev chromium nodejs)
+web_packages=(emscripten dpkg-dev chromium nodejs brotli util-linux)
 for flag in "$@"; do
   case $flag in
     --test) packages+=("${test_packages[@]}") ;;

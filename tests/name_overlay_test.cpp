@@ -14,6 +14,8 @@ namespace {
 constexpr double kCx = 480, kCy = 262;
 constexpr double kFieldY = kCy - 4, kButtonsY = kCy + 118;
 constexpr double kOkMenuX = kCx + 70, kCancelX = kCx - 70;
+// The record's own password, not the one every install once shared.
+constexpr const char* kOwnPassword = "5f0c2a9e7d3b1486ac2e9f0b7d4c6a18";
 
 TEST(NameRules, TheCaptionIsCutToTwelveCharacters) {
     const std::pair<const char*, const char*> cases[] = {
@@ -55,7 +57,10 @@ struct NameTest : ::testing::Test, HubFixture {
         return out;
     }
     void open(const std::string& username, const char* caller = "menu") {
-        writeOptions([&](core::OptionsRecord& r) { r.set("username", username); });
+        writeOptions([&](core::OptionsRecord& r) {
+            r.set("username", username);
+            r.set("password", kOwnPassword);
+        });
         go("host");
         rt.scenes().showOverlay("name", Transition::none(), {{"callingFunction", caller}});
         runFor(1000);  // grown in
@@ -143,7 +148,7 @@ TEST_F(NameTest, FirstRegistrationAndRenameSendTheirPasswordKey) {
         const char* typed;
         std::string query;
     };
-    const std::string pw = settings::defaultPassword;
+    const std::string pw = kOwnPassword;
     const Case cases[] = {
         {"*none", " Kim Lee ",
          "nameold=&namenew=Kim%20Lee&passwordnew=" + pw +

@@ -23,10 +23,12 @@ namespace {
 
 using core::OptionsRecord;
 
-// What start-up saves when it has to begin again.
-std::string freshRecordText() {
+// What start-up saves when it has to begin again, given the file it wrote: the password is the
+// one it drew.
+std::string freshRecordText(const std::string& saved) {
     OptionsRecord r = core::defaultOptions();
     r.set("updateChecked", "false");
+    r.set("password", core::parseOptions(saved).getString("password"));
     return core::formatOptions(r);
 }
 
@@ -70,7 +72,7 @@ TEST_F(OptionsRecoveryTest, AFifoNeitherBlocksStartUpNorStays) {
         },
         std::chrono::seconds(10));
     ASSERT_EQ(o, Outcome::Exited0);
-    EXPECT_EQ(fileText(), freshRecordText());
+    EXPECT_EQ(fileText(), freshRecordText(fileText()));
     EXPECT_TRUE(fs::is_fifo(docs.path() / core::badOptionsFileName));
     EXPECT_EQ(listing(),
               (std::vector<std::string>{core::optionsFileName, core::badOptionsFileName}));
@@ -95,7 +97,7 @@ TEST_F(OptionsRecoveryTest, AFileTheGameCannotUseIsMovedAsideBeforeTheDefaultsAr
         put(core::optionsFileName, c.content);
         OptionsRecord r = core::prepareOptions(files);
         EXPECT_EQ(r.getString("username"), "*none");
-        EXPECT_EQ(fileText(), freshRecordText());
+        EXPECT_EQ(fileText(), freshRecordText(fileText()));
         EXPECT_EQ(readRaw(docs.path() / core::badOptionsFileName), c.content)
             << "the newest bad file is the one kept";
     }
@@ -113,7 +115,7 @@ TEST_F(OptionsRecoveryTest, AnUnreadableFileIsMovedAside) {
     put(core::optionsFileName, "coins=900,username=Ana,");
     fs::permissions(docs.path() / core::optionsFileName, fs::perms::none);
     EXPECT_EQ(core::prepareOptions(files).getNumber("coins"), 0);
-    EXPECT_EQ(fileText(), freshRecordText());
+    EXPECT_EQ(fileText(), freshRecordText(fileText()));
     fs::permissions(docs.path() / core::badOptionsFileName, fs::perms::owner_read);
     EXPECT_EQ(readRaw(docs.path() / core::badOptionsFileName), "coins=900,username=Ana,");
 }
@@ -123,7 +125,7 @@ TEST_F(OptionsRecoveryTest, ADirectoryInTheWayIsMovedAsideWithItsContent) {
     fs::create_directory(docs.path() / core::optionsFileName);
     writeRaw(docs.path() / core::optionsFileName / "inside", "kept");
     core::prepareOptions(files);
-    EXPECT_EQ(fileText(), freshRecordText());
+    EXPECT_EQ(fileText(), freshRecordText(fileText()));
     EXPECT_EQ(readRaw(docs.path() / core::badOptionsFileName / "inside"), "kept");
 }
 

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace core {
@@ -21,7 +22,11 @@ inline constexpr std::array<std::string_view, 10> numericOptionKeys = {
 
 bool isNumericOptionKey(std::string_view key);
 
-/// The record a new install starts with.
+/// A player's own password for the score service: 32 lowercase hexadecimal digits from the
+/// system's secure random source.
+std::string newPassword();
+
+/// The record a new install starts with, with a password of its own.
 OptionsRecord defaultOptions();
 
 /// The saved record, or a new install's record when there is none or it cannot be read.
@@ -29,7 +34,8 @@ OptionsRecord loadOptions(const platform::Files& files);
 
 /// Brings a record written by an older version up to date, as the title menu does each time it
 /// is created. month is 1 (January) to 12. Saves to optionsFileName in files after the seasonal
-/// skin step and after the account step, when either changed something; the reserved skin keys
+/// skin step, after the account step and after the password step, when they changed something;
+/// the reserved skin keys
 /// are only set in the record and reach the file with the next save. Returns whether it saved.
 bool migrateOptions(OptionsRecord& record, int month, const platform::Files& files);
 

@@ -205,7 +205,8 @@ void NameOverlay::okPressed() {
     }
     clearError();
     const ScoreRequest request =
-        nameChange(m_options.getString("username", std::string(noUsername)), name);
+        nameChange(m_options.getString("username", std::string(noUsername)), name,
+                   m_options.getString("password"));
     nameRequestBusy = true;
     showChecking(true);
     sendRequest(runtime(), request,

@@ -37,7 +37,7 @@ struct WidgetTheme {
     /// The kit's own key clicks: an effect below the assets directory, played while `sounds` is
     /// on. Screens that play their own sound per key switch it off.
     bool sounds = true;
-    std::string keySound = "sounds/light_switch_019.wav";
+    std::string keySound = "sounds/light_switch_019.ogg";
 
     std::string sheet(const std::string& file) const { return folder + file; }
     /// The frame of icon `index` in the icon sheet.

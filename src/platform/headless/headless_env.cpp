@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "build_settings.h"
-#include "version.h"
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/recording_audio.h"
@@ -15,6 +15,7 @@
 #include "platform/headless/scripted_http.h"
 #include "platform/http_curl.h"
 #include "platform/sdl/asset_store.h"
+#include "version.h"
 
 #ifndef KELVARRO_DEFAULT_ASSETS_DIR
 #define KELVARRO_DEFAULT_ASSETS_DIR "assets"
@@ -96,6 +97,8 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.platformName = "Linux";
     s.date = options.date;
     s.seed = options.seed;
+    // A new install's password too: same seed, same run.
+    seedSecretsForRepeatableRuns(options.seed);
     s.assetsDir = options.assetsDir;
     s.openUrl = [impl = m.get()](const std::string& url) { impl->opened.push_back(url); };
     m->runtime = std::make_unique<Runtime>(s);

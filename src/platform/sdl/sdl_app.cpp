@@ -43,9 +43,10 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
     if (!m_sdlReady) {
         std::fprintf(stderr, "video unavailable: %s\n", SDL_GetError());
     } else {
-        m_window =
-            SDL_CreateWindow(m_def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             m_def.width, m_def.height, SDL_WINDOW_RESIZABLE);
+        m_window = SDL_CreateWindow(m_def.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, m_def.width, m_def.height,
+                                    SDL_WINDOW_RESIZABLE |
+                                        (m_def.highDensity ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
         if (!m_window) std::fprintf(stderr, "no window: %s\n", SDL_GetError());
     }
     if (m_window && !m_def.iconFile.empty()) {

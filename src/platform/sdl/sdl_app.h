@@ -36,6 +36,9 @@ struct SdlAppDef {
     std::function<void()> onFirstPresent;
     /// Whether the back key going up unconsumed ends the app (a browser page cannot close).
     bool backKeyQuits = true;
+    /// Draws at the screen's own pixels where they are finer than the window's units (the
+    /// browser's devicePixelRatio); touches still arrive in canvas units.
+    bool highDensity = false;
 };
 
 /// The services the app owns for as long as its runtime lives; the app main builds them.

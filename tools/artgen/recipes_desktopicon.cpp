@@ -1,5 +1,6 @@
-// The game's icon for desktops and launchers: the striker's head and a ball on a tile of the
-// pitch, drawn with the same parts as the game's own art so it reads as the game at any size.
+// The installed game's icon and its window's: the striker's head and a ball on a rounded tile of
+// the pitch, drawn with the same parts as the game's own art. Desktop themes show icons as they
+// are, so the tile carries its own shape (the browser's icon is full-bleed, for launchers to cut).
 #include "parts.h"
 #include "recipes.h"
 
@@ -9,7 +10,7 @@ namespace artgen {
 
 namespace {
 
-void appIcon(Painter& p, const Row& row) {
+void desktopIcon(Painter& p, const Row& row) {
     double s = std::min(p.w, p.h);
     double x0 = (p.w - s) / 2, y0 = (p.h - s) / 2;
     // Launchers put icons on any background: a rounded tile keeps the edge clean on all.
@@ -29,6 +30,8 @@ void appIcon(Painter& p, const Row& row) {
     f.cx = x0 + s * 0.4;
     f.cy = y0 + s * 0.42;
     f.hair = Rgb::hex("#5a3620");
+    // Small sizes leave out the face's finer lines, which would blur into a smudge.
+    f.mouth = f.nose = s >= 64;
     drawFace(p, f);
     double r = s * 0.15;
     drawBall(p, x0 + s * 0.75, ground - r * 0.85, r, BallLook::Classic);
@@ -36,8 +39,8 @@ void appIcon(Painter& p, const Row& row) {
 
 }  // namespace
 
-std::vector<RecipeEntry> appIconRecipes() {
-    return {{"appicon", appIcon}};
+std::vector<RecipeEntry> desktopIconRecipes() {
+    return {{"desktopicon", desktopIcon}};
 }
 
 }  // namespace artgen
