@@ -68,6 +68,18 @@ endfunction()
 
 set(game_doc ${CMAKE_INSTALL_DATADIR}/doc/kelvarro)
 kelvarro_install_program(kelvarro ${KELVARRO_GAME_BINDIR} game)
+# The folder as the game will check it: a package is never made from a partial one.
+install(CODE "
+  set(dir \"${KELVARRO_ASSETS_DIR}\")
+  if(NOT EXISTS \"\${dir}/kelvarro-assets.txt\")
+    message(FATAL_ERROR \"\${dir} has no kelvarro-assets.txt: build the project first\")
+  endif()
+  file(STRINGS \"\${dir}/kelvarro-assets.txt\" listed)
+  foreach(f \${listed})
+    if(NOT EXISTS \"\${dir}/\${f}\")
+      message(FATAL_ERROR \"\${dir} lacks \${f}: its generator did not run again (delete its .stamp under tools/ and build)\")
+    endif()
+  endforeach()" COMPONENT game)
 install(DIRECTORY ${KELVARRO_ASSETS_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvarro COMPONENT game
   PATTERN "*.tmp*" EXCLUDE PATTERN webapp EXCLUDE)
 install(FILES ${pkg}/${KELVARRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
