@@ -2,7 +2,7 @@
 # Builds and runs the benchmarks, then times the game's first frame in a window under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh --test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target kelvarro_bench kelvarro
 ./build/bench/kelvarro_bench "$@" 2>/dev/null

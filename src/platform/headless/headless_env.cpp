@@ -15,6 +15,7 @@
 #include "platform/headless/scripted_http.h"
 #include "platform/http_curl.h"
 #include "platform/sdl/asset_store.h"
+#include "version.h"
 
 #ifndef KELVARRO_DEFAULT_ASSETS_DIR
 #define KELVARRO_DEFAULT_ASSETS_DIR "assets"
@@ -91,7 +92,7 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.model = options.model;
     s.device.environment = options.environment;
     s.device.uniqueId = "headless-0000";
-    s.device.appVersion = "2.4.3";
+    s.device.appVersion = settings::version;
     s.device.architecture = "x86_64";
     s.device.platformName = "Linux";
     s.date = options.date;

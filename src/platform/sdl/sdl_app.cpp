@@ -53,6 +53,14 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
                                         (m_def.highDensity ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
         if (!m_window) std::fprintf(stderr, "no window: %s\n", SDL_GetError());
     }
+    if (m_window && !m_def.iconFile.empty()) {
+        if (SDL_Surface* icon = IMG_Load(m_def.iconFile.c_str())) {
+            SDL_SetWindowIcon(m_window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            std::fprintf(stderr, "no window icon: %s\n", IMG_GetError());
+        }
+    }
     if (m_window && !m_def.softwareRenderer)
         m_renderer =
             SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);

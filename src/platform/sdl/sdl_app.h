@@ -25,6 +25,8 @@ struct SdlAppDef {
     std::string title = "Kelvarro";
     int width = 960, height = 540;  // initial window size; the window can be resized
     std::string assetsDir;
+    /// A PNG shown as the window's icon (empty: the system's default).
+    std::string iconFile;
     /// Runs this many frames, then quits (0: until the window is closed). For smoke tests.
     std::uint64_t maxFrames = 0;
     /// Written as a PNG of the window after the last of `maxFrames`.
