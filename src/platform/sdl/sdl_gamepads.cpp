@@ -43,8 +43,8 @@ std::optional<KeyEvent> SdlGamepads::press(int pad, int button, bool down) {
 std::optional<KeyEvent> SdlGamepads::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED: {
-        // `which` is a device index here and an instance id in every later event. A pad present
-        // at start-up may be announced twice.
+        // `which` is a device index here and an instance id in every later event. A pad that is
+        // announced again stays opened once.
         const int id = SDL_JoystickGetDeviceInstanceID(e.cdevice.which);
         if (id < 0 || m_pads.count(id)) break;
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
