@@ -2,12 +2,14 @@
 
 #include "asset_store.h"
 #include "renderer.h"
+#include "sdl_gamepads.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -52,6 +54,12 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
                                     SDL_WINDOW_RESIZABLE |
                                         (m_def.highDensity ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
         if (!m_window) std::fprintf(stderr, "no window: %s\n", SDL_GetError());
+        // Pads are optional: the game plays on without them.
+        m_padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (m_padsReady)
+            m_gamepads = std::make_unique<SdlGamepads>();
+        else
+            std::fprintf(stderr, "no gamepads: %s\n", SDL_GetError());
     }
     if (m_window && !m_def.iconFile.empty()) {
         if (SDL_Surface* icon = IMG_Load(m_def.iconFile.c_str())) {
@@ -109,6 +117,8 @@ SdlApp::~SdlApp() {
     m_assets.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
+    m_gamepads.reset();
+    if (m_padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (m_sdlReady) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -157,12 +167,15 @@ void SdlApp::queueTouch(int phase, double px, double py, int id) {
 }
 
 void SdlApp::cancelTouches() {
-    // Touches in progress end where they were last seen, so their owners let them go.
+    // Touches in progress end where they were last seen, and keys held on a pad go up, so their
+    // owners let them go.
     const int cancelled = static_cast<int>(TouchEvent::Phase::Cancelled);
     if (m_mouseDown) queueTouch(cancelled, m_mouse.px, m_mouse.py, 0);
     m_mouseDown = false;
     for (const auto& [finger, t] : m_fingers) queueTouch(cancelled, t.px, t.py, t.id);
     m_fingers.clear();
+    if (m_gamepads)
+        for (const KeyEvent& k : m_gamepads->releaseAll()) m_runtime->queueKey(k);
 }
 
 void SdlApp::handleEvent(const SDL_Event& e) {
@@ -230,6 +243,12 @@ void SdlApp::handleEvent(const SDL_Event& e) {
                              .key = KeyEvent::Key::Text,
                              .text = e.text.text,
                              .code = m_textKey});
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (auto k = m_gamepads ? m_gamepads->handle(e) : std::nullopt) m_runtime->queueKey(*k);
         break;
     case SDL_APP_WILLENTERBACKGROUND:
         cancelTouches();

@@ -19,6 +19,7 @@ union SDL_Event;
 namespace platform {
 
 class AssetStore;
+class SdlGamepads;
 class TreeRenderer;
 
 struct SdlAppDef {
@@ -55,9 +56,10 @@ struct SdlServices {
 };
 
 /// Owns the window, the renderer, the asset store, the services and the runtime. Touches arrive
-/// in canvas units, Escape and Backspace are the back key, losing focus or being minimised
-/// suspends the game, and the back key going up unconsumed quits. The loop is the only reader of
-/// wall time: each Runtime::frame() advances the game's clock by exactly one frame.
+/// in canvas units, Escape and Backspace are the back key, gamepads are keys too (SdlGamepads),
+/// losing focus or being minimised suspends the game, and the back key going up unconsumed quits.
+/// The loop is the only reader of wall time: each Runtime::frame() advances the game's clock by
+/// exactly one frame.
 class SdlApp {
 public:
     SdlApp(SdlAppDef def, SdlServices services);
@@ -102,6 +104,8 @@ private:
     SdlServices m_services;
     std::unique_ptr<Runtime> m_runtime;
     std::unique_ptr<TreeRenderer> m_tree;
+    bool m_padsReady = false;
+    std::unique_ptr<SdlGamepads> m_gamepads;
     bool m_quit = false;
     bool m_redraw = true;
     std::uint64_t m_startTicks = 0;
