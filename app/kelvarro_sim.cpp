@@ -13,6 +13,7 @@
 
 #include "app/sim_driver.h"
 #include "app/sim_prove.h"
+#include "version.h"
 
 #include <unistd.h>
 
@@ -24,7 +25,8 @@ void usage() {
                  "[--simulator] [--date YYYY-MM-DD] [--service URL] [SCRIPT]\n"
                  "       kelvarro-sim --prove-levels [FROM-TO] [--map DIR] [--map-step N] "
                  "[--scripts DIR] [--threads N] "
-                 "[--seed N] [--assets DIR]\n");
+                 "[--seed N] [--assets DIR]\n"
+                 "       kelvarro-sim --version\n");
 }
 
 bool parseDate(const std::string& s, platform::Date& d) {
@@ -34,6 +36,13 @@ bool parseDate(const std::string& s, platform::Date& d) {
     if (m < 1 || m > 12 || dd < 1 || dd > 31) return false;
     d = {y, m, dd};
     return true;
+}
+
+bool takesValue(const std::string& flag) {
+    for (const char* f : {"--docs", "--assets", "--seed", "--model", "--date", "--service", "--map",
+                          "--map-step", "--scripts", "--threads"})
+        if (flag == f) return true;
+    return false;
 }
 
 platform::Date today() {
@@ -113,7 +122,14 @@ int main(int argc, char** argv) {
         } else if (a == "-h" || a == "--help") {
             usage();
             return 0;
+        } else if (a == "--version") {
+            std::printf("kelvarro-sim %s\n", settings::version);
+            return 0;
+        } else if (takesValue(a)) {
+            std::fprintf(stderr, "kelvarro-sim: %s needs a value\n", a.c_str());
+            return 2;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
+            std::fprintf(stderr, "kelvarro-sim: unknown flag: %s\n", a.c_str());
             usage();
             return 2;
         } else {

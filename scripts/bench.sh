@@ -59,7 +59,7 @@ if [ "${1:-}" = "--prover" ]; then
   fi
   exit 0
 fi
-./scripts/install-deps.sh
+./scripts/install-deps.sh --test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target kelvarro_bench kelvarro
 ./build/bench/kelvarro_bench "$@" 2>/dev/null

@@ -1,3 +1,4 @@
+#include "core/sounds.h"
 #include "media_loop.h"
 #include "platform/headless/recording_audio.h"
 #include "platform/sdl/sdl_audio.h"
@@ -5,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -200,6 +202,20 @@ TEST_F(SdlAudioTest, LoadsWavEffectsAndReportsBadFilesOnce) {
     auto first = err.find(broken);
     EXPECT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(broken, first + 1), std::string::npos) << err;
+}
+
+// The desktop's SDL_mixer decodes the build's Ogg sounds, every one the game asks for.
+TEST_F(SdlAudioTest, LoadsEveryCatalogueSoundOfTheBuild) {
+    const std::filesystem::path assets = std::filesystem::path(KELVARRO_BINARY_DIR) / "assets";
+    testing::internal::CaptureStderr();
+    for (const core::SoundEntry& e : core::soundCatalogue()) {
+        SCOPED_TRACE(e.file);
+        const std::string file = (assets / e.file).string();
+        const SoundId id =
+            e.kind == core::SoundKind::Effect ? audio.loadEffect(file) : audio.openStream(file);
+        EXPECT_NE(id, 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(SdlAudioTest, FadeOutEndsOnTheEventThread) {

@@ -59,7 +59,7 @@ TEST(SoundCatalogue, HoldsEveryEntryInEnumOrder) {
                                                 "ballHitsGoalieEasy", "ballHitsGoalieHard",
                                                 "ballOrLegHitsGoaliesHead", "playerShootsBallEasy",
                                                 "playerShootsBallMedium", "playerShootsBallHard"}));
-    EXPECT_STREQ(catalogue.back().file, "sounds/title3.wav");
+    EXPECT_STREQ(catalogue.back().file, "sounds/title3.ogg");
 }
 
 TEST_F(SoundsTest, LoadsEffectsWholeAndOpensBothStreams) {
@@ -74,7 +74,7 @@ TEST_F(SoundsTest, LoadsEffectsWholeAndOpensBothStreams) {
     EXPECT_EQ(played(), Names{"chicken3"});
     EXPECT_EQ(audio.fileOf(audio.music().stream), "");
     core::playTitleMusic("true");
-    EXPECT_EQ(audio.fileOf(audio.music().stream), (assets.path / "sounds/title.wav").string());
+    EXPECT_EQ(audio.fileOf(audio.music().stream), (assets.path / "sounds/title.ogg").string());
 }
 
 TEST_F(SoundsTest, ThrottledEffectPlaysOncePerWindow) {
@@ -190,7 +190,7 @@ TEST_F(SoundsTest, GameOverMusicReplacesWhateverPlays) {
 }
 
 TEST_F(SoundsTest, SoundThatDidNotLoadPlaysNothingAndSetsNoFlag) {
-    load({"sounds/Ball_Knee_03.wav", "sounds/title.wav"});
+    load({"sounds/Ball_Knee_03.ogg", "sounds/title.ogg"});
     core::playSound(Sound::ballHitsGrass, "true");
     EXPECT_FALSE(core::isThrottleSet(Sound::ballHitsGrass));
     core::playSound(Sound::ballHitsStone, "true");

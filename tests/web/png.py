@@ -71,3 +71,43 @@ def thumbnail(data, cols=96, lines=54):
 def distance(a, b):
     """Mean absolute difference per channel, 0 (same) to 255."""
     return sum(abs(p - q) for ca, cb in zip(a, b) for p, q in zip(ca, cb)) / (3 * len(a))
+
+
+def luma(data):
+    """(width, height, values): the picture's brightness, row after row."""
+    width, height, rows = decode(data)
+    return width, height, [(2 * r[3 * x] + 5 * r[3 * x + 1] + r[3 * x + 2]) / 8
+                           for r in rows for x in range(width)]
+
+
+def upscaled(width, height, values, factor):
+    """The picture enlarged `factor` times with bilinear filtering, as a browser enlarges a
+    canvas drawn at fewer pixels than it shows."""
+    w, h = int(width * factor), int(height * factor)
+    out = []
+    for y in range(h):
+        sy = min(max((y + 0.5) / factor - 0.5, 0), height - 1)
+        y0 = int(sy)
+        y1, fy = min(y0 + 1, height - 1), sy - y0
+        for x in range(w):
+            sx = min(max((x + 0.5) / factor - 0.5, 0), width - 1)
+            x0 = int(sx)
+            x1, fx = min(x0 + 1, width - 1), sx - x0
+            top = values[y0 * width + x0] * (1 - fx) + values[y0 * width + x1] * fx
+            bottom = values[y1 * width + x0] * (1 - fx) + values[y1 * width + x1] * fx
+            out.append(top * (1 - fy) + bottom * fy)
+    return w, h, out
+
+
+def sharpness(width, height, values):
+    """How much of the picture's edges change from one pixel to the next rather than across
+    three: near 1/3 for edges a pixel wide, less the wider a blur spreads them."""
+    def energy(step):
+        total = 0.0
+        for y in range(height - step):
+            for x in range(width - step):
+                v = values[y * width + x]
+                right, below = values[y * width + x + step], values[(y + step) * width + x]
+                total += (right - v) ** 2 + (below - v) ** 2
+        return total
+    return energy(1) / max(energy(3), 1e-9)

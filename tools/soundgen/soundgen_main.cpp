@@ -1,5 +1,8 @@
-// kelvarro-soundgen TABLE ASSETS_DIR [FILE...]
-// Renders every row of the sound table (or only the named files) into ASSETS_DIR, in parallel.
+// kelvarro-soundgen [--wav] TABLE ASSETS_DIR [FILE...]
+// Renders every row of the sound table (or only the named files) into ASSETS_DIR, in parallel, as
+// Ogg Vorbis. --wav writes the samples as they went into the encoder instead, as 16-bit WAV files
+// named like the rows with .wav for .ogg, for comparing the encoder's output with its input.
+#include "ogg.h"
 #include "recipes.h"
 #include "table.h"
 #include "wav.h"
@@ -23,11 +26,24 @@ unsigned usableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The encoder's qualities: the effects' sharp attacks need more than the music loops.
+constexpr float kEffectQuality = 0.3f;
+// Silence before an effect: the encoder spreads the noise of an attack over up to a short block
+// before it, which would otherwise reach the first sample and click. 6 ms, less than one buffer
+// of the mixer.
+constexpr std::size_t kLeadIn = 256;
+constexpr float kMusicQuality = 0.1f;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool wav = argc > 1 && std::string(argv[1]) == "--wav";
+    if (wav) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s TABLE ASSETS_DIR [FILE...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--wav] TABLE ASSETS_DIR [FILE...]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path tablePath = argv[1];
@@ -54,9 +70,21 @@ int main(int argc, char** argv) {
         for (std::size_t i = next++; i < rows.size(); i = next++) {
             const soundgen::SoundRow& row = rows[i];
             try {
-                const soundgen::Buffer samples = soundgen::renderRow(row, tablePath.parent_path());
-                soundgen::writeWav(outDir / row.file, samples);
-                sizes[i] = 44 + 2 * samples.size();
+                soundgen::Buffer samples = soundgen::renderRow(row, tablePath.parent_path());
+                if (row.recipe != "music") samples.insert(samples.begin(), kLeadIn, 0.0f);
+                if (wav) {
+                    std::filesystem::path file = outDir / row.file;
+                    soundgen::writeWav(file.replace_extension(".wav"), samples);
+                    sizes[i] = 44 + 2 * samples.size();
+                } else {
+                    const soundgen::OggDef def{
+                        .quality = row.recipe == "music" ? kMusicQuality : kEffectQuality,
+                        .serial = static_cast<std::uint32_t>(soundgen::stableHash(row.file))};
+                    sizes[i] = soundgen::writeOgg(outDir / row.file, samples, def);
+                    // An older build's WAV beside it would still be packed into the browser's data.
+                    std::filesystem::path old = outDir / row.file;
+                    std::filesystem::remove(old.replace_extension(".wav"));
+                }
             } catch (const std::exception& e) {
                 errors[i] = tablePath.string() + ":" + std::to_string(row.line) + ": " + row.file +
                             ": " + e.what();
@@ -77,6 +105,6 @@ int main(int argc, char** argv) {
     if (failed) return 1;
     std::uintmax_t total = 0;
     for (std::uintmax_t s : sizes) total += s;
-    std::printf("soundgen: %zu sounds, %.1f MB\n", rows.size(), total / 1e6);
+    std::printf("soundgen: %zu sounds, %.2f MB\n", rows.size(), total / 1e6);
     return 0;
 }

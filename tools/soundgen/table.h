@@ -35,7 +35,7 @@ private:
 };
 
 struct SoundRow {
-    std::string file;    ///< relative to the assets directory, e.g. "sounds/medal.wav"
+    std::string file;    ///< relative to the assets directory, e.g. "sounds/medal.ogg"
     std::string recipe;  ///< the name the interpreter dispatches on
     Params params;
     int line = 0;

@@ -1,10 +1,10 @@
 #include "wav.h"
 
+#include "whole_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
 namespace soundgen {
@@ -45,14 +45,7 @@ void writeWav(const std::filesystem::path& path, const Buffer& samples) {
         put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
     }
 
-    std::filesystem::create_directories(path.parent_path());
-    const std::filesystem::path temp = path.string() + ".part";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        if (!file.flush()) throw std::runtime_error("cannot write " + temp.string());
-    }
-    std::filesystem::rename(temp, path);
+    writeWholeFile(path, out);
 }
 
 }  // namespace soundgen

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "build_settings.h"
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/recording_audio.h"
@@ -14,6 +15,7 @@
 #include "platform/headless/scripted_http.h"
 #include "platform/http_curl.h"
 #include "platform/sdl/asset_store.h"
+#include "version.h"
 
 #ifndef KELVARRO_DEFAULT_ASSETS_DIR
 #define KELVARRO_DEFAULT_ASSETS_DIR "assets"
@@ -90,11 +92,16 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.model = options.model;
     s.device.environment = options.environment;
     s.device.uniqueId = "headless-0000";
-    s.device.appVersion = "2.4.3";
+    s.device.appVersion = settings::version;
     s.device.architecture = "x86_64";
     s.device.platformName = "Linux";
     s.date = options.date;
+    s.textureBytes = [impl = m.get()]() -> std::size_t {
+        return impl->app ? impl->app->textureBytes() : 0;
+    };
     s.seed = options.seed;
+    // A new install's password too: same seed, same run.
+    seedSecretsForRepeatableRuns(options.seed);
     s.assetsDir = m->assets->assetsDir();
     s.openUrl = [impl = m.get()](const std::string& url) { impl->opened.push_back(url); };
     m->runtime = std::make_unique<Runtime>(s);

@@ -36,8 +36,8 @@ public:
 
     /// The effects started since the last call, in order; the list is cleared.
     std::vector<SoundId> takeSounds();
-    /// "none", "fading", or what plays on channel 1: "title" for "title.wav", "gameover" for
-    /// "title3.wav", any other stream by its file's stem.
+    /// "none", "fading", or what plays on channel 1: "title" for "title.ogg", "gameover" for
+    /// "title3.ogg", any other stream by its file's stem.
     std::string musicState() const;
 
     /// Channel 1 as the last calls left it, for tests.
