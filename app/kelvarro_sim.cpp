@@ -23,7 +23,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: kelvarro-sim [--docs DIR] [--assets DIR] [--seed N] [--model TEXT] "
                  "[--simulator] [--date YYYY-MM-DD] [--service URL] [SCRIPT]\n"
-                 "       kelvarro-sim --prove-levels [FROM-TO] [--map DIR] [--threads N] "
+                 "       kelvarro-sim --prove-levels [FROM-TO] [--map DIR] [--map-step N] "
+                 "[--scripts DIR] [--threads N] "
                  "[--seed N] [--assets DIR]\n"
                  "       kelvarro-sim --version\n");
 }
@@ -38,8 +39,8 @@ bool parseDate(const std::string& s, platform::Date& d) {
 }
 
 bool takesValue(const std::string& flag) {
-    for (const char* f :
-         {"--docs", "--assets", "--seed", "--model", "--date", "--service", "--map", "--threads"})
+    for (const char* f : {"--docs", "--assets", "--seed", "--model", "--date", "--service", "--map",
+                          "--map-step", "--scripts", "--threads"})
         if (flag == f) return true;
     return false;
 }
@@ -99,6 +100,17 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--map" && (v = value())) {
             proveOpt.mapDir = *v;
+        } else if (a == "--map-step" && (v = value())) {
+            int n = 0;
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (v->empty() || ec != std::errc() || end != v->data() + v->size() || n < 1 ||
+                n > 30) {
+                std::fprintf(stderr, "kelvarro-sim: bad map step: %s\n", v->c_str());
+                return 2;
+            }
+            proveOpt.mapStep = n;
+        } else if (a == "--scripts" && (v = value())) {
+            proveOpt.scriptDir = *v;
         } else if (a == "--threads" && (v = value())) {
             unsigned n = 0;
             auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
@@ -129,8 +141,9 @@ int main(int argc, char** argv) {
         proveOpt.env = opt.env;
         return sim::proveLevels(proveOpt, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
     }
-    if (!proveOpt.mapDir.empty()) {
-        std::fprintf(stderr, "kelvarro-sim: --map goes with --prove-levels\n");
+    if (!proveOpt.mapDir.empty() || proveOpt.mapStep != 1 || !proveOpt.scriptDir.empty()) {
+        std::fprintf(stderr,
+                     "kelvarro-sim: --map, --map-step and --scripts go with --prove-levels\n");
         return 2;
     }
 
