@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the asset tools need.
 # Safe to run again: it does nothing when everything is present. With --web it also installs what
-# the browser build and its test need (emscripten, Debian's source tools, chromium).
+# the browser build and its test need (emscripten, Debian's source tools, chromium, cwebp).
 set -euo pipefail
 
 packages=(
@@ -14,7 +14,7 @@ packages=(
   libcpp-httplib-dev libboost-dev libpq-dev postgresql redis-server wrk libvorbis-dev
 )
 if [ "${1:-}" = "--web" ]; then
-  packages+=(emscripten dpkg-dev chromium nodejs)
+  packages+=(emscripten dpkg-dev chromium nodejs webp)
 fi
 
 missing=()

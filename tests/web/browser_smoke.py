@@ -24,6 +24,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
@@ -428,15 +429,30 @@ AUDIO_PEAK = """new Promise(done => {
 })"""
 
 
-def compressed_sizes(web):
-    """What the page's files come to with gzip and Brotli at their highest levels, for the
-    servers that send them so."""
-    files = [os.path.join(web, "kelvarro." + ext) for ext in ("html", "js", "wasm", "data")]
-    sizes = {"gzip": sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in files)}
+def first_visit_sizes(web, urls):
+    """The files a first visit fetched, as they are and with gzip and Brotli at their highest
+    levels (what a compressing server sends): the totals, then each kind of file."""
+    files = set()
+    for url in urls:
+        path = os.path.join(web, urllib.parse.urlsplit(url).path.lstrip("/"))
+        if os.path.isfile(path):
+            files.add(path)
+    codings = {"uncompressed": lambda data, f: len(data),
+               "gzip": lambda data, f: len(gzip.compress(data, 9))}
     if shutil.which("brotli"):
-        sizes["brotli"] = sum(len(subprocess.run(["brotli", "-c", "-q", "11", f], check=True,
-                                                 capture_output=True).stdout) for f in files)
-    return ", ".join("%s %.2f MB" % (k, v / 1e6) for k, v in sizes.items())
+        codings["brotli"] = lambda data, f: len(subprocess.run(
+            ["brotli", "-c", "-q", "11", f], check=True, capture_output=True).stdout)
+    kinds = {}
+    for f in sorted(files):
+        data = open(f, "rb").read()
+        sizes = kinds.setdefault(os.path.splitext(f)[1].lstrip(".") or f, [0] * len(codings))
+        for i, size in enumerate(codings.values()):
+            sizes[i] += size(data, f)
+    totals = [sum(sizes[i] for sizes in kinds.values()) for i in range(len(codings))]
+    mb = lambda sizes: " / ".join("%.2f" % (v / 1e6) for v in sizes)
+    return "%s MB (%s); %s" % (mb(totals), " / ".join(codings), ", ".join(
+        "%s %s" % (kind, mb(sizes)) for kind, sizes in
+        sorted(kinds.items(), key=lambda item: -item[1][0])))
 
 
 def page_errors(browser):
@@ -564,9 +580,9 @@ def run(args, work):
         sizes = {ext: os.path.getsize(os.path.join(args.web, "kelvarro." + ext))
                  for ext in ("html", "js", "wasm", "data")}
         print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
-        print("first visit: %.2f MB over the wire in %d responses; the page's files compressed: "
-              "%s" % (sum(first_visit.values()) / 1e6, len(first_visit),
-                      compressed_sizes(args.web)))
+        print("first visit: %.2f MB over the wire in %d responses; its files %s" % (
+            sum(first_visit.values()) / 1e6, len(first_visit),
+            first_visit_sizes(args.web, first_visit)))
         print("load to chooser: %.2f s" % to_chooser)
         line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame, " \
                "longest display frame %.0f ms"
