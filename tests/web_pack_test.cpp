@@ -2,6 +2,7 @@
 // each must decode to exactly the pixels of the PNG the desktop draws, and the asset store must
 // read its size from the header as it does a PNG's.
 #include "platform/sdl/asset_store.h"
+#include "png_fixture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -78,18 +79,6 @@ std::vector<std::string> packDifferences(const fs::path& assets, const fs::path&
     if (packed != expected)
         out.push_back(std::to_string(packed) + " files packed for " + std::to_string(expected));
     return out;
-}
-
-// Writes a PNG whose pixels come from fn(x, y) as 0xAARRGGBB.
-template <class Fn> void writePng(const fs::path& file, int w, int h, Fn fn) {
-    fs::create_directories(file.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(s, nullptr);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = fn(x, y);
-    ASSERT_EQ(IMG_SavePNG(s, file.string().c_str()), 0);
-    SDL_FreeSurface(s);
 }
 
 struct WebPack : ::testing::Test {
