@@ -456,7 +456,10 @@ def first_visit_sizes(web, urls):
 
 
 def page_errors(browser):
-    return [c for c in browser.console if c.startswith("exception") or "Aborted" in c]
+    # A file the page's data lacks (an image under the name it is packed as, say) is reported
+    # and drawn as a placeholder: an error too.
+    return [c for c in browser.console if c.startswith("exception") or "Aborted" in c or
+            "missing asset" in c or "missing below" in c]
 
 
 def main():
@@ -561,6 +564,9 @@ def run(args, work):
         dense = check_pixel_density(url, refs, args.shots)
         checked = against_service(s, url.replace("127.0.0.1", "localhost"), args.sim, work,
                                   shots)
+        errors = page_errors(browser)
+        if errors:
+            fail("the page reported errors against the service: %s" % errors[:5])
         busy = slow = None
         bench = os.path.join(args.web, "kelvarro-bench.html")
         if args.measure and os.path.exists(bench):

@@ -1,5 +1,7 @@
 #include "asset_store.h"
 
+#include "platform/image_files.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -148,13 +150,8 @@ void AssetStore::reportMissing(const std::string& name) {
 }
 
 std::string AssetStore::imagePath(const std::string& file) const {
-    std::string packed = file;
-#ifdef KELVARRO_WEBP_IMAGES
-    // The browser's data file holds each image as lossless WebP under the same base name.
-    if (packed.size() > 4 && packed.compare(packed.size() - 4, 4, ".png") == 0)
-        packed.replace(packed.size() - 4, 4, ".webp");
-#endif
-    return m_dir.empty() ? packed : m_dir + "/" + packed;
+    const std::string stored = storedImageFile(file);
+    return m_dir.empty() ? stored : m_dir + "/" + stored;
 }
 
 AssetStore::ImageEntry& AssetStore::imageEntry(const std::string& file) {
