@@ -42,6 +42,7 @@ done
 
 # Encoded under a temporary name and renamed, so a stopped build leaves no half image behind.
 export src dst
+# shellcheck disable=SC2016  # the inner script expands its own variables
 xargs -0 -r -n 8 -P "$(nproc)" bash -c '
   for f; do
     out=$dst/${f%.png}.webp
