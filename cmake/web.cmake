@@ -50,8 +50,13 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/assets.stamp
   COMMENT "Packing the images as WebP"
   VERBATIM)
 add_custom_target(web_assets DEPENDS ${CMAKE_BINARY_DIR}/assets.stamp)
+# What is served: the pages' files only, with their compressed copies (web/make_site.py).
+set(KELVARRO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
+find_program(BROTLI brotli REQUIRED)
+set(make_site ${CMAKE_SOURCE_DIR}/web/make_site.py)
 
-# A page: NAME.html with its .js, .wasm and .data in the build directory.
+# A page: NAME.html with its .js, .wasm and .data in the build directory, copied into the site
+# (with the manifest, icons and service worker for the game's page; SITE_ARGS says which).
 function(kelvarro_web_page name main)
   add_executable(${name} ${main} ${ARGN})
   target_link_libraries(${name} PRIVATE kelvarro_web)
@@ -65,7 +70,8 @@ function(kelvarro_web_page name main)
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_functions.txt
     "-sEXPORTED_FUNCTIONS=['_main','_kelvarro_frame_count','_kelvarro_busy_ms']"
     -sMINIFY_HTML=0 --shell-file ${shell} --pre-js ${prejs} --js-library ${pixelratio}
-    --preload-file ${WEB_PACK}@/assets)
+    # The page's icons are files of their own beside it, not the game's.
+    --preload-file ${WEB_PACK}@/assets --exclude-file "${WEB_PACK}/webapp")
   add_dependencies(${name} web_assets)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
     ${shell} ${prejs} ${pixelratio} ${CMAKE_SOURCE_DIR}/web/library_functions.txt
@@ -73,6 +79,16 @@ function(kelvarro_web_page name main)
 endfunction()
 
 kelvarro_web_page(kelvarro app/kelvarro_web.cpp)
+add_custom_command(TARGET kelvarro POST_BUILD
+  COMMAND python3 ${make_site} ${CMAKE_BINARY_DIR} kelvarro ${KELVARRO_WEB_SITE}
+    ${KELVARRO_WEB_ASSETS}/webapp ${CMAKE_SOURCE_DIR}/web
+  COMMENT "Gathering the page's files into ${KELVARRO_WEB_SITE}" VERBATIM)
+# A new worker or manifest recipe rebuilds the site, not only the game.
+set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS
+  ${make_site} ${CMAKE_SOURCE_DIR}/web/service_worker.js)
 # Built on demand (scripts/test-web.sh --measure): a match with six balls for the frame rate.
 kelvarro_web_page(kelvarro-bench bench/web/match_fps_main.cpp)
 set_target_properties(kelvarro-bench PROPERTIES EXCLUDE_FROM_ALL ON)
+add_custom_command(TARGET kelvarro-bench POST_BUILD
+  COMMAND python3 ${make_site} --page-only ${CMAKE_BINARY_DIR} kelvarro-bench ${KELVARRO_WEB_SITE}
+  VERBATIM)

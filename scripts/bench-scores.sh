@@ -2,8 +2,11 @@
 # Benchmarks of the score service with PLAYERS players (default 1 000 000) on loopback:
 #   - own-rank requests over HTTP with 16 connections (wrk), and uploads from one connection;
 #   - Redis's ZREVRANK on the same players with 16 connections (redis-benchmark), beside it;
-#   - the service's own costs without HTTP (Google Benchmark: kelvarro_scores_bench).
-# Not part of the tests; it takes about a minute.
+#   - the rank index beside Redis's sorted set: memory a player, start-up against Redis loading
+#     its snapshot, at PLAYERS and at LARGE_PLAYERS;
+#   - the service's own costs without HTTP (Google Benchmark: kelvarro_scores_bench), the index
+#     alone from 10 thousand to 10 million players among them.
+# Not part of the tests; it takes a few minutes (LARGE_PLAYERS=0 saves most of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 players=${1:-1000000}
@@ -166,6 +169,47 @@ for i in 0 1; do
 done
 # --- end of the HTTP front's part
 
+# --- durable uploads at 16 connections: group commit on SQLite against Redis's AOF -----------
+# Both servers stay up and take turns, twice; the better run of each is compared, so a moment of
+# other work on the machine does not decide the ratio.
+wrk_rps() { grep -o 'Requests/sec: *[0-9.]*' | grep -o '[0-9.]*$'; }
+ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
+best() { python3 -c "import sys; print(max(float(x) for x in sys.argv[1:]))" "$@"; }
+echo
+echo "== durable uploads, 16 connections: kelvarro-scores on SQLite (group commit) against Redis" \
+  "with appendfsync always, taking turns twice"
+port=$(free_port)
+./build/kelvarro-scores --db "$work/scores.sqlite" --port "$port" --limit 0 --quiet \
+  2>"$work/service-durable.log" &
+pids+=($!)
+wait_for python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/topscores.php')"
+mkdir -p "$work/aof"
+rport=$(free_port)
+redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly yes --appendfsync always \
+  --dir "$work/aof" >"$work/redis-aof.log" 2>&1 &
+pids+=($!)
+wait_for redis-cli -p "$rport" ping
+sqlite_runs=() redis_runs=()
+for turn in 1 2; do
+  wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:$port" \
+    -- "$work/addscore.txt" >"$work/wrk-durable.txt"
+  echo "-- kelvarro-scores, turn $turn"
+  grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-durable.txt"
+  sqlite_runs+=("$(wrk_rps <"$work/wrk-durable.txt")")
+  redis_runs+=("$(redis-benchmark -p "$rport" -c 16 --threads 4 -n 300000 -r "$players" --csv \
+    ZADD board __rand_int__ 'p:__rand_int__' | tail -1 | cut -d, -f2 | tr -d '"')")
+  echo "-- Redis ZADD, turn $turn: ${redis_runs[-1]}/s"
+done
+kill -TERM "${pids[0]}"
+wait "${pids[0]}" || true
+redis-cli -p "$rport" shutdown nosave >/dev/null 2>&1 || true
+wait "${pids[1]}" 2>/dev/null || true
+pids=()
+sqlite_rps=$(best "${sqlite_runs[@]}")
+redis_rps=$(best "${redis_runs[@]}")
+echo "kelvarro-scores SQLite uploads/s: $sqlite_rps   Redis ZADD (appendfsync always)/s: $redis_rps" \
+  "  ratio $(ratio "$sqlite_rps" "$redis_rps") (target at least 0.8)"
+
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   echo
@@ -184,7 +228,7 @@ if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   stop_pg() { (cd /tmp && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -m fast stop >/dev/null 2>&1) || true; }
   url="postgresql://kelvarro@127.0.0.1:$pgport/postgres"
   ./build/kelvarro-scores-seed --db "$url" --players "$players" --out "$work"
-  psql -q "$url" -c "\copy players (name, password_salt, password_hash, best, level, uploads, version) FROM '$work/players.tsv'"
+  psql -q "$url" -c "\copy players (name, password_salt, password_hash, best, level, goals, levels_completed, uploads, version) FROM '$work/players.tsv'"
   psql -q "$url" -c "ANALYZE players"
   ports=()
   for _ in 1 2; do
@@ -200,9 +244,164 @@ if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   echo "-- upload on the second process, 1 connection, 5s"
   wrk -t1 -c1 -d5s --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:${ports[1]}" \
     -- "$work/addscore.txt" | grep -E "Latency|50%|99%|Requests/sec"
+
+  # --- durable uploads at 16 connections: the service against pgbench on the same statements,
+  # without the change notices; taking turns twice, the better run of each compared ----------
+  echo "-- durable uploads, 16 connections: kelvarro-scores (each notice in its commit's round" \
+    "trip) against pgbench running the upload's statements without notices, taking turns twice"
+  cat >"$work/upload.pgbench" <<PGB
+\\set i random(1, $players)
+BEGIN;
+SELECT id, name, password_salt, password_hash, best, level, goals, levels_completed, uploads, version FROM players WHERE name = 'P' || lpad(:i::text, 7, '0') FOR UPDATE \\gset
+UPDATE players SET best = :best + 1, level = 10, goals = :goals, levels_completed = 9, uploads = :uploads + 1, version = :version + 1, device_id = 'bench'::bytea, head_skin = 'austria'::bytea, leg_skin = 'austria'::bytea, app_version = '2.4.3'::bytea, architecture = 'x86_64'::bytea, model = 'bench'::bytea, platform = 'Linux'::bytea WHERE id = :id;
+COMMIT;
+PGB
+  pg_runs=() pgbench_runs=()
+  for turn in 1 2; do
+    wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+      "http://127.0.0.1:${ports[1]}" -- "$work/addscore.txt" >"$work/wrk-pg-durable.txt"
+    echo "-- kelvarro-scores, turn $turn"
+    grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-pg-durable.txt"
+    pg_runs+=("$(wrk_rps <"$work/wrk-pg-durable.txt")")
+    pgbench_runs+=("$("$pg_bin/pgbench" -n -M prepared -c 16 -j 4 -T "$seconds" \
+      -f "$work/upload.pgbench" "$url" 2>/dev/null | grep -o 'tps = [0-9.]*' | grep -o '[0-9.]*$')")
+    echo "-- pgbench, turn $turn: ${pgbench_runs[-1]} tps"
+  done
+  pg_service_rps=$(best "${pg_runs[@]}")
+  pgbench_tps=$(best "${pgbench_runs[@]}")
+  echo "kelvarro-scores PostgreSQL uploads/s: $pg_service_rps   pgbench tps: $pgbench_tps" \
+    "  ratio $(ratio "$pg_service_rps" "$pgbench_tps") (target at least 0.9)"
   for p in "${pids[@]}"; do kill -TERM "$p"; wait "$p" || true; done
   pids=()
   stop_pg
+fi
+
+# --- The rank index beside Redis's sorted set, on the front's cores: memory a player and start-up
+# against Redis starting from its snapshot, at PLAYERS and at LARGE_PLAYERS (default 10 000 000;
+# 0 skips it). Own rank against ZREVRANK is the front's part above.
+large=${LARGE_PLAYERS:-10000000}
+rss_bytes() { echo $(($(awk '/VmRSS/{print $2}' "/proc/$1/status") * 1024)); }
+per_player() { python3 -c "print(round(($1) / $2, 1))"; }
+elapsed() { python3 -c "print(round($(date +%s.%N) - $1, 3))"; }
+# Starts kelvarro-scores on a store and waits for its "listening" line; sets svc_pid and svc_port.
+start_service() {  # db log
+  svc_port=$(free_port)
+  : >"$2"
+  "${on_server[@]}" ./build/kelvarro-scores --db "$1" --port "$svc_port" --limit 0 --quiet \
+    2>"$2" &
+  svc_pid=$!
+  pids+=("$svc_pid")
+  for _ in $(seq 6000); do grep -q listening "$2" && return 0; sleep 0.01; done
+  echo "bench: kelvarro-scores did not come up" >&2
+  return 1
+}
+stop_service() {
+  kill -TERM "$svc_pid"
+  wait "$svc_pid" || true
+  pids=("${pids[@]/$svc_pid/}")
+}
+# Starts redis-server keeping its snapshot in DIR and waits until it has loaded it; sets
+# redis_pid and redis_port.
+start_redis() {  # dir log
+  redis_port=$(free_port)
+  : >"$2"
+  "${on_server[@]}" redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$1" \
+    --dbfilename board.rdb --save '' --appendonly no >"$2" 2>&1 &
+  redis_pid=$!
+  pids+=("$redis_pid")
+  for _ in $(seq 6000); do
+    redis-cli -p "$redis_port" info persistence 2>/dev/null | tr -d '\r' | grep -qx 'loading:0' &&
+      return 0
+    sleep 0.01
+  done
+  echo "bench: redis-server did not come up" >&2
+  return 1
+}
+stop_redis() {
+  redis-cli -p "$redis_port" shutdown nosave >/dev/null 2>&1 || true
+  wait "$redis_pid" 2>/dev/null || true
+  pids=("${pids[@]/$redis_pid/}")
+}
+redis_used() { redis-cli -p "$redis_port" info memory | tr -d '\r' | sed -n "s/^$1://p"; }
+# The figures of one size, from the variables the measurements below set.
+print_index_figures() {  # players
+  printf '%-44s %16s %16s\n' "" "kelvarro-scores" "Redis ZSET"
+  printf '%-44s %16s %16s\n' "memory a player (process growth, bytes)" \
+    "$(per_player "$index_rss - $empty_rss" "$1")" \
+    "$(per_player "$redis_full_rss - $redis_empty_rss" "$1")"
+  printf '%-44s %16s %16s\n' "memory a player (Redis: used_memory, bytes)" "" \
+    "$(per_player "$redis_full - $redis_empty" "$1")"
+  printf '%-44s %16s %16s\n' "start-up to answering (s)" "$index_start" "$redis_start"
+  printf '%-44s %16s %16s\n' "reading the data (Redis: its log, s)" "" "$redis_load"
+}
+
+# Starts the service on a store twice (the first run reads the file into the page cache, as the
+# snapshot of the Redis run below is in it) and leaves the second running: index_start, index_rss.
+measure_service() {  # db
+  start_service "$1" "$work/index.log"
+  stop_service
+  local started
+  started=$(date +%s.%N)
+  start_service "$1" "$work/index.log"
+  index_start=$(elapsed "$started")
+  index_rss=$(rss_bytes "$svc_pid")
+}
+# Fills an empty Redis with FILL (a command run with the port), saves it and starts it again from
+# the snapshot, left running: redis_empty, redis_full (and their _rss), redis_start, redis_load.
+measure_redis() {  # dir fill
+  mkdir -p "$1"
+  start_redis "$1" "$1.log"
+  redis_empty=$(redis_used used_memory)
+  redis_empty_rss=$(redis_used used_memory_rss)
+  "$2" "$redis_port"
+  redis_full=$(redis_used used_memory)
+  redis_full_rss=$(redis_used used_memory_rss)
+  redis-cli -p "$redis_port" save >/dev/null
+  stop_redis
+  local started
+  started=$(date +%s.%N)
+  start_redis "$1" "$1.log"
+  redis_start=$(elapsed "$started")
+  redis_load=$(grep -o 'DB loaded from disk: [0-9.]* seconds' "$1.log" | grep -o '[0-9.]*' ||
+    echo '?')
+}
+fill_from_seed() { redis-cli -p "$1" --pipe <"$work/redis.txt" >/dev/null; }
+# The same member names; the scores need not match for the memory they take.
+fill_inside() {
+  redis-cli -p "$1" eval "
+    for i = 1, tonumber(ARGV[1]) do
+      redis.call('ZADD', 'board', math.random(1, 10000000), string.format('p:%012d', i))
+    end" 0 "$large" >/dev/null
+}
+
+echo
+echo "== rank index beside Redis's sorted set, $players players, both on ${on_server[*]:-every core}"
+start_service "$work/empty.sqlite" "$work/index.log"
+empty_rss=$(rss_bytes "$svc_pid")
+stop_service
+measure_service "$work/scores.sqlite"
+measure_redis "$work/redis" fill_from_seed
+print_index_figures "$players"
+stop_redis
+stop_service
+rm -rf "$work/redis"
+
+if [ "$large" -gt 0 ]; then
+  echo
+  echo "== rank index beside Redis's sorted set, $large players (LARGE_PLAYERS=0 skips it)"
+  mkdir -p "$work/large"
+  started=$(date +%s.%N)
+  ./build/kelvarro-scores-seed --db "$work/large.sqlite" --players "$large" --out "$work/large" \
+    2>/dev/null
+  echo "seeded in $(elapsed "$started") s"
+  rm -rf "$work/large"
+  measure_service "$work/large.sqlite"
+  stop_service
+  rm -f "$work/large.sqlite"
+  measure_redis "$work/redis-large" fill_inside
+  stop_redis
+  rm -rf "$work/redis-large"
+  print_index_figures "$large"
 fi
 
 echo

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the asset tools need.
 # Safe to run again: it does nothing when everything is present. With --web it also installs what
-# the browser build and its test need (emscripten, Debian's source tools, chromium, cwebp).
+# the browser build and its test need (emscripten, Debian's source tools, chromium, brotli for
+# the precompressed files, flock, cwebp for the page's images).
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,7 @@ packages=(
   libcpp-httplib-dev libboost-dev libpq-dev postgresql redis-server wrk libvorbis-dev
 )
 if [ "${1:-}" = "--web" ]; then
-  packages+=(emscripten dpkg-dev chromium nodejs webp)
+  packages+=(emscripten dpkg-dev chromium nodejs brotli util-linux webp)
 fi
 
 missing=()

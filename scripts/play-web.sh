@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=${1:-8080}
+python3 scripts/web_server.py --check-port "$port"  # before the build, not after it
 ./scripts/build-web.sh
-echo "Kelvarro in the browser: open http://127.0.0.1:$port/kelvarro.html (Ctrl-C stops)"
-exec python3 -m http.server --bind 127.0.0.1 --directory build-web "$port" 2>/dev/null
+exec python3 scripts/web_server.py build-web/site "$port" --quiet

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the browser version and plays it through in headless Chromium: the chooser, the German
-# flag, "Lade", the menu, play, a kick, a reload that must keep the options, and the page against
-# a kelvarro-scores on loopback; first, that the page's images decode to the desktop's pixels.
-# Options go to tests/web/browser_smoke.py: --shots DIR keeps the screenshots, --measure prints
-# the page's size, the time to the chooser and the frame rates.
+# Builds the browser version and plays it through in headless Chromium: a first visit over a slow
+# network, installability, the chooser, the German flag, "Lade", the menu, play, a kick, the frame
+# rates, the upright-phone notice, a reload and an offline reload that must keep the options,
+# and the page against a kelvarro-scores on loopback; first, that the page's images decode to
+# the desktop's pixels. It prints the first visit's bytes over the wire, the time to the chooser
+# and the frame rates.
+# Options go to tests/web/browser_smoke.py: --shots DIR keeps the screenshots, --measure adds the
+# frame rates of a match with six balls.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build-web.sh kelvarro-sim kelvarro-scores kelvarro_tests
@@ -13,4 +16,4 @@ KELVARRO_WEB_PACK=$PWD/build-web/assets build/tests/kelvarro_tests --gtest_brief
 for arg in "$@"; do
   if [ "$arg" = "--measure" ]; then cmake --build build-web -j"$(nproc)" --target kelvarro-bench; fi
 done
-python3 tests/web/browser_smoke.py build-web build/kelvarro-sim "$@"
+python3 tests/web/browser_smoke.py build-web/site build/kelvarro-sim "$@"

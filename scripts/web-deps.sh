@@ -3,13 +3,18 @@
 # libwebp)
 # from Debian's own source packages with emcmake, as static WebAssembly libraries, into a cache
 # outside the repository keyed by the source and compiler versions. A second run with the same
-# versions builds nothing. Prints the prefix (include/, lib/) as its only line on standard output.
+# versions builds nothing. Prints the prefix (include/, lib/) as its only line on standard output;
+# everything else, the package installer's talk included, goes to standard error. Two runs at once
+# take turns on a lock beside the cache: the second waits and then finds the first one's build.
 #
 # KELVARRO_WEB_CACHE moves the cache (default: $XDG_CACHE_HOME/kelvarro/web-deps).
+# KELVARRO_APT_ETC is where apt's sources are looked for and added (default /etc/apt).
 # With --cached it installs, fetches and builds nothing: it prints the prefix when a finished
 # cache is there for the current versions and fails otherwise (CI asks so before a browser test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Callers take standard output as the prefix: keep it for that line alone.
+exec 3>&1 1>&2
 
 cached_only=false
 if [ "${1:-}" = "--cached" ]; then
@@ -28,13 +33,14 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 
+apt_etc=${KELVARRO_APT_ETC:-/etc/apt}
 have_deb_src() {
-  grep -rqsE '^(deb-src |Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/
+  grep -rqsE '^(deb-src |Types:.*deb-src)' "$apt_etc/sources.list" "$apt_etc/sources.list.d/"
 }
 if ! have_deb_src; then
   $cached_only && exit 1
   echo "web-deps: enabling Debian's source archive for bookworm" >&2
-  $sudo tee /etc/apt/sources.list.d/kelvarro-deb-src.sources >/dev/null <<'EOF'
+  $sudo tee "$apt_etc/sources.list.d/kelvarro-deb-src.sources" >/dev/null <<'EOF'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
@@ -68,14 +74,25 @@ cache=${KELVARRO_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvarro/web-deps}
 prefix=$cache/$key
 
 if [ -f "$prefix/versions" ]; then
-  echo "$prefix"
+  echo "$prefix" >&3
   exit 0
 fi
 $cached_only && exit 1
 
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+if ! flock -n 9; then
+  echo "web-deps: another run is building the libraries; waiting for it" >&2
+  flock 9
+fi
+if [ -f "$prefix/versions" ]; then  # built by the run we waited for
+  echo "$prefix" >&3
+  exit 0
+fi
+
 echo "web-deps: building into $prefix" >&2
 printf '%s\n' "$versions" | sed 's/^/web-deps:   /' >&2
-work=$(mktemp -d "$cache.build.XXXXXX" 2>/dev/null || { mkdir -p "$cache" && mktemp -d "$cache.build.XXXXXX"; })
+work=$(mktemp -d "$cache.build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 stage=$work/prefix
 mkdir -p "$stage" "$work/src"
@@ -132,7 +149,6 @@ build sdl2_ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=
   -DSDL2TTF_HARFBUZZ=OFF
 
 printf '%s\n' "$versions" >"$stage/versions"
-mkdir -p "$cache"
 rm -rf "$prefix"
 mv "$stage" "$prefix"  # complete or absent: the versions file marks a finished cache
-echo "$prefix"
+echo "$prefix" >&3

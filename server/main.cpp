@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
             if (!dir.empty()) std::filesystem::create_directories(dir);
         }
         storage = openStorage(config.db, index);
-        storage->loadAll([&](const PlayerState& p) { index.apply(p); });
+        index.load([&](const auto& take) { storage->loadAll(take); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvarro-scores: %s\n", e.what());
         return 1;

@@ -1,8 +1,17 @@
 // PostgreSQL: any number of service processes on one database. Each keeps its own index fresh:
-// every write sends its new row state with pg_notify inside the transaction, so it reaches every
-// listening process in commit order; before a rank is answered, one round trip on the listening
-// connection makes sure every notification committed before the request is in the index. Many
-// requests waiting at once share one round trip.
+// every write sends the row states it reports changed by pg_notify to every listening process;
+// before a rank is answered, one round trip on the listening connection makes sure every notice
+// committed before the request is in the index. Many requests waiting at once share one round trip.
+//
+// The notice is not sent inside the write's transaction: PostgreSQL lets only one notifying
+// transaction of a database commit at a time (to keep its queue in commit order), which would
+// line every upload up behind one sync to disk. A write's last statements, its commit and a
+// second transaction holding only the notice go to the server in one round trip (libpq's
+// pipeline mode); the server runs them in order, so the notice follows only a commit that
+// succeeded, even when this process dies after sending them. The notice's transaction commits
+// without waiting for the disk: the row it announces is already there, and a notice lost with
+// the server is a lost listening connection, after which every process reads the table again.
+// Versions keep a notice that arrives after a newer one from undoing it.
 #include "metrics.h"
 #include "storage.h"
 #include "storage_sql.h"
@@ -20,6 +29,8 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace scores {
 
@@ -28,6 +39,7 @@ namespace {
 constexpr const char* channel = "kelvarro_scores";
 constexpr std::size_t maxConnections = 16;
 constexpr auto syncTimeout = std::chrono::seconds(3);
+constexpr std::size_t maxNoticePayload = 7000;  // the server takes up to 8000 bytes
 
 std::int64_t toInt(const char* text) {
     std::int64_t n = 0;
@@ -53,6 +65,7 @@ public:
         throw StorageError("postgresql: " + why);
     }
     ~Result() { PQclear(r_); }
+    Result(Result&& other) noexcept : r_(std::exchange(other.r_, nullptr)) {}
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     int rows() const { return PQntuples(r_); }
@@ -67,12 +80,103 @@ Result exec(PGconn* conn, const char* sql) {
     return Result(conn, PQexec(conn, sql));
 }
 
-/// Runs a statement prepared under `name` with the values as text parameters.
-Result run(PGconn* conn, const char* name, std::initializer_list<std::string> values) {
-    std::vector<const char*> params;
-    for (const auto& v : values) params.push_back(v.c_str());
-    return Result(conn, PQexecPrepared(conn, name, static_cast<int>(params.size()), params.data(),
-                                       nullptr, nullptr, 0));
+/// A statement parameter: text, or bytes sent in binary form for a BYTEA column, which takes
+/// any byte (a text parameter must be valid in the client encoding and ends at a NUL).
+struct Param {
+    Param(std::string text) : value(std::move(text)) {}
+    static Param bytes(std::string_view b) {
+        Param p{std::string(b)};
+        p.binary = true;
+        return p;
+    }
+    std::string value;
+    bool binary = false;
+};
+
+/// One statement of a pipeline: a prepared statement's name, or plain SQL without parameters.
+struct Call {
+    std::string statement;
+    std::vector<Param> params;
+    bool prepared = true;
+};
+
+Call sqlCall(std::string text) {
+    return Call{.statement = std::move(text), .params = {}, .prepared = false};
+}
+
+/// Sends the calls in one round trip and returns their results in order; throws the first
+/// failure (the server skips the calls after it).
+std::vector<Result> pipeline(PGconn* conn, const std::vector<Call>& calls) {
+    auto lost = [&] { return StorageError(std::string("postgresql: ") + PQerrorMessage(conn)); };
+    if (PQenterPipelineMode(conn) != 1) throw lost();
+    bool sent = true;
+    for (const auto& c : calls) {
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        for (const auto& v : c.params) {
+            values.push_back(v.value.c_str());
+            lengths.push_back(static_cast<int>(v.value.size()));
+            formats.push_back(v.binary ? 1 : 0);
+        }
+        int n = static_cast<int>(values.size());
+        sent =
+            sent && (c.prepared ? PQsendQueryPrepared(conn, c.statement.c_str(), n, values.data(),
+                                                      lengths.data(), formats.data(), 0)
+                                : PQsendQueryParams(conn, c.statement.c_str(), 0, nullptr, nullptr,
+                                                    nullptr, nullptr, 0));
+    }
+    sent = sent && PQpipelineSync(conn) == 1;
+    std::vector<PGresult*> raw;
+    if (sent) {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            PGresult* r = PQgetResult(conn);
+            if (!r) break;  // the connection is gone
+            raw.push_back(r);
+            while (PGresult* more = PQgetResult(conn)) PQclear(more);  // up to this call's end
+        }
+        if (raw.size() == calls.size()) {
+            PGresult* sync = PQgetResult(conn);
+            sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+            PQclear(sync);
+        }
+    }
+    sent = sent && raw.size() == calls.size() && PQexitPipelineMode(conn) == 1;
+    std::vector<Result> out;
+    out.reserve(raw.size());
+    std::size_t taken = 0;
+    try {
+        if (!sent) throw lost();
+        for (; taken < raw.size(); ++taken) out.emplace_back(conn, raw[taken]);
+    } catch (...) {
+        for (std::size_t i = taken + 1; i < raw.size(); ++i) PQclear(raw[i]);
+        if (!sent) {
+            for (std::size_t i = 0; i <= taken && i < raw.size(); ++i) PQclear(raw[i]);
+        }
+        throw;
+    }
+    return out;
+}
+
+// Tables made when the device columns were TEXT get BYTEA columns; the text they hold becomes
+// the bytes it was sent as. Rewrites the table once, at the first start after the change.
+void migrateDeviceColumns(PGconn* conn) {
+    std::string names;
+    for (const char* c : sql::deviceColumns)
+        names += std::string(names.empty() ? "'" : ", '") + c + "'";
+    Result text = exec(conn, ("SELECT column_name FROM information_schema.columns WHERE "
+                              "table_schema = current_schema() AND table_name = 'players' AND "
+                              "data_type = 'text' AND column_name IN (" +
+                              names + ")")
+                                 .c_str());
+    if (text.rows() == 0) return;
+    std::string alter = "ALTER TABLE players";
+    for (int i = 0; i < text.rows(); ++i) {
+        std::string c = text.text(i, 0);
+        alter += std::string(i ? "," : "") + " ALTER COLUMN " + c + " DROP DEFAULT, ALTER COLUMN " +
+                 c + " TYPE BYTEA USING convert_to(" + c +
+                 ", pg_client_encoding()), ALTER COLUMN " + c + " SET DEFAULT ''::bytea";
+    }
+    exec(conn, alter.c_str());
 }
 
 Account readAccount(const Result& r, int row) {
@@ -139,27 +243,33 @@ void prepareStatements(PGconn* conn) {
     prepare("create", sql::createAccount);
     prepare("save_score", sql::saveScore);
     prepare("save_name", sql::saveName);
-    prepare("notify", std::string("SELECT pg_notify('") + channel + "', ?1)");
     prepare("load_all", sql::loadAll);
+    prepare("notify", std::string("SELECT pg_notify('") + channel + "', ?1)");
 }
 
 class PostgresStorage;
 
+// The statements of one write: the first goes out with the BEGIN, the saves wait to go out
+// with the COMMIT.
 class PostgresTransaction final : public StoreTransaction {
 public:
-    PostgresTransaction(PostgresStorage& store, PGconn* conn);
-    ~PostgresTransaction() override;
+    explicit PostgresTransaction(PGconn* conn) : conn_(conn) {}
     std::optional<Account> findAccount(std::string_view name) override;
     std::optional<Account> createAccount(std::string_view name,
                                          const StoredPassword& password) override;
     void saveScore(const Account& a, const DeviceInfo& d) override;
     void saveName(const Account& a) override;
-    void commit(const std::vector<PlayerState>& changes) override;
+
+    /// Commits, with a notice of `changes` after the commit, in one round trip.
+    void commit(const std::vector<PlayerState>& changes);
+    bool begun() const { return begun_; }
 
 private:
-    PostgresStorage& store_;
+    Result query(Call call);
+
     PGconn* conn_;
-    bool done_ = false;
+    bool begun_ = false;
+    std::vector<Call> saves_;
 };
 
 class PostgresStorage final : public Storage {
@@ -169,7 +279,10 @@ public:
         try {
             // Two services starting at once on a new database must not both create the table.
             exec(first, "SELECT pg_advisory_lock(4242424242)");
-            exec(first, sql::playersTable("BIGSERIAL PRIMARY KEY", "BIGINT").c_str());
+            exec(first,
+                 sql::playersTable("BIGSERIAL PRIMARY KEY", "BIGINT", "BYTEA DEFAULT ''::bytea")
+                     .c_str());
+            migrateDeviceColumns(first);
             exec(first, "SELECT pg_advisory_unlock(4242424242)");
             prepareStatements(first);
         } catch (...) {
@@ -187,24 +300,40 @@ public:
 
     ~PostgresStorage() override { close(); }
 
-    std::unique_ptr<StoreTransaction> begin() override {
-        PGconn* conn = acquire();
-        try {
-            exec(conn, "BEGIN");
-        } catch (...) {
-            release(conn);
-            throw;
+    void write(const StoreWork& work) override {
+        {
+            std::lock_guard lock(writeMutex_);
+            if (closing_) throw StorageError("storage closed");
+            ++writing_;
         }
-        return std::make_unique<PostgresTransaction>(*this, conn);
+        struct Done {
+            PostgresStorage& s;
+            ~Done() {
+                std::lock_guard lock(s.writeMutex_);
+                if (--s.writing_ == 0) s.writesDoneCv_.notify_all();
+            }
+        } done{*this};
+        // Every write answered before this one began has its notice committed: a round trip
+        // of the listener asked for now, and awaited at the end, brings them all in.
+        std::uint64_t ticket = askSync();
+        {
+            Lease lease(*this);
+            PGconn* conn = lease.conn;
+            PostgresTransaction tx(conn);
+            try {
+                auto changes = work(tx);
+                if (tx.begun()) tx.commit(changes);
+            } catch (...) {
+                if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
+                throw;
+            }
+        }
+        awaitSync(ticket);
     }
 
     void loadAll(const std::function<void(const PlayerState&)>& take) override {
-        PGconn* conn = acquire();
-        struct Give {
-            PostgresStorage& s;
-            PGconn* c;
-            ~Give() { s.release(c); }
-        } give{*this, conn};
+        Lease lease(*this);
+        PGconn* conn = lease.conn;
         if (!PQsendQueryPrepared(conn, "load_all", 0, nullptr, nullptr, nullptr, 0)) {
             throw StorageError(std::string("postgresql: ") + PQerrorMessage(conn));
         }
@@ -227,20 +356,16 @@ public:
         if (failed) throw *failed;
     }
 
-    void sync() override {
-        std::unique_lock lock(syncMutex_);
-        std::uint64_t ticket = ++syncAsked_;
-        std::uint64_t one = 1;
-        if (::write(wake_, &one, sizeof one) < 0 && errno != EAGAIN) {
-            throw StorageError("cannot wake the listener");
-        }
-        if (!syncDoneCv_.wait_for(lock, syncTimeout, [&] { return syncDone_ >= ticket; })) {
-            throw StorageError("postgresql: the listening connection does not answer");
-        }
-    }
+    void sync() override { awaitSync(askSync()); }
 
     void close() override {
         if (closed_.exchange(true)) return;
+        {
+            // The writes under way finish first, their notices sent.
+            std::unique_lock lock(writeMutex_);
+            closing_ = true;
+            writesDoneCv_.wait(lock, [&] { return writing_ == 0; });
+        }
         std::uint64_t one = 1;
         stopping_ = true;
         (void)::write(wake_, &one, sizeof one);
@@ -253,12 +378,20 @@ public:
     }
 
 private:
-    friend class PostgresTransaction;
-
     // Named, so an operator can tell the listening connection in pg_stat_activity.
     static std::string listenStatement() {
         return std::string("SET application_name = 'kelvarro-scores listener'; LISTEN ") + channel;
     }
+
+    /// A pooled connection for one scope.
+    struct Lease {
+        explicit Lease(PostgresStorage& store) : s(store), conn(store.acquire()) {}
+        ~Lease() { s.release(conn); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        PostgresStorage& s;
+        PGconn* conn;
+    };
 
     PGconn* acquire() {
         std::unique_lock lock(poolMutex_);
@@ -283,7 +416,8 @@ private:
     }
 
     void release(PGconn* conn) {
-        if (PQstatus(conn) != CONNECTION_OK) {
+        if (PQstatus(conn) != CONNECTION_OK || PQpipelineStatus(conn) != PQ_PIPELINE_OFF ||
+            PQtransactionStatus(conn) != PQTRANS_IDLE) {
             // A lost connection is dropped; the next acquire opens a fresh one.
             PQfinish(conn);
             std::lock_guard lock(poolMutex_);
@@ -295,9 +429,32 @@ private:
         poolCv_.notify_one();
     }
 
+    // A round trip of the listener asked for; awaitSync returns once it is back.
+    std::uint64_t askSync() {
+        std::lock_guard lock(syncMutex_);
+        std::uint64_t ticket = ++syncAsked_;
+        std::uint64_t one = 1;
+        if (::write(wake_, &one, sizeof one) < 0 && errno != EAGAIN) {
+            throw StorageError("cannot wake the listener");
+        }
+        return ticket;
+    }
+
+    void awaitSync(std::uint64_t ticket) {
+        std::unique_lock lock(syncMutex_);
+        if (!syncDoneCv_.wait_for(lock, syncTimeout, [&] { return syncDone_ >= ticket; })) {
+            throw StorageError("postgresql: the listening connection does not answer");
+        }
+    }
+
     void drainNotifications() {
         while (PGnotify* n = PQnotifies(listener_)) {
-            if (auto change = decodeChange(n->extra)) index_.apply(*change);
+            std::string_view lines(n->extra);
+            while (!lines.empty()) {
+                auto end = std::min(lines.find('\n'), lines.size());
+                if (auto change = decodeChange(lines.substr(0, end))) index_.apply(*change);
+                lines.remove_prefix(std::min(end + 1, lines.size()));
+            }
             PQfreemem(n);
         }
     }
@@ -390,6 +547,11 @@ private:
     PGconn* listener_ = nullptr;
     int wake_ = -1;
     std::thread thread_;
+
+    std::mutex writeMutex_;
+    std::condition_variable writesDoneCv_;
+    bool closing_ = false;  // no new writes
+    int writing_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> closed_{false};
     std::mutex syncMutex_;
@@ -398,43 +560,62 @@ private:
     std::uint64_t syncDone_ = 0;
 };
 
-PostgresTransaction::PostgresTransaction(PostgresStorage& store, PGconn* conn)
-    : store_(store), conn_(conn) {}
-
-PostgresTransaction::~PostgresTransaction() {
-    if (!done_) PQclear(PQexec(conn_, "ROLLBACK"));
-    store_.release(conn_);
+Result PostgresTransaction::query(Call call) {
+    if (begun_) return std::move(pipeline(conn_, {std::move(call)})[0]);
+    auto results = pipeline(conn_, {sqlCall("BEGIN"), std::move(call)});
+    begun_ = true;
+    return std::move(results[1]);
 }
 
 std::optional<Account> PostgresTransaction::findAccount(std::string_view name) {
-    Result r = run(conn_, "find", {std::string(name)});
+    Result r = query({.statement = "find", .params = {std::string(name)}});
     if (r.rows() == 0) return std::nullopt;
     return readAccount(r, 0);
 }
 
 std::optional<Account> PostgresTransaction::createAccount(std::string_view name,
                                                           const StoredPassword& password) {
-    Result r = run(conn_, "create", {std::string(name), password.salt, password.hash});
+    Result r =
+        query({.statement = "create", .params = {std::string(name), password.salt, password.hash}});
     if (r.rows() == 0) return std::nullopt;
     return readAccount(r, 0);
 }
 
 void PostgresTransaction::saveScore(const Account& a, const DeviceInfo& d) {
-    run(conn_, "save_score",
-        {std::to_string(a.id), std::to_string(a.best), std::to_string(a.level),
-         std::to_string(a.goals), std::to_string(a.levelsCompleted), std::to_string(a.uploads),
-         std::to_string(a.version), d.deviceId, d.headSkin, d.legSkin, d.appVersion, d.architecture,
-         d.model, d.platform});
+    saves_.push_back(
+        {.statement = "save_score",
+         .params = {std::to_string(a.id), std::to_string(a.best), std::to_string(a.level),
+                    std::to_string(a.goals), std::to_string(a.levelsCompleted),
+                    std::to_string(a.uploads), std::to_string(a.version), Param::bytes(d.deviceId),
+                    Param::bytes(d.headSkin), Param::bytes(d.legSkin), Param::bytes(d.appVersion),
+                    Param::bytes(d.architecture), Param::bytes(d.model),
+                    Param::bytes(d.platform)}});
 }
 
 void PostgresTransaction::saveName(const Account& a) {
-    run(conn_, "save_name", {std::to_string(a.id), a.name, std::to_string(a.version)});
+    saves_.push_back({.statement = "save_name",
+                      .params = {std::to_string(a.id), a.name, std::to_string(a.version)}});
 }
 
 void PostgresTransaction::commit(const std::vector<PlayerState>& changes) {
-    for (const auto& c : changes) run(conn_, "notify", {encodeChange(c)});
-    exec(conn_, "COMMIT");
-    done_ = true;
+    std::vector<Call> calls = std::move(saves_);
+    calls.push_back(sqlCall("COMMIT"));
+    if (!changes.empty()) {
+        calls.push_back(sqlCall("BEGIN"));
+        calls.push_back(sqlCall("SET LOCAL synchronous_commit TO OFF"));
+        std::string payload;
+        for (const auto& c : changes) {
+            std::string line = encodeChange(c);
+            if (!payload.empty() && payload.size() + line.size() + 1 > maxNoticePayload) {
+                calls.push_back({.statement = "notify", .params = {payload}});
+                payload.clear();
+            }
+            payload += (payload.empty() ? "" : "\n") + line;
+        }
+        calls.push_back({.statement = "notify", .params = {payload}});
+        calls.push_back(sqlCall("COMMIT"));
+    }
+    pipeline(conn_, calls);
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 #pragma once
-// The ranking in memory: every player's name, best score and level figure, ordered by best score
-// in an order-statistic tree, so a rank or a page costs O(log n) and never a scan of the table.
-// Storage stays the truth; the index is rebuilt from it at start and fed every committed change.
+// The ranking in memory: every player's name, best score and level figure, with the order of
+// best scores in short sorted blocks under a count tree, so a rank or a page costs O(log n) and
+// never a scan of the table. Compact (about 90 bytes a player) and flat: a name is found through
+// an open hash table and a rank through two short binary searches, whatever the number of
+// players. Storage stays the truth; the index is built from it at start in one pass and fed
+// every committed change.
 #include <cstddef>
 #include <cstdint>
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace scores {
@@ -37,6 +37,18 @@ struct RankRow {
 /// Thread-safe: many readers, one writer at a time.
 class RankIndex {
 public:
+    RankIndex();
+    ~RankIndex();
+    RankIndex(const RankIndex&) = delete;
+    RankIndex& operator=(const RankIndex&) = delete;
+
+    /// Hands every player to the callback it is given, in any order (Storage::loadAll).
+    using Scan = std::function<void(const std::function<void(const PlayerState&)>&)>;
+    /// Replaces the index with the players of one scan: kept as they come, then ordered by one
+    /// sort instead of an insert each. Readers see the index as it was until the end; changes
+    /// applied while the scan runs are kept where they are newer than what it read.
+    void load(const Scan& scan);
+
     /// Takes the state unless the index already holds the same or a newer version of the
     /// player. Returns whether it was taken.
     bool apply(const PlayerState& state);
@@ -52,32 +64,20 @@ public:
     /// The rank of the player with this id, 0 when unknown or without a score.
     std::int64_t rankOfId(std::int64_t id) const;
 
-    /// Rows at the positions `first` .. `first + count - 1` of the order (1 the best; ties in the
-    /// order players reached the index), as many as exist.
+    /// Rows at the positions `first` .. `first + count - 1` of the order (1 the best; among ties
+    /// the older player, the lower id, first), as many as exist.
     std::vector<RankRow> rows(std::int64_t first, std::int64_t count) const;
 
     std::size_t rankedCount() const;
     std::size_t playerCount() const;
+    /// Bytes the index holds on the heap, for the benchmarks.
+    std::size_t memoryBytes() const;
+
+    struct Image;  // the players, their tables and the order; in rank_index.cpp
 
 private:
-    // Key (-best, id): ascending order is best score first, the older player first among ties.
-    using Key = std::pair<std::int64_t, std::int64_t>;
-    using Tree =
-        __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
-                         __gnu_pbds::tree_order_statistics_node_update>;
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-
-    std::int64_t rankOfScore(std::int64_t best) const;
-
     mutable std::shared_mutex mutex_;
-    Tree order_;
-    std::unordered_map<std::int64_t, PlayerState> players_;
-    std::unordered_map<std::string, std::int64_t, NameHash, std::equal_to<>> idByName_;
+    std::unique_ptr<Image> image_;
 };
 
 }  // namespace scores

@@ -3,6 +3,8 @@
 #include "platform/crypto.h"
 
 #include <algorithm>
+#include <box2d/b2_common.h>
+#include <limits>
 #include <optional>
 
 namespace scores {
@@ -23,7 +25,39 @@ bool isValidPassword(std::string_view p) {
     return !p.empty() && p.size() <= maxPasswordLength;
 }
 
+// The bound follows the physics the game runs: Box2D moves a body at most b2_maxTranslation
+// metres in one step, the match steps 60 times a second at 90 canvas units a metre.
+constexpr double unitsPerMetre = 90;
+constexpr double stepsPerSecond = 60;
+static_assert(maxBallSpeed ==
+                  static_cast<std::int64_t>(b2_maxTranslation * stepsPerSecond * unitsPerMetre),
+              "the fastest ball follows Box2D's largest step");
+static_assert(maxGoalBase == 10 * static_cast<std::int64_t>(1.1 * maxBallSpeed / 100 + 0.5),
+              "a goal's base at the fastest ball, with a tenth to spare");
+
 }  // namespace
+
+std::int64_t maxMatchScore(std::int64_t goals) {
+    if (goals <= 0) return 0;
+    // The multiplier is 1 at the first goal of a run and grows by one a goal up to the cap;
+    // a miss only starts the ramp again, so the best match is one unbroken run.
+    const std::int64_t ramp = maxMultiplier * (maxMultiplier + 1) / 2;
+    const std::int64_t perGoalAtCap = maxGoalBase * maxMultiplier;
+    if (goals <= maxMultiplier) return maxGoalBase * goals * (goals + 1) / 2;
+    const std::int64_t beyond = goals - maxMultiplier;
+    const std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    if (beyond > (limit - maxGoalBase * ramp) / perGoalAtCap) return limit;
+    return maxGoalBase * ramp + beyond * perGoalAtCap;
+}
+
+bool isPlausibleMatch(std::int64_t score, std::int64_t level, std::int64_t goals,
+                      std::int64_t levelsCompleted) {
+    // A match starts at a level from 1 to the last scripted one and moves one on per completed
+    // level, and each completed level took at least one goal.
+    const std::int64_t start = level - levelsCompleted;
+    return score <= maxMatchScore(goals) && start >= 1 && start <= scriptedLevels &&
+           goals >= levelsCompleted;
+}
 
 ScoreService::ScoreService(Storage& storage, RankIndex& index, ServiceConfig config)
     : storage_(storage), index_(index), config_(std::move(config)) {}
@@ -52,11 +86,6 @@ bool ScoreService::signatureMatches(std::string_view hash,
     return sameText(platform::md5Hex(signed_), hash);
 }
 
-void ScoreService::publish(StoreTransaction& tx, const Account& account) {
-    tx.commit({account.state()});
-    index_.apply(account.state());
-}
-
 Answer ScoreService::addScore(const Query& q) {
     auto name = q.get("name");
     auto password = q.get("password");
@@ -74,6 +103,9 @@ Answer ScoreService::addScore(const Query& q) {
         return fail(403, errors::badSignature, player);
     }
     if (!isValidPassword(*password)) return fail(403, errors::wrongPassword, player);
+    if (!isPlausibleMatch(*score, *level, *goals, *completed)) {
+        return fail(422, errors::implausible, player);
+    }
 
     DeviceInfo device{.deviceId = std::string(q.get("deviceid").value_or("")),
                       .headSkin = std::string(q.get("headskin").value_or("")),
@@ -83,22 +115,34 @@ Answer ScoreService::addScore(const Query& q) {
                       .model = std::string(q.get("model").value_or("")),
                       .platform = std::string(q.get("platformname").value_or(""))};
 
-    std::int64_t id = 0;
-    {
-        auto tx = storage_.begin();
+    // Salted and hashed out here, on the request's own thread: the store may run the write
+    // on a thread of its own, and the random source keeps state for each thread that uses it.
+    const StoredPassword ifNew = storePassword(*password);
+    std::optional<Answer> refused;
+    std::optional<PlayerState> saved;
+    storage_.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
         // A name the service has never seen (a fresh service, or one that lost its data)
         // becomes an account, so the player is not shut out until he renames himself. Another
         // process may create it at the same moment: then its account is found the next time.
         std::optional<Account> account;
         for (int attempt = 0; attempt < 3 && !account; ++attempt) {
-            account = tx->findAccount(*name);
-            if (!account) account = tx->createAccount(*name, storePassword(*password));
+            account = tx.findAccount(*name);
+            if (!account) account = tx.createAccount(*name, ifNew);
         }
-        if (!account) return fail(503, errors::storage, player);
+        if (!account) {
+            refused = fail(503, errors::storage, player);
+            return {};
+        }
         if (!checkPassword(account->password, *password)) {
-            return fail(403, errors::wrongPassword, player);
+            refused = fail(403, errors::wrongPassword, player);
+            return {};
         }
-        if (*score > account->best) {
+        const bool better = *score > account->best;
+        // The other processes need to hear of a player new to them or moved in the ranking;
+        // an upload below his best changes nothing they hold (a later notice's higher
+        // version still wins).
+        const bool news = better || account->uploads == 0;
+        if (better) {
             account->best = *score;
             account->level = *level;
             account->goals = *goals;
@@ -106,12 +150,14 @@ Answer ScoreService::addScore(const Query& q) {
         }
         account->uploads += 1;
         account->version += 1;
-        tx->saveScore(*account, device);
-        publish(*tx, *account);
-        id = account->id;
-    }
-    storage_.sync();
-    return number(index_.rankOfId(id), player);
+        tx.saveScore(*account, device);
+        saved = account->state();
+        if (!news) return {};
+        return {*saved};
+    });
+    if (refused) return *refused;
+    index_.apply(*saved);  // the write has brought in every other process's earlier changes
+    return number(index_.rankOfId(saved->id), player);
 }
 
 Answer ScoreService::changeUserName(const Query& q) {
@@ -134,32 +180,45 @@ Answer ScoreService::changeUserName(const Query& q) {
     std::string_view password = registering ? *newPassword : *oldPassword;
     if (!isValidPassword(password)) return fail(403, errors::wrongPassword, player);
 
+    const Answer ok{.status = 200, .body = "OK", .player = player};
+    const StoredPassword ifNew = storePassword(password);  // out here, as for an upload
+    std::optional<Answer> answer;
+    std::optional<PlayerState> saved;
     try {
-        auto tx = storage_.begin();
-        std::optional<Account> account;
-        if (!registering) account = tx->findAccount(*oldName);
-        if (!account) {
-            // A rename of a name this service never held registers the new name, so a player
-            // whose service lost its data can still name himself.
-            auto made = tx->createAccount(*newName, storePassword(password));
-            if (!made) return fail(409, errors::nameTaken, player);
-            publish(*tx, *made);
-            return Answer{.status = 200, .body = "OK", .player = player};
-        }
-        if (!checkPassword(account->password, password)) {
-            return fail(403, errors::wrongPassword, player);
-        }
-        if (account->name == *newName) return Answer{.status = 200, .body = "OK", .player = player};
-        // The database's unique name decides (NameTaken), without locking the other player's
-        // row: two players swapping names at once would otherwise wait on each other.
-        account->name = *newName;
-        account->version += 1;
-        tx->saveName(*account);
-        publish(*tx, *account);
+        storage_.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
+            std::optional<Account> account;
+            if (!registering) account = tx.findAccount(*oldName);
+            if (!account) {
+                // A rename of a name this service never held registers the new name, so a
+                // player whose service lost its data can still name himself.
+                auto made = tx.createAccount(*newName, ifNew);
+                if (!made) {
+                    answer = fail(409, errors::nameTaken, player);
+                    return {};
+                }
+                saved = made->state();
+                return {*saved};
+            }
+            if (!checkPassword(account->password, password)) {
+                answer = fail(403, errors::wrongPassword, player);
+                return {};
+            }
+            if (account->name == *newName) return {};
+            // The database's unique name decides (NameTaken), without locking the other
+            // player's row: two players swapping names at once would otherwise wait on each
+            // other.
+            account->name = *newName;
+            account->version += 1;
+            tx.saveName(*account);
+            saved = account->state();
+            return {*saved};
+        });
     } catch (const NameTaken&) {
         return fail(409, errors::nameTaken, player);
     }
-    return Answer{.status = 200, .body = "OK", .player = player};
+    if (answer) return *answer;
+    if (saved) index_.apply(*saved);
+    return ok;
 }
 
 Answer ScoreService::grabRank(const Query& q) {

@@ -35,11 +35,27 @@ inline constexpr const char* unknownPlayer = "error: unknown player";
 inline constexpr const char* storage = "error: storage unavailable";
 inline constexpr const char* notFound = "error: not found";
 inline constexpr const char* tooMany = "error: too many requests";
+inline constexpr const char* implausible = "error: implausible score";
 }  // namespace errors
 
 /// Rows of a top list: ranks 1 to 11. A page from..to answers from-1 .. to+1.
 inline constexpr std::int64_t topListRows = 11;
 inline constexpr std::int64_t maxPageRanks = 100;
+
+/// What a match can score, from the game's own rules (docs/score-service.md, "Plausible
+/// scores"): a goal is worth at most `maxGoalBase` times the multiplier, which is the goal's
+/// place in a run of goals, capped at 10.
+inline constexpr std::int64_t maxBallSpeed = 10800;  // canvas units per second
+inline constexpr std::int64_t maxGoalBase = 1190;    // 10 × round(1.1 × maxBallSpeed / 100)
+inline constexpr std::int64_t maxMultiplier = 10;
+inline constexpr std::int64_t scriptedLevels = 66;  // the last level a match can start at
+
+/// The most points `goals` goals can make in one match; saturates instead of overflowing.
+std::int64_t maxMatchScore(std::int64_t goals);
+
+/// Whether a match's totals, as the game uploads them, can come from a real match.
+bool isPlausibleMatch(std::int64_t score, std::int64_t level, std::int64_t goals,
+                      std::int64_t levelsCompleted);
 
 class ScoreService {
 public:
@@ -64,8 +80,6 @@ private:
     /// Whether `hash` is the MD5 of the parts written back to back and the salt.
     bool signatureMatches(std::string_view hash,
                           std::initializer_list<std::string_view> parts) const;
-    /// Writes, commits and feeds the index; the result the index then holds.
-    void publish(StoreTransaction& tx, const Account& account);
 
     Storage& storage_;
     RankIndex& index_;

@@ -1,16 +1,30 @@
 // One SQLite file, written by this process alone: WAL with synchronous FULL, so an upload that
 // was answered is on disk, and exclusive locking, so a second service on the same file (whose
 // index would go stale) fails at start instead of serving wrong ranks.
+//
+// Group commit: one writer thread owns the connection. It takes every write waiting when it
+// gets round to them, runs each in a savepoint of one transaction (a write that fails is undone
+// alone) and commits them with one sync of the log; each caller is answered after that commit.
+// While it syncs, the next writes gather.
 #include "storage.h"
 #include "storage_sql.h"
 
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <semaphore>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace scores {
 
 namespace {
+
+/// A value bound as a BLOB: kept byte for byte, where TEXT would promise UTF-8.
+struct Bytes {
+    std::string_view bytes;
+};
 
 class Statement {
 public:
@@ -37,8 +51,10 @@ public:
         int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        if (rc == SQLITE_CONSTRAINT) throw NameTaken();
-        throw StorageError(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+        std::string why = sqlite3_errmsg(db_);
+        sqlite3_reset(stmt_);  // a halted statement left unreset would hold up the commit
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) throw NameTaken();
+        throw StorageError("sqlite step: " + why);
     }
     void run() {
         while (step()) {
@@ -59,6 +75,11 @@ private:
         check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     }
     void bindOne(int i, const std::string& v) { bindOne(i, std::string_view(v)); }
+    void bindOne(int i, Bytes v) {
+        // A null pointer would bind NULL rather than the empty BLOB.
+        check(sqlite3_bind_blob(stmt_, i, v.bytes.empty() ? "" : v.bytes.data(),
+                                static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT));
+    }
     void check(int rc) {
         if (rc != SQLITE_OK) throw StorageError(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
     }
@@ -83,19 +104,15 @@ class SqliteStorage;
 
 class SqliteTransaction final : public StoreTransaction {
 public:
-    explicit SqliteTransaction(SqliteStorage& store);
-    ~SqliteTransaction() override;
+    explicit SqliteTransaction(SqliteStorage& store) : store_(store) {}
     std::optional<Account> findAccount(std::string_view name) override;
     std::optional<Account> createAccount(std::string_view name,
                                          const StoredPassword& password) override;
     void saveScore(const Account& account, const DeviceInfo& device) override;
     void saveName(const Account& account) override;
-    void commit(const std::vector<PlayerState>& changes) override;
 
 private:
     SqliteStorage& store_;
-    std::unique_lock<std::mutex> lock_;
-    bool done_ = false;
 };
 
 class SqliteStorage final : public Storage {
@@ -113,7 +130,9 @@ public:
             exec("PRAGMA locking_mode=EXCLUSIVE");
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=FULL");
-            exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER").c_str());
+            // Files made when the device columns were TEXT need no change: a column of TEXT
+            // affinity keeps a BLOB as it is.
+            exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER", "BLOB DEFAULT x''").c_str());
             // Takes the exclusive lock now rather than at the first upload.
             exec("BEGIN EXCLUSIVE; COMMIT");
             prepare();
@@ -124,15 +143,24 @@ public:
             throw StorageError(path + ": " + e.what() +
                                " (is another kelvarro-scores using this file?)");
         }
+        writer_ = std::thread([this] { writeBatches(); });
     }
     ~SqliteStorage() override { close(); }
 
-    std::unique_ptr<StoreTransaction> begin() override {
-        return std::make_unique<SqliteTransaction>(*this);
+    void write(const StoreWork& work) override {
+        Job job{.work = &work};
+        std::unique_lock lock(queueMutex_);
+        if (closing_) throw StorageError("storage closed");
+        queue_.push_back(&job);
+        lock.unlock();
+        queueCv_.notify_one();
+        job.finished.acquire();
+        if (job.error) std::rethrow_exception(job.error);
     }
 
     void loadAll(const std::function<void(const PlayerState&)>& take) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(dbMutex_);
+        if (!db_) throw StorageError("storage closed");
         Statement all(db_, sql::loadAll);
         while (all.step()) {
             take(PlayerState{.id = all.integer(0),
@@ -144,7 +172,14 @@ public:
     }
 
     void close() override {
-        std::lock_guard lock(mutex_);
+        {
+            std::lock_guard lock(queueMutex_);
+            closing_ = true;
+        }
+        queueCv_.notify_all();
+        // The writer commits what is queued before it ends, so no answered write is lost.
+        if (writer_.joinable()) writer_.join();
+        std::lock_guard lock(dbMutex_);
         if (!db_) return;
         statements_ = {};
         sqlite3_close(db_);  // checkpoints the WAL into the file and removes it
@@ -154,8 +189,15 @@ public:
 private:
     friend class SqliteTransaction;
 
+    struct Job {
+        const StoreWork* work = nullptr;
+        std::exception_ptr error;
+        std::binary_semaphore finished{0};  // its own, so a batch's end wakes each caller once
+    };
+
     struct Statements {
-        std::unique_ptr<Statement> begin, commit, rollback, find, create, saveScore, saveName;
+        std::unique_ptr<Statement> begin, commit, rollback, savepoint, release, rollbackTo, find,
+            create, saveScore, saveName;
     };
 
     void exec(const char* sql) {
@@ -172,30 +214,84 @@ private:
         statements_.begin = make("BEGIN IMMEDIATE");
         statements_.commit = make("COMMIT");
         statements_.rollback = make("ROLLBACK");
+        statements_.savepoint = make("SAVEPOINT one_write");
+        statements_.release = make("RELEASE one_write");
+        statements_.rollbackTo = make("ROLLBACK TO one_write");
         statements_.find = make(sql::findAccount);
         statements_.create = make(sql::createAccount);
         statements_.saveScore = make(sql::saveScore);
         statements_.saveName = make(sql::saveName);
     }
 
-    std::mutex mutex_;  // one transaction at a time on the one connection
+    void writeBatches() {
+        std::unique_lock lock(queueMutex_);
+        for (;;) {
+            queueCv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // closing, and nothing left to write
+            std::vector<Job*> batch;
+            batch.swap(queue_);
+            lock.unlock();
+            commitBatch(batch);
+            for (Job* job : batch) job->finished.release();
+            lock.lock();
+        }
+    }
+
+    void commitBatch(const std::vector<Job*>& batch) {
+        std::lock_guard lock(dbMutex_);
+        auto failRest = [&](const std::exception_ptr& why) {
+            for (Job* job : batch) {
+                if (!job->error) job->error = why;
+            }
+        };
+        if (!db_) return failRest(std::make_exception_ptr(StorageError("storage closed")));
+        try {
+            statements_.begin->bind().run();
+        } catch (const StorageError&) {
+            return failRest(std::current_exception());
+        }
+        SqliteTransaction tx(*this);
+        for (Job* job : batch) {
+            try {
+                statements_.savepoint->bind().run();
+                (*job->work)(tx);  // the changes are for other processes: there are none
+                statements_.release->bind().run();
+            } catch (...) {
+                job->error = std::current_exception();
+                try {
+                    statements_.rollbackTo->bind().run();
+                    statements_.release->bind().run();
+                } catch (const StorageError&) {
+                }
+            }
+            // Some failures (a full disk, an I/O error) end the whole transaction: then the
+            // writes before this one are gone too and none of the batch may be answered.
+            if (sqlite3_get_autocommit(db_)) {
+                return failRest(std::make_exception_ptr(
+                    StorageError(std::string("sqlite: transaction lost: ") + sqlite3_errmsg(db_))));
+            }
+        }
+        try {
+            statements_.commit->bind().run();
+        } catch (const StorageError&) {
+            failRest(std::current_exception());
+            try {
+                if (!sqlite3_get_autocommit(db_)) statements_.rollback->bind().run();
+            } catch (const StorageError&) {
+            }
+        }
+    }
+
+    std::mutex queueMutex_;
+    std::condition_variable queueCv_;
+    std::vector<Job*> queue_;
+    bool closing_ = false;
+    std::thread writer_;
+
+    std::mutex dbMutex_;  // the writer's, and loadAll's and close's at start and end
     sqlite3* db_ = nullptr;
     Statements statements_;
 };
-
-SqliteTransaction::SqliteTransaction(SqliteStorage& store) : store_(store), lock_(store.mutex_) {
-    if (!store_.db_) throw StorageError("storage closed");
-    store_.statements_.begin->bind().run();
-}
-
-SqliteTransaction::~SqliteTransaction() {
-    if (done_ || !store_.db_) return;
-    try {
-        store_.statements_.rollback->bind().run();
-    } catch (const StorageError&) {
-        // Nothing more to undo: SQLite rolls back on its own after a failed statement.
-    }
-}
 
 std::optional<Account> SqliteTransaction::findAccount(std::string_view name) {
     auto& s = *store_.statements_.find;
@@ -218,18 +314,14 @@ std::optional<Account> SqliteTransaction::createAccount(std::string_view name,
 
 void SqliteTransaction::saveScore(const Account& a, const DeviceInfo& d) {
     store_.statements_.saveScore
-        ->bind(a.id, a.best, a.level, a.goals, a.levelsCompleted, a.uploads, a.version, d.deviceId,
-               d.headSkin, d.legSkin, d.appVersion, d.architecture, d.model, d.platform)
+        ->bind(a.id, a.best, a.level, a.goals, a.levelsCompleted, a.uploads, a.version,
+               Bytes{d.deviceId}, Bytes{d.headSkin}, Bytes{d.legSkin}, Bytes{d.appVersion},
+               Bytes{d.architecture}, Bytes{d.model}, Bytes{d.platform})
         .run();
 }
 
 void SqliteTransaction::saveName(const Account& a) {
     store_.statements_.saveName->bind(a.id, a.name, a.version).run();
-}
-
-void SqliteTransaction::commit(const std::vector<PlayerState>&) {
-    store_.statements_.commit->bind().run();
-    done_ = true;
 }
 
 }  // namespace

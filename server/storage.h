@@ -53,7 +53,7 @@ struct DeviceInfo {
     std::string platform;
 };
 
-/// One transaction; it rolls back when destroyed uncommitted. Used by one thread.
+/// The statements of one write, inside Storage::write. Used by one thread at a time.
 class StoreTransaction {
 public:
     virtual ~StoreTransaction() = default;
@@ -66,20 +66,29 @@ public:
     virtual void saveScore(const Account& account, const DeviceInfo& device) = 0;
     /// Writes the account's name and version; throws NameTaken when another player has the name.
     virtual void saveName(const Account& account) = 0;
-    /// Commits; `changes` reach every other process's index (PostgreSQL) with the commit.
-    virtual void commit(const std::vector<PlayerState>& changes) = 0;
 };
+
+/// A write: runs its statements and returns the players it changed (their new rows), which
+/// reach every other process's index with the commit. Nothing changed: an empty list.
+using StoreWork = std::function<std::vector<PlayerState>(StoreTransaction&)>;
 
 class Storage {
 public:
     virtual ~Storage() = default;
-    virtual std::unique_ptr<StoreTransaction> begin() = 0;
+    /// Runs `work` in a transaction and returns once its commit is on disk, its changes have
+    /// been sent to the other processes and, as after sync(), every change committed anywhere
+    /// before it has reached the index. Writes that arrive together may share one commit (and
+    /// one sync to disk), each undone alone when its `work` throws; the exception reaches the
+    /// caller. A statement's failure (NameTaken) may surface only at the commit, as an
+    /// exception of write. Throws StorageError when the commit fails. The caller's own index
+    /// is the caller's to update.
+    virtual void write(const StoreWork& work) = 0;
     /// Calls `take` for every account, in no particular order (to build the index at start).
     virtual void loadAll(const std::function<void(const PlayerState&)>& take) = 0;
     /// Returns once every change committed anywhere before the call has reached the index
     /// (the index handed to `open`). Nothing to do for a store only this process writes.
     virtual void sync() {}
-    /// Flushes and closes; later calls fail.
+    /// Finishes the writes under way, flushes and closes; later calls fail.
     virtual void close() = 0;
 };
 

@@ -5,8 +5,14 @@
 
 namespace scores::sql {
 
-/// The players table; the id column and the integer type in the store's dialect.
-inline std::string playersTable(std::string_view idColumn, std::string_view integer) {
+/// What a device says about itself, kept as the bytes it sent (any byte, NUL included).
+inline constexpr const char* deviceColumns[] = {
+    "device_id", "head_skin", "leg_skin", "app_version", "architecture", "model", "platform"};
+
+/// The players table; the id column, the integer type and the byte-string column (with its
+/// empty default) in the store's dialect.
+inline std::string playersTable(std::string_view idColumn, std::string_view integer,
+                                std::string_view bytes) {
     std::string t = "CREATE TABLE IF NOT EXISTS players (\n    id " + std::string(idColumn) +
                     ",\n    name TEXT NOT NULL UNIQUE,\n    password_salt TEXT NOT NULL,\n"
                     "    password_hash TEXT NOT NULL";
@@ -14,9 +20,8 @@ inline std::string playersTable(std::string_view idColumn, std::string_view inte
         t += ",\n    " + std::string(c) + " " + std::string(integer) + " NOT NULL DEFAULT 0";
     }
     t += ",\n    version " + std::string(integer) + " NOT NULL DEFAULT 1";
-    for (const char* c : {"device_id", "head_skin", "leg_skin", "app_version", "architecture",
-                          "model", "platform"}) {
-        t += ",\n    " + std::string(c) + " TEXT NOT NULL DEFAULT ''";
+    for (const char* c : deviceColumns) {
+        t += ",\n    " + std::string(c) + " " + std::string(bytes) + " NOT NULL";
     }
     return t + "\n)";
 }

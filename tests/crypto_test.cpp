@@ -72,3 +72,23 @@ TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {
     };
     for (const auto& c : cases) EXPECT_EQ(percentEncode(c.text), c.encoded) << c.text;
 }
+
+// Passwords come from here: the system's draws never repeat, and a seeded run (the headless
+// driver) repeats its own draws and no other seed's.
+TEST(SecureRandom, SystemDrawsDifferAndSeededDrawsRepeatWithTheirSeed) {
+    unsigned char a[16] = {}, b[16] = {};
+    platform::systemRandomBytes(a, sizeof a);
+    platform::systemRandomBytes(b, sizeof b);
+    EXPECT_NE(platform::lowerHex(a, sizeof a), platform::lowerHex(b, sizeof b));
+    EXPECT_NE(platform::lowerHex(a, sizeof a), std::string(32, '0'));
+
+    auto draws = [](std::uint32_t seed) {
+        platform::seedSecretsForRepeatableRuns(seed);
+        return platform::secureRandomHex(16) + " " + platform::secureRandomHex(16);
+    };
+    const std::string first = draws(7);
+    EXPECT_EQ(first.size(), 65u);
+    EXPECT_NE(first.substr(0, 32), first.substr(33));
+    EXPECT_EQ(draws(7), first);
+    EXPECT_NE(draws(8), first);
+}

@@ -314,14 +314,17 @@ TEST(GameOverOverlay, UploadAnswersDecideTheButton) {
 }
 
 TEST(GameOverOverlay, UploadSendsTheMatchAndTheRecord) {
-    GameOver f([](core::OptionsRecord& r) { r.set("playerSkin", "panda"); });
+    GameOver f([](core::OptionsRecord& r) {
+        r.set("playerSkin", "panda");
+        r.set("password", "5f0c2a9e7d3b1486ac2e9f0b7d4c6a18");
+    });
     f.show(GameOver::params({{"paramScore", 1234},
                              {"paramLevel", 14},
                              {"paramGoals", 23},
                              {"paramLevelsCompleted", 13}}));
     online::UploadFields expected{.username = "Ann",
                                   .deviceId = "device-1",
-                                  .password = settings::defaultPassword,
+                                  .password = "5f0c2a9e7d3b1486ac2e9f0b7d4c6a18",
                                   .score = 1234,
                                   .level = 14,
                                   .goalsShot = 23,

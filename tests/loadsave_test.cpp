@@ -450,17 +450,84 @@ TEST_F(DocsTest, KilledWriterLeavesAWholeFile) {
 
 // --- the default record and the migration ------------------------------------------------
 
+bool isPassword(const std::string& p) {
+    return p.size() == 32 && std::all_of(p.begin(), p.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
 TEST(DefaultOptions, IsTheFileANewInstallWrites) {
+    OptionsRecord defaults = core::defaultOptions();
     std::string expected = seed("default.kelvarro");
     const std::string shipped = "e4a91f07b3c58d26f0b7e13a9c54d820";
-    expected.replace(expected.find(shipped), shipped.size(), settings::defaultPassword);
-    EXPECT_EQ(core::formatOptions(core::defaultOptions()), expected);
+    expected.replace(expected.find(shipped), shipped.size(), defaults.getString("password"));
+    EXPECT_EQ(core::formatOptions(defaults), expected);
 
     OptionsRecord loaded = core::parseOptions(expected);
-    OptionsRecord defaults = core::defaultOptions();
     defaults.erase("language");
     EXPECT_EQ(loaded, defaults);
     EXPECT_EQ(loaded.getNumber("lastSavedWorldRank"), -1);
+}
+
+// Anyone who knows a player's password can rename him away or upload under his name.
+TEST(DefaultOptions, EachNewInstallDrawsAPasswordOfItsOwn) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 64; ++i) {
+        std::string p = core::defaultOptions().getString("password");
+        EXPECT_TRUE(isPassword(p)) << p;
+        EXPECT_NE(p, settings::defaultPassword);
+        seen.push_back(p);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+// Records written before each install drew its own password: a named player keeps the one his
+// account was made with; a player without a name has no account and gets his own.
+TEST_F(DocsTest, MigrationGivesUnnamedPlayersTheirOwnPasswordAndNamedOnesKeepTheirs) {
+    const std::string shared = settings::defaultPassword;
+    const std::string own = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    struct Case {
+        const char* username;
+        std::optional<std::string> password;  // nothing: the key is missing
+        std::optional<std::string> after;     // nothing: a fresh one
+        bool saves;
+    };
+    const Case cases[] = {
+        {"Ann", shared, shared, false},
+        {"Ann", own, own, false},
+        {"Ann", std::nullopt, shared, true},  // the only one such an account can have
+        {"*none", shared, std::nullopt, true},
+        {"*none", own, own, false},
+        {"*none", std::nullopt, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.username) + " " + c.password.value_or("(none)"));
+        fs::remove(docs.path() / core::optionsFileName);
+        OptionsRecord r = core::defaultOptions();
+        r.erase("language");  // an empty text does not survive the file
+        r.set("username", c.username);
+        if (c.password) {
+            r.set("password", *c.password);
+        } else {
+            r.erase("password");
+        }
+
+        EXPECT_EQ(core::migrateOptions(r, 6, files), c.saves);
+        const std::string p = r.getString("password");
+        if (c.after) {
+            EXPECT_EQ(p, *c.after);
+        } else {
+            EXPECT_TRUE(isPassword(p)) << p;
+            EXPECT_NE(p, shared);
+        }
+        if (c.saves) {
+            EXPECT_EQ(core::loadData(files, core::optionsFileName), r);
+        }
+        // The next start finds nothing more to do: the password stays.
+        EXPECT_FALSE(core::migrateOptions(r, 6, files));
+        EXPECT_EQ(r.getString("password"), p);
+    }
 }
 
 TEST_F(DocsTest, MigrationOfARecordFromBeforeTheSeasonalSkinAndTheRanking) {
@@ -478,7 +545,8 @@ TEST_F(DocsTest, MigrationOfARecordFromBeforeTheSeasonalSkinAndTheRanking) {
         }
         EXPECT_EQ(r.getString("username"), "*none");
         EXPECT_EQ(r.getString("usernameHash"), "none");
-        EXPECT_EQ(r.getString("password"), settings::defaultPassword);
+        EXPECT_TRUE(isPassword(r.getString("password")));
+        EXPECT_NE(r.getString("password"), settings::defaultPassword);
         EXPECT_EQ(r.getNumber("lastSavedWorldRank", 0), -1);
         EXPECT_EQ(r.getNumber("uploads", -1), 0);
         EXPECT_EQ(r.getNumber("maxLevel", -1), 0);

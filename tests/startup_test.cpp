@@ -60,7 +60,9 @@ TEST_F(StartupTest, FirstRunSavesDefaultsThenTheChosenLanguage) {
     core::OptionsRecord expected = core::defaultOptions();
     expected.set("updateChecked", "false");
     expected.erase("language");  // an empty text does not survive the file
+    expected.set("password", saved->getString("password"));  // each install draws its own
     EXPECT_EQ(*saved, expected);
+    EXPECT_NE(saved->getString("password"), core::defaultOptions().getString("password"));
     EXPECT_EQ(rt.scenes().current()->state().find("phase")->asString(), "chooser");
 
     tap(kGermanFlagX, kGermanFlagY);

@@ -8,6 +8,7 @@ Module.preRun.push(function () {
   FS.syncfs(true, function (err) {
     if (err) console.error('documents not read from IndexedDB:', err);
     removeRunDependency('kelvarro-documents');
+    if (Module.onDocumentsRead) Module.onDocumentsRead();
   });
 
   // One copy at a time; asks that arrive meanwhile are folded into one more copy after it.

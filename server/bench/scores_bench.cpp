@@ -1,6 +1,6 @@
 // The service's own costs with a million players, without HTTP: an own-rank request from query
-// to answer, the index lookup alone, a durable upload, and the SQL count a rank would cost
-// without the index.
+// to answer, the index lookup alone (and at 10 thousand to 10 million players, with its size and
+// build time), a durable upload, and the SQL count a rank would cost without the index.
 #include "build_settings.h"
 #include "online/score_requests.h"
 #include "score_service.h"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -36,7 +37,7 @@ struct World {
         std::filesystem::create_directories(dir);
         storage = openStorage((dir / "scores.sqlite").string(), index);
         bench::seedPlayers(*storage, players);
-        storage->loadAll([&](const PlayerState& p) { index.apply(p); });
+        index.load([&](const auto& take) { storage->loadAll(take); });
         service = std::make_unique<ScoreService>(*storage, index,
                                                  ServiceConfig{.salt = settings::requestSalt});
     }
@@ -94,6 +95,98 @@ void BM_PageRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_PageRequest);
 
+// The index alone at 10 thousand to 10 million players, built as start-up builds it (one scan,
+// one sort): a name's rank should cost about the same at every size. One index at a time is
+// kept, so the largest needs about a gigabyte.
+struct Sized {
+    std::int64_t players = 0;
+    std::unique_ptr<RankIndex> index;
+    double loadSeconds = 0;
+    double rssBytes = 0;  // what the process grew by
+};
+
+double residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+Sized& sized(std::int64_t players) {
+    static Sized s;
+    if (s.players == players) return s;
+    s.index.reset();
+    double before = residentBytes();
+    s.players = players;
+    s.index = std::make_unique<RankIndex>();
+    auto start = std::chrono::steady_clock::now();
+    s.index->load([&](const auto& take) {
+        PlayerState p;
+        for (std::int64_t i = 1; i <= players; ++i) {
+            p.id = i;
+            p.name = bench::playerName(i);
+            p.best = bench::playerScore(i);
+            p.level = 1 + p.best % 65;
+            p.version = 2;
+            take(p);
+        }
+    });
+    s.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.rssBytes = residentBytes() - before;
+    return s;
+}
+
+void sizeCounters(benchmark::State& state, const Sized& s) {
+    auto n = static_cast<double>(s.players);
+    state.counters["players"] = n;
+    state.counters["index_B_per_player"] = static_cast<double>(s.index->memoryBytes()) / n;
+    state.counters["rss_B_per_player"] = s.rssBytes / n;
+    state.counters["load_s"] = s.loadSeconds;
+}
+
+void BM_IndexLookupAtSize(benchmark::State& state) {
+    Sized& s = sized(state.range(0));
+    std::mt19937_64 draw(7);
+    std::uniform_int_distribution<std::int64_t> any(1, s.players);
+    std::vector<std::string> names;
+    for (int n = 0; n < 65536; ++n) names.push_back(bench::playerName(any(draw)));
+    std::size_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(s.index->find(names[n++ & 65535]));
+    sizeCounters(state, s);
+}
+BENCHMARK(BM_IndexLookupAtSize)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000);
+
+// A page of the ranking at a random place, at the same sizes.
+void BM_IndexPageAtSize(benchmark::State& state) {
+    Sized& s = sized(state.range(0));
+    std::mt19937_64 draw(9);
+    std::uniform_int_distribution<std::int64_t> any(1, s.players - 12);
+    std::vector<std::int64_t> from(4096);
+    for (auto& f : from) f = any(draw);
+    std::size_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(s.index->rows(from[n++ & 4095], 12));
+}
+BENCHMARK(BM_IndexPageAtSize)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
+
+// An upload's change to the index (the player moves up), at the same sizes.
+void BM_IndexUploadAtSize(benchmark::State& state) {
+    Sized& s = sized(state.range(0));
+    std::mt19937_64 draw(5);
+    std::uniform_int_distribution<std::int64_t> any(1, s.players);
+    std::int64_t version = 1'000'000;
+    for (auto _ : state) {
+        std::int64_t i = any(draw);
+        s.index->apply({.id = i,
+                        .name = bench::playerName(i),
+                        .best = bench::playerScore(i) + version % 1000,
+                        .level = 9,
+                        .version = ++version});
+    }
+}
+BENCHMARK(BM_IndexUploadAtSize)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
+
 // Each upload is committed with a synced write-ahead log before it answers; the counters give
 // the median and the 99th percentile of single uploads.
 void BM_DurableUpload(benchmark::State& state) {
@@ -103,10 +196,13 @@ void BM_DurableUpload(benchmark::State& state) {
     std::size_t n = 0;
     for (auto _ : state) {
         std::int64_t i = who[n % who.size()];
+        const long long score = bench::playerScore(i) + static_cast<long long>(n);
         online::UploadFields f{.username = bench::playerName(i),
                                .password = settings::defaultPassword,
-                               .score = bench::playerScore(i) + static_cast<long long>(n),
+                               .score = score,
                                .level = 10,
+                               .goalsShot = std::max<long long>(9, bench::goalsFor(score)),
+                               .levelsCompleted = 9,
                                .playerSkin = "austria"};
         auto query = online::scoreUpload(f).query;
         auto start = std::chrono::steady_clock::now();

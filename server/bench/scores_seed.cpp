@@ -5,6 +5,7 @@
 #include "online/score_requests.h"
 #include "seed.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,8 +56,11 @@ int main(int argc, char** argv) {
         std::ofstream copy(out + "/players.tsv");
         for (long long i = 1; i <= players; ++i) {
             long long best = bench::playerScore(i);
+            long long level = 1 + best % 65;
             copy << bench::playerName(i) << '\t' << password.salt << '\t' << password.hash << '\t'
-                 << best << '\t' << 1 + best % 65 << "\t1\t2\n";
+                 << best << '\t' << level << '\t'
+                 << std::max<long long>(level - 1, bench::goalsFor(best)) << '\t' << level - 1
+                 << "\t1\t2\n";
         }
         if (!copy.flush()) return fail("players.tsv");
     }
@@ -72,13 +76,13 @@ int main(int argc, char** argv) {
     std::ofstream uploads(out + "/addscore.txt");
     for (int n = 0; n < 20000; ++n) {
         long long i = anyPlayer(draw);
-        long long score = bench::playerScore(i) + (n % 2 ? 1000 + n : -1);
+        long long score = std::max<long long>(0, bench::playerScore(i) + (n % 2 ? 1000 + n : -1));
         online::UploadFields f{.username = bench::playerName(i),
                                .deviceId = "bench",
                                .password = settings::defaultPassword,
-                               .score = score < 0 ? 0 : score,
+                               .score = score,
                                .level = 10,
-                               .goalsShot = 10,
+                               .goalsShot = std::max<long long>(9, bench::goalsFor(score)),
                                .levelsCompleted = 9,
                                .playerSkin = "austria",
                                .appVersion = "2.4.3",

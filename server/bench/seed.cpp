@@ -1,7 +1,9 @@
 #include "seed.h"
 
 #include "build_settings.h"
+#include "score_service.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace scores::bench {
@@ -21,20 +23,32 @@ std::int64_t playerScore(std::int64_t i) {
     return static_cast<std::int64_t>(z % 10'000'000) + 1;
 }
 
+std::int64_t goalsFor(std::int64_t score) {
+    std::int64_t goals = 0;
+    while (goals < maxMultiplier && maxMatchScore(goals) < score) ++goals;
+    if (maxMatchScore(goals) >= score) return goals;
+    const std::int64_t atCap = maxGoalBase * maxMultiplier;
+    return goals + (score - maxMatchScore(goals) + atCap - 1) / atCap;
+}
+
 void seedPlayers(Storage& storage, std::int64_t count) {
     // One stored password for all: hashing a million of them would only slow the set-up.
     StoredPassword password = storePassword(settings::defaultPassword);
-    auto tx = storage.begin();
-    for (std::int64_t i = 1; i <= count; ++i) {
-        auto account = tx->createAccount(playerName(i), password);
-        if (!account) continue;  // already there from an earlier run
-        account->best = playerScore(i);
-        account->level = 1 + account->best % 65;
-        account->uploads = 1;
-        account->version += 1;
-        tx->saveScore(*account, {});
-    }
-    tx->commit({});
+    storage.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
+        for (std::int64_t i = 1; i <= count; ++i) {
+            auto account = tx.createAccount(playerName(i), password);
+            if (!account) continue;  // already there from an earlier run
+            account->best = playerScore(i);
+            // A match that could have happened: from the first level, a goal or more a level.
+            account->level = 1 + account->best % 65;
+            account->levelsCompleted = account->level - 1;
+            account->goals = std::max(account->levelsCompleted, goalsFor(account->best));
+            account->uploads = 1;
+            account->version += 1;
+            tx.saveScore(*account, {});
+        }
+        return {};  // the processes read the table when they start
+    });
 }
 
 }  // namespace scores::bench

@@ -48,8 +48,9 @@ std::optional<int> GameClient::upload(const online::UploadFields& fields) {
 }
 
 online::NameChangeAnswer GameClient::changeName(const std::string& username,
-                                                const std::string& newName) {
-    auto a = send(online::nameChange(username, newName));
+                                                const std::string& newName,
+                                                const std::string& password) {
+    auto a = send(online::nameChange(username, newName, password));
     return a.kind == online::ScoreAnswer::Kind::Body ? online::readNameChange(a.body)
                                                      : online::NameChangeAnswer::Unreadable;
 }

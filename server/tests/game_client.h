@@ -2,6 +2,7 @@
 // The game's score client as the game runs it: the request builders, the exchange that deletes
 // the answer file and reads it back, libcurl on its worker thread and the answer readers, with
 // the build's service base redirected to a test service.
+#include "build_settings.h"
 #include "online/score_answers.h"
 #include "online/score_client.h"
 #include "online/score_requests.h"
@@ -23,7 +24,8 @@ public:
 
     /// The rank the game would show after an upload, or nothing for a failed upload.
     std::optional<int> upload(const online::UploadFields& fields);
-    online::NameChangeAnswer changeName(const std::string& username, const std::string& newName);
+    online::NameChangeAnswer changeName(const std::string& username, const std::string& newName,
+                                        const std::string& password = settings::defaultPassword);
     std::optional<int> ownRank(const std::string& username);
     /// The rows as the world ranking reads them (csv, tab, no conversion).
     std::vector<online::RankingRow> topList();

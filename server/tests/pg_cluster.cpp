@@ -1,8 +1,10 @@
 #include "pg_cluster.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -128,6 +130,22 @@ std::string PgCluster::freshDatabase() {
     PQfinish(conn);
     if (!ok) throw std::runtime_error("CREATE DATABASE failed: " + why);
     return "postgresql://kelvarro@127.0.0.1:" + std::to_string(port_) + "/" + name;
+}
+
+std::string freshStore(const std::string& backend, std::filesystem::path& dir,
+                       std::string* whyNot) {
+    if (backend == "Postgres") {
+        PgCluster* cluster = PgCluster::shared(whyNot);
+        return cluster ? cluster->freshDatabase() : std::string();
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = std::string(info->test_suite_name()) + "-" + info->name();
+    std::replace(test.begin(), test.end(), '/', '-');  // "Storage/Name/Sqlite"
+    dir = std::filesystem::temp_directory_path() /
+          ("kelvarro-scores-test-" + std::to_string(::getpid()) + "-" + test);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return (dir / "scores.sqlite").string();
 }
 
 }  // namespace scores::testing

@@ -1,6 +1,7 @@
 #pragma once
 // A throw-away PostgreSQL server for the tests: initdb into a temporary directory and start it on
 // a free loopback port, as an unprivileged user when the tests run as root.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,5 +30,10 @@ private:
     int databases_ = 0;
     bool running_ = false;
 };
+
+/// A fresh store for the running test: a new PostgreSQL database for "Postgres" (empty when
+/// the server programs are missing, `whyNot` says why), else a SQLite file in a new folder,
+/// `dir`, named after the test (the caller removes it).
+std::string freshStore(const std::string& backend, std::filesystem::path& dir, std::string* whyNot);
 
 }  // namespace scores::testing

@@ -1,20 +1,26 @@
 // The kelvarro-scores program itself on a loopback port: what the game sees over HTTP, the log,
 // the limit, stopping and crashing.
+#include "core/options.h"
 #include "game_client.h"
 #include "pg_cluster.h"
 #include "protocol.h"
 #include "service_process.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <random>
+#include <sqlite3.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -107,6 +113,36 @@ TEST_F(ScoresProcess, AnswersTheGameOverHttp) {
     EXPECT_EQ(log.find("hash"), std::string::npos) << log;
 }
 
+// Two new installs, each with the password its options record drew: one player can neither
+// rename the other away nor upload under his name, and the owner still can.
+TEST_F(ScoresProcess, OneInstallCannotRenameOrUploadAsAnother) {
+    using online::NameChangeAnswer;
+    auto service = start();
+    GameClient game(service->port());
+    const std::string victim = core::defaultOptions().getString("password");
+    const std::string mallory = core::defaultOptions().getString("password");
+    ASSERT_NE(victim, mallory);
+    auto upload = [](const char* name, long long score, const std::string& pw) {
+        return online::scoreUpload(uploadFields({.name = name, .score = score, .password = pw}));
+    };
+
+    ASSERT_EQ(game.changeName("*none", "Victim", victim), NameChangeAnswer::Registered);
+    ASSERT_EQ(game.send(upload("Victim", 800, victim)).body, "1");
+    ASSERT_EQ(game.changeName("*none", "Mallory", mallory), NameChangeAnswer::Registered);
+
+    EXPECT_EQ(game.send(online::nameChange("Victim", "Mallory 2", mallory)).body,
+              "error: wrong password");
+    EXPECT_EQ(game.send(upload("Victim", 900, mallory)).body, "error: wrong password");
+    // The shared password of older installs opens nothing either.
+    EXPECT_EQ(game.send(online::nameChange("Victim", "Mallory 2", password)).body,
+              "error: wrong password");
+    EXPECT_EQ(game.topList(), (std::vector<online::RankingRow>{{1, "Victim", "800", "1"}}));
+    EXPECT_EQ(game.ownRank("Mallory 2"), std::nullopt);
+
+    EXPECT_EQ(game.changeName("Victim", "Victor", victim), NameChangeAnswer::Registered);
+    EXPECT_EQ(game.send(upload("Victor", 950, victim)).body, "1");
+}
+
 TEST_F(ScoresProcess, AnAnsweredUploadSurvivesAKillRightAfter) {
     auto service = start();
     ASSERT_EQ(httpGet(service->port(), uploadTarget({.name = "Keeper", .score = 10})).body, "1");
@@ -120,6 +156,64 @@ TEST_F(ScoresProcess, AnAnsweredUploadSurvivesAKillRightAfter) {
     EXPECT_EQ(service->stop(SIGTERM), 0);
     EXPECT_TRUE(std::filesystem::exists(db_));
     EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+}
+
+// Uploads from 12 connections at once to the service, until it is killed 400 ms in: the best
+// answered score of each player.
+std::map<std::string, long long> uploadUntilKilled(ServiceProcess& service) {
+    const int port = service.port();
+    std::atomic<bool> stop{false};
+    std::mutex ackedMutex;
+    std::map<std::string, long long> acked;
+    int answered = 0;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 12; ++t) {
+        clients.emplace_back([&, t] {
+            for (long long n = 1; !stop; ++n) {
+                std::string name = "Load" + std::to_string(t) + "x" + std::to_string(n % 4);
+                auto answer = httpGet(port, uploadTarget({.name = name, .score = 10 * n}));
+                if (answer.status == 200 && !answer.body.empty() &&
+                    answer.body.find_first_not_of("0123456789") == std::string::npos) {
+                    std::lock_guard lock(ackedMutex);
+                    acked[name] = std::max(acked[name], 10 * n);
+                    ++answered;
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(service.stop(SIGKILL), 128 + SIGKILL);
+    stop = true;
+    for (auto& c : clients) c.join();
+    EXPECT_GE(answered, 50);  // enough under way for commits to be shared
+    return acked;
+}
+
+// Uploads from many connections at once share commits; a kill in the middle of them loses
+// none that was answered.
+TEST_F(ScoresProcess, EveryAnsweredUploadSurvivesAKillUnderLoad) {
+    auto service = start({"--limit", "0"});
+    auto acked = uploadUntilKilled(*service);
+    ASSERT_FALSE(acked.empty());
+
+    service = start();
+    for (const auto& [name, score] : acked) {
+        std::string rank = httpGet(service->port(), grabRankTarget(name)).body;
+        EXPECT_EQ(rank.find_first_not_of("0123456789"), std::string::npos) << name << ": " << rank;
+    }
+    ASSERT_EQ(service->stop(SIGTERM), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT best FROM players WHERE name = ?", -1, &st, nullptr);
+    for (const auto& [name, score] : acked) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << name;
+        EXPECT_GE(sqlite3_column_int64(st, 0), score) << name;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 TEST_F(ScoresProcess, AStopFinishesTheRequestUnderWay) {
@@ -191,6 +285,121 @@ TEST_F(ScoresProcess, HelpListsEveryFlag) {
     EXPECT_THROW(ServiceProcess({"--port", "http"}), std::runtime_error);
 }
 
+#ifdef KELVARRO_SIM_BINARY
+std::string runCommand(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+long long queryNumber(const std::string& url, const std::string& key) {
+    auto at = url.find("&" + key + "=");
+    return at == std::string::npos ? -1 : std::stoll(url.substr(at + key.size() + 2));
+}
+
+// Matches played in the game's driver, uploaded by its game-over overlay: the level prover's
+// wins replayed from their level, and matches of steady kicking. None may be refused.
+TEST_F(ScoresProcess, EveryMatchPlayedInTheGameIsRanked) {
+    auto service = start();
+    struct Played {
+        std::string name, script;
+        bool proverWin = false;
+    };
+    const std::string begin =
+        "goto level1 mode=arcade santa=false fadeDuration=0 lang=en startLevel=";
+    std::vector<Played> matches;
+    std::istringstream proved(runCommand(std::string(KELVARRO_SIM_BINARY) +
+                                         " --prove-levels 1-6 --threads 2 2>/dev/null"));
+    for (std::string line; std::getline(proved, line);) {
+        int level = 0, touch = 0, hold = 0;
+        if (std::sscanf(line.c_str(), "level %d: won, touch %d ms, hold %d ms", &level, &touch,
+                        &hold) != 3) {
+            continue;
+        }
+        std::string script = begin + std::to_string(level) + "\nwait " +
+                             std::to_string(1000 + touch) + "\ndown 480 300\n";
+        if (hold > 0) script += "wait " + std::to_string(hold) + "\n";
+        matches.push_back({"Prover" + std::to_string(level), script + "up 480 300\n", true});
+    }
+    ASSERT_GE(matches.size(), 3u);
+    // Kicks at changing moments and strengths until the lives are gone: some levels never end
+    // untouched (a ball waiting on a pin).
+    std::string kicks;
+    for (int kick = 0; kick < 200; ++kick) {
+        kicks += "wait " + std::to_string(300 + 37 * (kick % 11)) + "\ndown 480 300\nwait " +
+                 std::to_string(50 * (kick % 10) + 17) + "\nup 480 300\n";
+    }
+    for (int start : {1, 12, 60}) {
+        matches.push_back({"Kicker" + std::to_string(start), begin + std::to_string(start) + "\n"});
+    }
+    long long bestRun = 0;
+    for (const auto& m : matches) {
+        std::filesystem::path docs = dir_ / m.name;
+        std::filesystem::create_directories(docs);
+        std::ofstream(docs / "options.kelvarro")
+            << "username=" << m.name << ",password=" << password
+            << ",lastSavedWorldRank=-1,uploads=0,coins=0,maxLevel=1,language=en,fxOn=true,"
+               "playerSkin=brazil,";
+        std::ofstream(docs / "script") << m.script << kicks << "wait 60000\ndump\nquit\n";
+        std::string out = runCommand(std::string(KELVARRO_SIM_BINARY) + " --docs '" +
+                                     docs.string() + "' --service " + service->base() + " <'" +
+                                     (docs / "script").string() + "' 2>&1");
+        auto at = out.find("addscore.php?");
+        ASSERT_NE(at, std::string::npos) << m.name << ": no upload\n" << out.substr(0, 2000);
+        std::string upload = out.substr(at, out.find('"', at) - at);
+        long long score = queryNumber(upload, "score"), goals = queryNumber(upload, "goalsshot");
+        if (m.proverWin) {
+            EXPECT_GE(queryNumber(upload, "levelscompleted"), 1) << upload;
+        }
+        bestRun = std::max(bestRun, goals);
+        // The game's rank face, or its "try harder" face for a match without points: never
+        // the retry face an error answer gives.
+        std::string face = score > 0 ? "ranked" : "notRanked";
+        EXPECT_NE(out.find("\"rankButton\": \"" + face + "\""), std::string::npos)
+            << m.name << ": " << upload;
+        std::string rank = httpGet(service->port(), grabRankTarget(m.name)).body;
+        EXPECT_TRUE(!rank.empty() && rank.find_first_not_of("0123456789") == std::string::npos &&
+                    (score == 0) == (rank == "0"))
+            << m.name << " answered " << rank << " for " << upload;
+    }
+    EXPECT_GE(bestRun, 2);  // somewhere a goal came at a multiplier above 1
+}
+#endif
+
+// One of two processes killed under load: what it answered is kept, and the other process
+// ranks every player as the table does, including writes committed as it died (their notices
+// go to the server with the commit).
+TEST(ScoresProcessPostgres, AProcessKilledUnderLoadLeavesNoAnsweredUploadOutAndNoStaleRank) {
+    std::string why;
+    PgCluster* cluster = PgCluster::shared(&why);
+    if (!cluster) GTEST_SKIP() << why;
+    std::string url = cluster->freshDatabase();
+    ServiceProcess killed({"--db", url, "--limit", "0"});
+    ServiceProcess other({"--db", url});
+    auto acked = uploadUntilKilled(killed);
+    ASSERT_FALSE(acked.empty());
+
+    PGconn* db = PQconnectdb(url.c_str());
+    PGresult* r = PQexec(db, "SELECT name, best FROM players");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(db);
+    std::map<std::string, long long> stored;
+    for (int i = 0; i < PQntuples(r); ++i)
+        stored[PQgetvalue(r, i, 0)] = std::stoll(PQgetvalue(r, i, 1));
+    PQclear(r);
+    PQfinish(db);
+    for (const auto& [name, score] : acked) EXPECT_GE(stored[name], score) << name;
+    for (const auto& [name, best] : stored) {
+        long long better = 0;
+        for (const auto& [n, b] : stored) better += b > best;
+        EXPECT_EQ(httpGet(other.port(), grabRankTarget(name)).body, std::to_string(better + 1))
+            << name;
+    }
+}
+
 TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
     std::string why;
     PgCluster* cluster = PgCluster::shared(&why);
@@ -242,6 +451,15 @@ TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
         EXPECT_EQ(httpGet(b.port(), grabRankTarget(name)).body, rank) << name;
     }
     EXPECT_EQ(httpGet(a.port(), pageTarget(21)).body, httpGet(b.port(), pageTarget(21)).body);
+
+    // A first upload without points is news to the other process; a match below the best is
+    // not, and the other process's rank stays right all the same.
+    ASSERT_EQ(httpGet(a.port(), uploadTarget({.name = "Zero", .score = 0})).body, "0");
+    EXPECT_EQ(httpGet(b.port(), grabRankTarget("Zero")).body, "0");
+    ASSERT_EQ(httpGet(b.port(), uploadTarget({.name = "Racer20", .score = 5})).body, "1");
+    EXPECT_EQ(httpGet(a.port(), grabRankTarget("Racer20")).body, "1");
+    std::string zero = httpGet(a.port(), uploadTarget({.name = "Zero", .score = 30})).body;
+    EXPECT_EQ(httpGet(b.port(), grabRankTarget("Zero")).body, zero);
 
     // A lost listening connection: the process listens again, reads the table anew, and its
     // ranks are right again once it has.

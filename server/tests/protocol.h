@@ -5,6 +5,7 @@
 #include "online/score_requests.h"
 #include "platform/crypto.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -17,8 +18,8 @@ struct Upload {
     std::string name;
     std::int64_t score = 0;
     std::int64_t level = 1;
-    std::int64_t goals = 0;
-    std::int64_t levelsCompleted = 0;
+    std::int64_t goals = -1;            // -1: as many as the score needs
+    std::int64_t levelsCompleted = -1;  // -1: every level from the first
     std::string password = testing::password;
     std::string hash;  // empty: the game's signature
 };
@@ -32,13 +33,17 @@ inline std::string target(const online::ScoreRequest& r) {
 }
 
 inline online::UploadFields uploadFields(const Upload& u) {
+    const std::int64_t completed =
+        u.levelsCompleted >= 0 ? u.levelsCompleted : std::max<std::int64_t>(0, u.level - 1);
+    const std::int64_t goals =
+        u.goals >= 0 ? u.goals : std::max(completed, u.score > 0 ? 1 + u.score / 1000 : 0);
     return {.username = u.name,
             .deviceId = "dev 1",
             .password = u.password,
             .score = u.score,
             .level = u.level,
-            .goalsShot = u.goals,
-            .levelsCompleted = u.levelsCompleted,
+            .goalsShot = goals,
+            .levelsCompleted = completed,
             .playerSkin = "austria",
             .appVersion = "2.4.3",
             .architecture = "x86_64",

@@ -1,6 +1,12 @@
 #include "rank_index.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using scores::PlayerState;
 using scores::RankIndex;
@@ -77,4 +83,208 @@ TEST(RankIndex, RenameKeepsTheScoreAndFreesTheOldName) {
     late.apply(player(1, "New", 400, 2));
     EXPECT_EQ(late.find("Old")->id, 3);
     EXPECT_EQ(late.find("New")->id, 1);
+}
+
+namespace {
+
+// The index's behaviour written the plain way: every player in a map, ranks and pages by
+// counting and sorting them all.
+struct Model {
+    std::map<std::int64_t, PlayerState> players;
+    std::map<std::string, std::int64_t> idByName;
+
+    bool apply(const PlayerState& s) {
+        auto [it, inserted] = players.try_emplace(s.id, s);
+        if (!inserted) {
+            PlayerState& held = it->second;
+            if (held.version >= s.version) return false;
+            auto old = idByName.find(held.name);
+            if (old != idByName.end() && old->second == held.id && held.name != s.name) {
+                idByName.erase(old);
+            }
+            held = s;
+        }
+        idByName[s.name] = s.id;
+        return true;
+    }
+    std::int64_t rankOf(std::int64_t best) const {
+        if (best <= 0) return 0;
+        std::int64_t better = 0;
+        for (const auto& [id, p] : players) better += p.best > best;
+        return better + 1;
+    }
+    std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t>>
+    rows(std::int64_t first, std::int64_t count) const {
+        std::vector<const PlayerState*> order;
+        for (const auto& [id, p] : players) {
+            if (p.best > 0) order.push_back(&p);
+        }
+        std::sort(order.begin(), order.end(), [](const PlayerState* a, const PlayerState* b) {
+            return a->best != b->best ? a->best > b->best : a->id < b->id;
+        });
+        std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t>> out;
+        std::int64_t rank = 0;
+        for (std::int64_t i = 0;
+             i < first - 1 + count && i < static_cast<std::int64_t>(order.size()); ++i) {
+            const PlayerState& p = *order[static_cast<std::size_t>(i)];
+            if (i == 0 || order[static_cast<std::size_t>(i - 1)]->best != p.best) rank = i + 1;
+            if (i >= first - 1) out.emplace_back(rank, p.name, p.best, p.level);
+        }
+        return out;
+    }
+};
+
+std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t>>
+rowsOf(const RankIndex& index, std::int64_t first, std::int64_t count) {
+    std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t>> out;
+    for (const auto& r : index.rows(first, count))
+        out.emplace_back(r.rank, r.name, r.score, r.level);
+    return out;
+}
+
+// Names of every length the index keeps apart: short ones held inline, and long ones (old names
+// with umlauts take two bytes a character) held beside.
+std::string nameFor(std::int64_t n) {
+    static const char* stems[] = {"A", "Jo Doe", "ABCDEFGHIJKL", "M\xc3\xbcller M\xc3\xbcller"};
+    return stems[n % 4] + std::to_string(n / 4);
+}
+
+void expectSame(const RankIndex& index, const Model& model, std::mt19937& draw,
+                std::int64_t names) {
+    ASSERT_EQ(index.playerCount(), model.players.size());
+    std::size_t ranked = 0;
+    for (const auto& [id, p] : model.players) ranked += p.best > 0;
+    ASSERT_EQ(index.rankedCount(), ranked);
+    for (int n = 0; n < 200; ++n) {
+        std::string name = nameFor(std::uniform_int_distribution<std::int64_t>(0, names)(draw));
+        auto found = index.find(name);
+        auto known = model.idByName.find(name);
+        ASSERT_EQ(found.has_value(), known != model.idByName.end()) << name;
+        if (!found) continue;
+        const PlayerState& p = model.players.at(known->second);
+        ASSERT_EQ(found->id, p.id) << name;
+        ASSERT_EQ(found->best, p.best) << name;
+        ASSERT_EQ(found->rank, model.rankOf(p.best)) << name;
+        ASSERT_EQ(index.rankOfId(p.id), model.rankOf(p.best));
+    }
+    auto total = static_cast<std::int64_t>(ranked);
+    for (std::int64_t first : {std::int64_t{1}, total / 3, total / 2, total - 5, total}) {
+        if (first < 1) continue;
+        ASSERT_EQ(rowsOf(index, first, 12), model.rows(first, 12)) << "from " << first;
+    }
+    ASSERT_EQ(rowsOf(index, 1, total + 1), model.rows(1, total + 1));
+}
+
+}  // namespace
+
+// Thousands of players, few distinct scores (long ties across the index's blocks), uploads that
+// move players up and down, renames, freed names taken over and late news: after every round
+// the index answers as the plain model does, whether it was built by one load or by changes.
+TEST(RankIndex, AgreesWithAPlainModelThroughLoadsUploadsRenamesAndLateNews) {
+    std::mt19937 draw(11);
+    auto any = [&](std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(draw);
+    };
+    constexpr std::int64_t players = 3000;
+    std::vector<PlayerState> start;
+    for (std::int64_t id = 1; id <= players; ++id) {
+        start.push_back({.id = id,
+                         .name = nameFor(id),
+                         .best = any(0, 4) == 0 ? 0 : any(1, 60),
+                         .level = any(1, 65),
+                         .version = any(1, 3)});
+    }
+    std::shuffle(start.begin(), start.end(), draw);  // a scan comes in no particular order
+
+    Model model;
+    for (const auto& p : start) model.apply(p);
+    RankIndex loaded;
+    loaded.load([&](const auto& take) {
+        for (const auto& p : start) take(p);
+    });
+    RankIndex applied;
+    for (const auto& p : start) applied.apply(p);
+    expectSame(loaded, model, draw, players + 200);
+    expectSame(applied, model, draw, players + 200);
+
+    std::map<std::int64_t, std::int64_t> versions;
+    for (const auto& p : start) versions[p.id] = p.version;
+    std::int64_t nextName = players + 1;
+    for (int round = 0; round < 8; ++round) {
+        for (int n = 0; n < 1500; ++n) {
+            std::int64_t id = any(1, players + 100);  // now and then a player new to the index
+            const PlayerState* held = model.players.count(id) ? &model.players.at(id) : nullptr;
+            PlayerState s = held ? *held : PlayerState{.id = id, .name = nameFor(nextName++)};
+            switch (any(0, 5)) {
+            case 0:  // a rename, to a name nobody holds or to a freed one
+                s.name = any(0, 1) ? nameFor(nextName++) : nameFor(any(1, players));
+                break;
+            case 1:  // late news of something older: never undoes the newer
+                s.best = any(0, 80);
+                s.version = versions[id] - any(0, 1);
+                {
+                    bool taken = model.apply(s);
+                    EXPECT_EQ(loaded.apply(s), taken);
+                    EXPECT_EQ(applied.apply(s), taken);
+                }
+                continue;
+            case 2:  // a worse or equal score leaves it, a better one moves up
+                s.best = any(0, 1) ? s.best : s.best + any(1, 20);
+                break;
+            default:
+                s.best = any(0, 80);
+                s.level = any(1, 65);
+            }
+            s.version = ++versions[id];
+            EXPECT_TRUE(loaded.apply(s));
+            EXPECT_TRUE(applied.apply(s));
+            model.apply(s);
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectSame(loaded, model, draw, nextName);
+        expectSame(applied, model, draw, nextName);
+    }
+
+    // Everybody leaves the ranking (best 0): blocks empty and are dropped, then fill again.
+    std::vector<PlayerState> leaving;
+    for (const auto& [id, p] : model.players) leaving.push_back(p);
+    for (PlayerState s : leaving) {
+        s.best = 0;
+        s.version = ++versions[s.id];
+        loaded.apply(s);
+        model.apply(s);
+    }
+    EXPECT_EQ(loaded.rankedCount(), 0u);
+    EXPECT_TRUE(loaded.rows(1, 10).empty());
+    PlayerState back = model.players.begin()->second;
+    back.best = 5;
+    back.version = ++versions[back.id];
+    loaded.apply(back);
+    model.apply(back);
+    expectSame(loaded, model, draw, nextName);
+}
+
+// Another process's notices arrive while the table is read: what they bring stays where it is
+// newer than the row the scan read, and readers see the old index until the load ends.
+TEST(RankIndex, ALoadKeepsWhatArrivedDuringItsScanWhereNewer) {
+    RankIndex index;
+    index.apply(player(9, "Early", 70, 1));
+    index.load([&](const auto& take) {
+        EXPECT_EQ(index.find("Early")->rank, 1);  // the old index still answers
+        take(player(1, "A", 100, 2));
+        index.apply(player(1, "A", 300, 3));  // newer than the row just read
+        index.apply(player(2, "B", 50, 1));   // older than the row to come
+        take(player(2, "B renamed", 200, 4));
+        take(player(3, "C", 150, 1));
+        index.apply(player(4, "D", 10, 1));  // not in the table read at all
+    });
+    EXPECT_EQ(index.find("A")->rank, 1);
+    EXPECT_EQ(index.find("A")->best, 300);
+    EXPECT_EQ(index.find("B renamed")->rank, 2);
+    EXPECT_FALSE(index.find("B"));
+    EXPECT_EQ(index.find("C")->rank, 3);
+    // The index is the table's, with what arrived meanwhile kept.
+    EXPECT_EQ(index.find("D")->rank, 5);
+    EXPECT_EQ(index.find("Early")->rank, 4);
+    EXPECT_EQ(index.playerCount(), 5u);
 }

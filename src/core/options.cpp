@@ -1,6 +1,7 @@
 #include "core/options.h"
 
 #include "build_settings.h"
+#include "platform/crypto.h"
 
 #include <algorithm>
 
@@ -9,6 +10,10 @@ namespace core {
 bool isNumericOptionKey(std::string_view key) {
     return std::find(numericOptionKeys.begin(), numericOptionKeys.end(), key) !=
            numericOptionKeys.end();
+}
+
+std::string newPassword() {
+    return platform::secureRandomHex(16);
 }
 
 OptionsRecord defaultOptions() {
@@ -41,7 +46,7 @@ OptionsRecord defaultOptions() {
     r.set("username", "*none");
     r.set("usernameHash", "none");
     r.set("uploads", 0);
-    r.set("password", settings::defaultPassword);
+    r.set("password", newPassword());
     r.set("language", "");
     return r;
 }
@@ -79,7 +84,7 @@ bool migrateOptions(OptionsRecord& record, int month, const platform::Files& fil
         record.set("maxLevel", 0);
         record.set("username", "*none");
         record.set("usernameHash", "none");
-        record.set("password", settings::defaultPassword);
+        record.set("password", newPassword());
         record.set("lastSavedWorldRank", -1);
         record.set("uploads", 0);
         record.set("brazil", "true");
@@ -87,6 +92,17 @@ bool migrateOptions(OptionsRecord& record, int month, const platform::Files& fil
              {"austria", "usa", "england", "poland", "russia", "southkorea", "spain"}) {
             record.set(skin, "false");
         }
+        save();
+    }
+
+    // Every install once sent the same password. A player without a name has no account yet
+    // and takes his own before he registers one; a named player keeps the one his account has.
+    const bool named = record.getString("username") != "*none";
+    if (!record.has("password")) {
+        record.set("password", named ? std::string(settings::defaultPassword) : newPassword());
+        save();
+    } else if (!named && record.getString("password") == settings::defaultPassword) {
+        record.set("password", newPassword());
         save();
     }
     return saved;

@@ -59,8 +59,7 @@ ScoreRequest scoreUpload(const UploadFields& f, std::string_view salt = settings
 /// "changeusername.php", 5 s. `username` is the options value: "*none" registers a first name
 /// (empty "nameold", "passwordnew"); anything else renames it ("passwordold").
 ScoreRequest nameChange(std::string_view username, std::string_view newName,
-                        std::string_view password = settings::defaultPassword,
-                        std::string_view salt = settings::requestSalt);
+                        std::string_view password, std::string_view salt = settings::requestSalt);
 
 /// "grabrank.php", 8 s: the player's own rank.
 ScoreRequest ownRank(std::string_view username, std::string_view salt = settings::requestSalt);

@@ -1,5 +1,10 @@
 #include "crypto.h"
 
+#include <mutex>
+#include <optional>
+#include <random>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -38,6 +43,31 @@ std::string percentEncode(std::string_view text) {
         }
     }
     return out;
+}
+
+namespace {
+
+std::mutex g_seededMutex;
+std::optional<std::mt19937_64> g_seeded;
+
+}  // namespace
+
+std::string secureRandomHex(std::size_t n) {
+    std::vector<unsigned char> bytes(n);
+    {
+        std::lock_guard lock(g_seededMutex);
+        if (g_seeded) {
+            for (auto& b : bytes) b = static_cast<unsigned char>((*g_seeded)() >> 56);
+            return lowerHex(bytes.data(), n);
+        }
+    }
+    systemRandomBytes(bytes.data(), n);
+    return lowerHex(bytes.data(), n);
+}
+
+void seedSecretsForRepeatableRuns(std::uint32_t seed) {
+    std::lock_guard lock(g_seededMutex);
+    g_seeded.emplace(seed);
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "crypto.h"
 
+#include <climits>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <stdexcept>
 
 namespace platform {
@@ -13,6 +15,15 @@ std::string md5Hex(std::string_view text) {
         throw std::runtime_error("md5 digest unavailable");
     }
     return lowerHex(digest, length);
+}
+
+void systemRandomBytes(unsigned char* out, std::size_t n) {
+    while (n > 0) {
+        int chunk = n > INT_MAX ? INT_MAX : static_cast<int>(n);
+        if (RAND_bytes(out, chunk) != 1) throw std::runtime_error("secure random source failed");
+        out += chunk;
+        n -= static_cast<std::size_t>(chunk);
+    }
 }
 
 }  // namespace platform

@@ -1,20 +1,19 @@
 #!/usr/bin/env python3
-"""The browser build in headless Chromium, played as a first-time player would: the chooser, a
-touch on the German flag (which starts the sound), the preload ("Lade"), the menu, a touch on
-play, the match, a kick held and released, Escape for the pause; then a reload, which must find
-the saved options (no chooser again); then, with a kelvarro-scores of its own on the build's
-port, the page against the service (see against_service).
+"""The browser build in headless Chromium, played as a first-time player would: a first visit
+over a slow network (10 Mbit/s, 40 ms), the chooser, a touch on the German flag (which starts the
+sound), the preload ("Lade"), the menu, a touch on play, the match, a kick held and released, the
+frame rates at full speed and with the processor slowed sixfold, Escape for the pause, the phone
+held upright; then a reload, which must find the saved options (no chooser again), and one with
+the network cut off; then the page against a kelvarro-scores of its own at the address the page
+is given (see against_service); and the page opened where it cannot run.
 
 Each browser screenshot is compared with the headless driver's own pictures of the same screens,
 taken first from the same build's kelvarro-sim: a screen counts as drawn when its screenshot is
 nearer to its own reference than to any other. The driver also tells where to touch.
 
-Usage: browser_smoke.py WEB_BUILD_DIR SIM [--shots DIR] [--measure]
+Usage: browser_smoke.py SITE_DIR SIM [--shots DIR] [--measure]
 """
 import argparse
-import functools
-import gzip
-import http.server
 import json
 import os
 import shutil
@@ -27,11 +26,14 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import cdp  # noqa: E402
 import png  # noqa: E402
+import web_server  # noqa: E402
 
 WIDTH, HEIGHT = 960, 540
-SERVICE_PORT = 8642  # the build's scoreServiceBase
+SLOW_NETWORK = {"latency_ms": 40, "mbit_s": 10}
+SLOWDOWN = 6
 SCREENS = ("chooser", "lade", "menu", "match", "pause")
 # A shot shows a screen when it is nearer to the screen's reference than this share of the way
 # from a black frame to it: a blank canvas or the page's loading bar never passes, even for the
@@ -91,7 +93,9 @@ def references(sim, out, work):
     pitch = (480, 300)
     send("shot " + shot("match"), "down %d %d" % pitch, "wait 400", "shot " + shot("hold"),
          "up %d %d" % pitch, "wait 150", "shot " + shot("kick"), "wait 1000", "key back",
-         "wait 600", "shot " + shot("pause"), "quit")
+         "wait 600", "shot " + shot("pause"))
+    resume = centre(objects_of(ask("objects")), "pause-resume")
+    send("quit")
     proc.stdin.close()
     proc.wait(timeout=60)
     if proc.returncode != 0:
@@ -100,8 +104,8 @@ def references(sim, out, work):
               for name in SCREENS + ("hold", "kick")}
     black = [(0, 0, 0)] * len(thumbs["chooser"])
     blank = {name: png.distance(black, thumbs[name]) for name in SCREENS}  # the candidates
-    return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "thumbs": thumbs,
-            "blank": blank, "dir": out}
+    return {"flag": flag, "play": play, "pitch": pitch, "leg": leg, "resume": resume,
+            "thumbs": thumbs, "blank": blank, "dir": out}
 
 
 def add_reference(refs, name, path):
@@ -110,37 +114,42 @@ def add_reference(refs, name, path):
     refs["blank"][name] = png.distance(black, refs["thumbs"][name])
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
 def start_service(sim, work):
-    """A kelvarro-scores of our own on the build's port, announcing a newer version; None where
-    there is none or the port is taken (by a service that is not ours to read)."""
+    """A kelvarro-scores of our own on a free port, announcing a newer version; the page is sent
+    there by its address (?service=) and by config.json, never by the build's own setting."""
     program = os.path.join(os.path.dirname(os.path.abspath(sim)), "kelvarro-scores")
     if not os.access(program, os.X_OK):
-        return None, "no kelvarro-scores beside kelvarro-sim"
-    try:  # someone else's service there would take the page's requests
-        socket.create_connection(("127.0.0.1", SERVICE_PORT), timeout=1).close()
-        return None, "another program answers on port %d" % SERVICE_PORT
-    except OSError:
-        pass
+        fail("no kelvarro-scores beside kelvarro-sim")
     log = open(os.path.join(work, "service.log"), "w")
-    proc = subprocess.Popen([program, "--port", str(SERVICE_PORT), "--db",
-                             os.path.join(work, "scores.sqlite"), "--version-android", "243",
-                             "--version-ios", "243"], stdout=log, stderr=subprocess.STDOUT)
-    for _ in range(200):
-        if "listening" in open(log.name).read():
-            return proc, log.name
-        if proc.poll() is not None:  # the port still held by closing connections, say
-            return None, "kelvarro-scores did not start: " + open(log.name).read().strip()
-        time.sleep(0.05)
-    proc.kill()
+    for _ in range(5):  # a port taken between the probe and the start: another one
+        port = free_port()
+        proc = subprocess.Popen([program, "--port", str(port), "--db",
+                                 os.path.join(work, "scores.sqlite"), "--version-android", "243",
+                                 "--version-ios", "243"], stdout=log, stderr=subprocess.STDOUT)
+        for _ in range(200):
+            if "listening" in open(log.name).read():
+                return proc, log.name, "http://127.0.0.1:%d/" % port
+            if proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        else:
+            proc.kill()
+            break
     fail("kelvarro-scores did not start: " + open(log.name).read())
 
 
-def update_reference(sim, shots, flag, work):
+def update_reference(sim, shots, flag, work, service):
     """The driver's first run against the service: the menu with the new-version notice."""
     docs = tempfile.mkdtemp(prefix="ref-docs-", dir=work)
     path = os.path.join(shots, "reference-update.png")
     script = "tap %d %d\nwait 8000\ndump\nobjects\nshot %s\nquit\n" % (flag[0], flag[1], path)
-    out = subprocess.run([sim, "--docs", docs, "--service", "http://127.0.0.1:%d/" % SERVICE_PORT],
+    out = subprocess.run([sim, "--docs", docs, "--service", service],
                          input=script, capture_output=True, text=True, timeout=60).stdout
     lines = out.splitlines()
     if json.loads(lines[0])["overlays"] != ["update"]:
@@ -149,15 +158,11 @@ def update_reference(sim, shots, flag, work):
     return path, centre(objects, "button-go_"), centre(objects, "button-nah_")
 
 
-def serve(directory):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                             functools.partial(Quiet, directory=directory))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+def serve(site, work):
+    """The project's own server on a copy of the site, whose config.json the test may change."""
+    copy = os.path.join(work, "site")
+    shutil.copytree(site, copy)
+    return web_server.Server(copy).start(), copy
 
 
 def classify(thumb, refs):
@@ -247,42 +252,70 @@ NAME_SCRIPT = """new Promise((done, fail) => {
 PLAYER = "WebTester"
 
 
-def against_service(s, url, sim, work, shots):
+# An older build's offline copy, which the new build's worker must drop as it takes over.
+OLD_CACHE = "kelvarro-0000000000000000"
+OLD_CACHE_SCRIPT = ("caches.open('%s').then(c => c.put('old', new Response('old'))).then(() => true)"
+                    % OLD_CACHE)
+CACHES_SCRIPT = "navigator.serviceWorker.ready.then(() => caches.keys())"
+
+
+def check_caches(browser):
+    """The page's files are kept for offline play under one cache, the build's."""
+    keys = browser.evaluate_async(CACHES_SCRIPT, timeout=30)
+    if not keys or len(keys) != 1 or not keys[0].startswith("kelvarro-") or keys[0] == OLD_CACHE:
+        fail("the offline copy is not the build's cache alone: %s" % keys)
+    return keys[0]
+
+
+def against_service(s, url, site, sim, work, shots):
     """A page from another origin (its own, empty IndexedDB: a first run again) talks to a
-    kelvarro-scores on loopback through the browser's fetch and the service's CORS header: the
-    version check shows the notice its answer calls for, whose button opens the store in a new
-    tab; then, named, the player loses a match and the page uploads the score, signed with our
-    own MD5, which the service (OpenSSL's MD5) accepts. Returns what was checked, or None."""
-    service, log = start_service(sim, work)
-    if not service:
-        print("browser test: the score service part skipped: " + log)
-        return None
+    kelvarro-scores on loopback, at the address the page is given (?service=, then config.json),
+    through the browser's fetch and the service's CORS header: the version check shows the
+    notice its answer calls for, whose button reloads the page; then, named, the player loses a
+    match and the page uploads the score, signed with our own MD5, which the service (OpenSSL's
+    MD5) accepts. With the service answering the page logs no error."""
+    service, log, address = start_service(sim, work)
     browser = s.b
     requests = lambda path: open(log).read().count("GET /" + path)  # noqa: E731
+    origin = url.rsplit("/", 1)[0]
     try:
-        path, get, later = update_reference(sim, shots, s.refs["flag"], work)
+        path, get, later = update_reference(sim, shots, s.refs["flag"], work, address)
         add_reference(s.refs, "update", path)
+        browser.navigate(origin + "/no-game")  # the origin, without the game
+        if not browser.evaluate_async(OLD_CACHE_SCRIPT):
+            fail("no cache could be made for an older build")
         asked = requests("checkupdate.php")
-        browser.navigate(url)
+        browser.errors.clear()
+        browser.navigate(url + "?service=" + urllib.parse.quote(address, safe=""))
         s.wait_for("chooser", 60, name="service-chooser")
         s.touch(s.refs["flag"])
         s.wait_for("update", 30, name="service-update")
         if requests("checkupdate.php") != asked + 1:
             fail("the service saw no request from the page: " + open(log).read()[-500:])
+        check_caches(browser)
+        if browser.errors:
+            fail("a start with the service answering logged errors: %s" % browser.errors[:5])
         time.sleep(1.0)  # the notice's buttons take touches once it stands
         tabs = browser.new_tabs()
+        browser.events.clear()
         s.touch(get)
-        opened = browser.wait_new_tab(tabs, 10)
-        if not opened or "details?id=" not in opened:
-            fail("no new tab with the store's page: %r" % opened)
+        browser.wait_event("Page.loadEventFired", 20)
+        opened = browser.wait_new_tab(tabs, 1)
+        if opened:
+            fail("the new-version button opened %s instead of reloading the page" % opened)
+        s.wait_for("update", 30, name="service-reloaded")  # not answered yet: it comes again
 
-        browser.navigate(url.rsplit("/", 1)[0] + "/")  # the same origin, without the game
+        browser.navigate(origin + "/no-game")
         time.sleep(1.0)  # the game's last copy to IndexedDB, as it left, has landed
         if not browser.evaluate_async(NAME_SCRIPT % PLAYER):
             fail("the options record in IndexedDB could not be changed")
+        # Now without ?service=: config.json beside the page names the service.
+        with open(os.path.join(site, "config.json"), "w") as f:
+            json.dump({"service": address}, f)
+        browser.errors.clear()
+        browser.infos.clear()
         browser.navigate(url)
         s.wait_for("lade", 30, name="service-named")
-        # Not answered yet, the notice comes again; "later" leaves it for this run.
         s.wait_for("update", 30, name="service-named")
         time.sleep(1.0)
         s.touch(later)
@@ -305,7 +338,12 @@ def against_service(s, url, sim, work, shots):
         uploads = [l for l in open(log).read().splitlines() if "GET /addscore.php" in l]
         if not any(" 200 " in l and l.endswith(" " + PLAYER) for l in uploads):
             fail("the service refused the page's upload: %s" % uploads)
-        return "the score service (version check, score upload), a new tab"
+        if browser.errors:
+            fail("a match with the service answering logged errors: %s" % browser.errors[:5])
+        if not any("no ad network" in line for line in browser.infos):
+            fail("the ads notice was not logged as information: %s" % browser.infos[:5])
+        return ("the score service at the page's address (version check, reload for the new "
+                "version, score upload, no console error)")
     finally:
         service.terminate()
         service.wait(timeout=10)
@@ -405,14 +443,22 @@ RATE_SCRIPT = """new Promise(done => {
   };
   requestAnimationFrame(tick);
 })"""
-# A slow phone: the page's main thread this many times slower.
-SLOW_PHONE = 6
 
 
 def measure_rates(browser):
     """Game frames and display frames per second over five seconds of the page as it is, the
     loop's milliseconds per game frame (updating and drawing) and the longest display frame."""
     return browser.evaluate_async(RATE_SCRIPT)
+
+
+def measure_both_speeds(browser):
+    """The rates at full speed, then with the processor slowed as on a cheap phone."""
+    normal = measure_rates(browser)
+    browser.cpu_slowdown(SLOWDOWN)
+    try:
+        return normal, measure_rates(browser)
+    finally:
+        browser.cpu_slowdown(1)
 
 
 AUDIO_STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
@@ -429,30 +475,19 @@ AUDIO_PEAK = """new Promise(done => {
 })"""
 
 
-def first_visit_sizes(web, urls):
-    """The files a first visit fetched, as they are and with gzip and Brotli at their highest
-    levels (what a compressing server sends): the totals, then each kind of file."""
-    files = set()
-    for url in urls:
-        path = os.path.join(web, urllib.parse.urlsplit(url).path.lstrip("/"))
-        if os.path.isfile(path):
-            files.add(path)
-    codings = {"uncompressed": lambda data, f: len(data),
-               "gzip": lambda data, f: len(gzip.compress(data, 9))}
-    if shutil.which("brotli"):
-        codings["brotli"] = lambda data, f: len(subprocess.run(
-            ["brotli", "-c", "-q", "11", f], check=True, capture_output=True).stdout)
-    kinds = {}
-    for f in sorted(files):
-        data = open(f, "rb").read()
-        sizes = kinds.setdefault(os.path.splitext(f)[1].lstrip(".") or f, [0] * len(codings))
-        for i, size in enumerate(codings.values()):
-            sizes[i] += size(data, f)
-    totals = [sum(sizes[i] for sizes in kinds.values()) for i in range(len(codings))]
+def file_sizes(site):
+    """The page's files as they are and as the site's gzip and Brotli copies (what a server that
+    compresses sends): the totals, then each file, largest first."""
+    kinds, totals = [], [0, 0, 0]
+    for ext in ("html", "js", "wasm", "data"):
+        base = os.path.join(site, "kelvarro." + ext)
+        sizes = [os.path.getsize(f) if os.path.exists(f) else 0
+                 for f in (base, base + ".gz", base + ".br")]
+        kinds.append((ext, sizes))
+        totals = [t + v for t, v in zip(totals, sizes)]
     mb = lambda sizes: " / ".join("%.2f" % (v / 1e6) for v in sizes)
-    return "%s MB (%s); %s" % (mb(totals), " / ".join(codings), ", ".join(
-        "%s %s" % (kind, mb(sizes)) for kind, sizes in
-        sorted(kinds.items(), key=lambda item: -item[1][0])))
+    return "%s MB (uncompressed / gzip / Brotli); %s" % (mb(totals), ", ".join(
+        "%s %s" % (ext, mb(sizes)) for ext, sizes in sorted(kinds, key=lambda k: -k[1][0])))
 
 
 def page_errors(browser):
@@ -464,11 +499,11 @@ def page_errors(browser):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("web")
+    parser.add_argument("web", help="the site folder (build-web/site)")
     parser.add_argument("sim")
     parser.add_argument("--shots", help="keep the browser's screenshots here")
     parser.add_argument("--measure", action="store_true",
-                        help="also print the page's size, the time to the chooser, frame rates")
+                        help="also the frame rates of six balls in play (kelvarro-bench.html)")
     args = parser.parse_args()
     page = os.path.join(args.web, "kelvarro.html")
     if not os.path.exists(page):
@@ -480,29 +515,124 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
 
+TURN_SCRIPT = """(() => {
+  const turn = document.getElementById('turn');
+  return [getComputedStyle(turn).display !== 'none', document.getElementById('turn-title').textContent];
+})()"""
+CANVAS_BOX = "(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })()"
+LABEL = "document.getElementById('label').textContent + ' / ' + document.getElementById('hint').textContent"
+
+
+def check_fullscreen(browser):
+    """The page's control asks for full screen."""
+    box = browser.evaluate("(() => { const b = document.getElementById('fullscreen'); if (b.hidden) return null;"
+                           " const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+    if not box:
+        fail("no full-screen control on the page")
+    browser.mouse("mouseMoved", *box)
+    browser.mouse("mousePressed", *box)
+    browser.mouse("mouseReleased", *box)
+    for _ in range(20):
+        if browser.evaluate("!!document.fullscreenElement"):
+            break
+        time.sleep(0.1)
+    else:
+        fail("the full-screen control did not take the page to full screen")
+    browser.evaluate_async("document.exitFullscreen().then(() => true)")
+
+
+def check_upright(s, language_text):
+    """A phone held upright: the notice covers the game, in the player's language; turned back,
+    it goes, and the game (paused as the phone turned) shows again. The canvas keeps out of the
+    phone's safe-area insets."""
+    browser = s.b
+    browser.screen(390, 844, mobile=True, ratio=3)
+    time.sleep(0.5)
+    s.shot("upright")
+    shown, title = browser.evaluate(TURN_SCRIPT)
+    if not shown or title != language_text:
+        fail("upright phone: notice shown %s, reading %r (not %r)" % (shown, title, language_text))
+    browser.screen(844, 390, mobile=True, ratio=3)
+    insets = {"top": 0, "left": 47, "right": 47, "bottom": 21}
+    try:
+        browser.call("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+    except RuntimeError:
+        insets = None  # a Chromium without it
+    time.sleep(0.5)
+    shown, _ = browser.evaluate(TURN_SCRIPT)
+    if shown:
+        fail("the turn notice stayed after the phone was turned sideways")
+    box = browser.evaluate(CANVAS_BOX)
+    if insets and (box[0] < insets["left"] or box[2] > 844 - insets["right"] or
+                   box[3] > 390 - insets["bottom"]):
+        fail("the canvas %s reaches into the safe-area insets %s" % (box, insets))
+    if insets:
+        browser.call("Emulation.setSafeAreaInsetsOverride", {"insets": {}})
+    browser.screen(WIDTH, HEIGHT)
+    time.sleep(0.5)
+    return insets is not None
+
+
+def check_cannot_run(s, site, url):
+    """Opened as a file, or in a browser without WebAssembly: the page says what is wrong."""
+    browser = s.b
+    browser.navigate("file://" + os.path.abspath(os.path.join(site, "kelvarro.html")))
+    s.shot("opened-as-file")
+    text = browser.evaluate(LABEL)
+    if "web server" not in text or "play-web.sh" not in text:
+        fail("opened as a file, the page says: %r" % text)
+    hook = browser.on_new_document("delete window.WebAssembly;")
+    try:
+        browser.navigate(url)
+        s.shot("no-webassembly")
+        text = browser.evaluate(LABEL)
+    finally:
+        browser.remove_on_new_document(hook)
+    if "WebAssembly" not in text:
+        fail("without WebAssembly, the page says: %r" % text)
+
+
 def run(args, work):
     shots = args.shots or work
     os.makedirs(shots, exist_ok=True)
     refs = references(args.sim, shots, work)
-    server = serve(args.web)
-    url = "http://127.0.0.1:%d/kelvarro.html" % server.server_address[1]
+    server, site = serve(args.web, work)
+    origin = "http://127.0.0.1:%d" % server.port
+    url = origin + "/kelvarro.html"
     browser = cdp.Browser(WIDTH, HEIGHT)
     try:
         browser.open_page()
-        browser.call("Network.enable")
         s = Session(browser, refs, args.shots)
+        # A first visit on a slow connection, with the server's compression.
+        browser.network(**SLOW_NETWORK)
+        browser.received = 0
         started = time.monotonic()
         browser.navigate(url)
-        s.wait_for("chooser", 60)
+        s.wait_for("chooser", 120)
         to_chooser = time.monotonic() - started
-        first_visit = browser.wire_bytes()
-        browser.call("Network.disable")
+        first_visit = browser.received
+        browser.network()
         # The loading bar counted both files the page waited for, to their last byte.
         counted = browser.evaluate("Module.loadingFiles") or {}
         for name in ("wasm", "data"):
             got = counted.get(name)
             if not got or not 0 < got["loaded"] == got["total"]:
                 fail("the loading bar did not count the %s whole: %s" % (name, counted))
+        # Chromium asks for Brotli over https only; over plain http it takes gzip.
+        codings = {part: browser.encodings.get(origin + "/" + part)
+                   for part in ("kelvarro.js", "kelvarro.wasm", "kelvarro.data")}
+        if any(c not in ("br", "gzip") for c in codings.values()):
+            fail("the page's files came uncompressed: %s" % codings)
+        # The installed app: manifest, icons, worker. The worker's copies are revalidations of
+        # what the page loaded, not a second download.
+        check_caches(browser)
+        downloads = [path for path, status in server.answered if status == 200]
+        twice = sorted({p for p in downloads if downloads.count(p) > 1})
+        if twice:
+            fail("a first visit downloaded %s twice" % twice)
+        errors = browser.installability_errors()
+        if errors:
+            fail("Chromium would not install the page: %s" % errors)
 
         # Browsers hold sound back until the player touches the page; the first touch starts it.
         if browser.evaluate(AUDIO_STATE) != "suspended":
@@ -512,6 +642,10 @@ def run(args, work):
         time.sleep(0.3)
         if browser.evaluate(AUDIO_STATE) != "running":
             fail("sound did not start with the first touch: %r" % browser.evaluate(AUDIO_STATE))
+        # On a touch screen the first touch asks for full screen too.
+        if not browser.evaluate("!!document.fullscreenElement"):
+            fail("the first touch did not take the page to full screen")
+        browser.evaluate_async("document.exitFullscreen().then(() => true)")
         s.wait_for("lade", 10)
         s.wait_for("menu", 20)
         time.sleep(1.0)  # the cross-fade into the menu
@@ -520,6 +654,7 @@ def run(args, work):
         peak = browser.evaluate_async(AUDIO_PEAK)
         if not peak or peak < 0.05:
             fail("no sound under the menu: the loudest sample was %r" % peak)
+        check_fullscreen(browser)
         s.touch(refs["play"])
         s.wait_for("match", 20)
         time.sleep(2.0)  # the walk-in
@@ -544,12 +679,17 @@ def run(args, work):
                 png.distance(held, legs["hold"]), png.distance(held, legs["kick"]),
                 png.distance(swung, legs["hold"]), png.distance(swung, legs["kick"])))
 
-        rates = measure_rates(browser) if args.measure else None
+        rates, slowed = measure_both_speeds(browser)
 
         # Escape is the phone's back key: in a match it pauses.
         time.sleep(0.5)
         browser.key("Escape")
         s.wait_for("pause", 5)
+        s.touch(refs["resume"])
+        s.wait_for("match", 5, name="resumed")
+        # Turned upright and back, the phone finds the match paused under the notice.
+        insets_checked = check_upright(s, "Dreh dein Handy")
+        s.wait_for("pause", 5, name="turned-back")
 
         # The options file went to IndexedDB: a reload is no first run, so no chooser.
         s.seen = []
@@ -557,48 +697,59 @@ def run(args, work):
         s.wait_for("lade", 30, name="reload")
         if "chooser" in s.seen:
             fail("the chooser came again after a reload: the options were not kept")
+        # And with the network cut off: the worker's copy starts it, with the saves.
+        check_caches(browser)
+        browser.network(offline=True)
+        try:
+            s.seen = []
+            browser.reload()
+            s.wait_for("lade", 30, name="offline")
+            s.wait_for("menu", 20, name="offline")
+        finally:
+            browser.network()
+        if "chooser" in s.seen:
+            fail("offline, the chooser came again: the saves were not found")
         errors = page_errors(browser)
         if errors:
             fail("the page reported errors: %s" % errors[:5])
 
         dense = check_pixel_density(url, refs, args.shots)
-        checked = against_service(s, url.replace("127.0.0.1", "localhost"), args.sim, work,
+        checked = against_service(s, url.replace("127.0.0.1", "localhost"), site, args.sim, work,
                                   shots)
         errors = page_errors(browser)
         if errors:
             fail("the page reported errors against the service: %s" % errors[:5])
-        busy = slow = None
-        bench = os.path.join(args.web, "kelvarro-bench.html")
+        check_cannot_run(s, site, url.replace("127.0.0.1", "localhost") + "?fresh")
+        busy = busy_slowed = None
+        bench = os.path.join(site, "kelvarro-bench.html")
         if args.measure and os.path.exists(bench):
             browser.navigate(url.replace("kelvarro.html", "kelvarro-bench.html"))
             time.sleep(4.0)  # the match's entrance, the first six balls
             s.shot("bench-six-balls")
-            busy = measure_rates(browser)
-            browser.throttle_cpu(SLOW_PHONE)
-            time.sleep(1.0)
-            slow = measure_rates(browser)
-            browser.throttle_cpu(1)
+            busy, busy_slowed = measure_both_speeds(browser)
     finally:
         browser.close()
         server.shutdown()
 
-    if args.measure:
-        sizes = {ext: os.path.getsize(os.path.join(args.web, "kelvarro." + ext))
-                 for ext in ("html", "js", "wasm", "data")}
-        print("page size: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
-        print("first visit: %.2f MB over the wire in %d responses; its files %s" % (
-            sum(first_visit.values()) / 1e6, len(first_visit),
-            first_visit_sizes(args.web, first_visit)))
-        print("load to chooser: %.2f s" % to_chooser)
-        line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame, " \
-               "longest display frame %.0f ms"
-        print("match, level 1: " + line % tuple(rates))
-        if busy:
-            print("match, six balls: " + line % tuple(busy))
-            print("match, six balls, CPU %dx slower: " % SLOW_PHONE + line % tuple(slow))
+    sizes = {ext: os.path.getsize(os.path.join(site, "kelvarro." + ext))
+             for ext in ("html", "js", "wasm", "data")}
+    print("page files: " + ", ".join("%s %.1f KiB" % (k, v / 1024) for k, v in sizes.items()))
+    print("first visit: %.2f MB over the wire (%s), chooser after %.2f s at %d Mbit/s and %d ms" % (
+        first_visit / 1e6, ", ".join(sorted(set(codings.values()))), to_chooser,
+        SLOW_NETWORK["mbit_s"], SLOW_NETWORK["latency_ms"]))
+    # What the same files come to for a browser that takes gzip, or Brotli (any, over https).
+    print("the page's files: " + file_sizes(site))
+    line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame, " \
+           "longest display frame %.0f ms"
+    print("match, level 1: " + line % tuple(rates))
+    print("match, level 1, CPU %dx slower: " % SLOWDOWN + line % tuple(slowed))
+    if busy:
+        print("match, six balls: " + line % tuple(busy))
+        print("match, six balls, CPU %dx slower: " % SLOWDOWN + line % tuple(busy_slowed))
     print("pixel density: " + dense)
-    print("browser smoke test passed: chooser, Lade, menu and its music, match, kick, pause, "
-          "reload, a phone's pixel density" + (", " + checked if checked else ""))
+    print("browser smoke test passed: a first visit compressed, installable, full screen, "
+          "chooser, Lade, menu and its music, match, kick, pause, upright notice%s, reload, offline reload, a phone's pixel density, %s, "
+          "clear failures" % (" with safe areas" if insets_checked else "", checked))
 
 
 if __name__ == "__main__":

@@ -58,6 +58,10 @@ class Browser:
         self._next_id = 1
         self.events = []
         self.console = []
+        self.errors = []  # console.error lines, exceptions and the browser's own error entries
+        self.infos = []  # console.info lines
+        self.received = 0  # bytes over the wire for the page (headers and bodies, compressed)
+        self.encodings = {}  # address: the Content-Encoding it came with
         self.session = None
         self.width, self.height = width, height
         self.responses = {}  # by request id: [url, bytes over the wire] once Network is enabled
@@ -112,19 +116,35 @@ class Browser:
             self._note_event(reply)
 
     def _note_event(self, event):
-        if event.get("method") == "Runtime.consoleAPICalled":
+        method = event.get("method")
+        if method == "Runtime.consoleAPICalled":
             args = event["params"].get("args", [])
-            self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in args))
-        elif event.get("method") == "Runtime.exceptionThrown":
-            self.console.append("exception: " + json.dumps(event["params"]["exceptionDetails"])[:500])
-        elif event.get("method") == "Network.responseReceived":
+            line = " ".join(str(a.get("value", a.get("description", ""))) for a in args)
+            self.console.append(line)
+            if event["params"]["type"] == "error":
+                self.errors.append(line)
+            elif event["params"]["type"] == "info":
+                self.infos.append(line)
+        elif method == "Runtime.exceptionThrown":
+            line = "exception: " + json.dumps(event["params"]["exceptionDetails"])[:500]
+            self.console.append(line)
+            self.errors.append(line)
+        elif method == "Log.entryAdded":  # a failed load, a refused request and the like
+            entry = event["params"]["entry"]
+            if entry["level"] == "error":
+                self.errors.append("%s: %s %s" % (entry["source"], entry["text"], entry.get("url", "")))
+        elif method == "Network.responseReceived":
             p = event["params"]
-            self.responses[p["requestId"]] = [p["response"]["url"], 0]
-        elif event.get("method") == "Network.loadingFinished":
+            response = p["response"]
+            headers = {k.lower(): v for k, v in response.get("headers", {}).items()}
+            self.encodings[response["url"]] = headers.get("content-encoding")
+            self.responses[p["requestId"]] = [response["url"], 0]
+        elif method == "Network.loadingFinished":
             p = event["params"]
+            self.received += p["encodedDataLength"]
             if p["requestId"] in self.responses:
                 self.responses[p["requestId"]][1] = p["encodedDataLength"]
-        else:
+        elif not method or not method.startswith("Network."):
             self.events.append(event)
 
     def wire_bytes(self):
@@ -134,10 +154,6 @@ class Browser:
         for url, size in self.responses.values():
             total[url] = total.get(url, 0) + size
         return total
-
-    def throttle_cpu(self, rate):
-        """Runs the page's main thread `rate` times slower (1: full speed), as a slow phone."""
-        self.call("Emulation.setCPUThrottlingRate", {"rate": rate})
 
     def open_page(self, scale=1, mobile=False):
         """Attaches to the browser's page, emulating a screen of `scale` device pixels per CSS
@@ -149,10 +165,39 @@ class Browser:
                                  session=False)["sessionId"]
         self.call("Page.enable")
         self.call("Runtime.enable")
-        self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": self.width, "height": self.height, "deviceScaleFactor": scale,
-                   "mobile": mobile})
+        self.call("Log.enable")
+        self.call("Network.enable")
+        self.screen(self.width, self.height, mobile=mobile, ratio=scale)
         self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+
+    def screen(self, width, height, mobile=False, ratio=1):
+        """The page's screen: its size in CSS pixels, a phone's or a desktop's."""
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile,
+                   "screenOrientation": {"type": "portraitPrimary" if height > width else
+                                         "landscapePrimary", "angle": 0 if height > width else 90}})
+
+    def network(self, offline=False, latency_ms=0, mbit_s=None):
+        """The network as the page sees it: cut off, or slowed to a latency and a throughput;
+        without arguments as it is."""
+        rate = mbit_s * 1e6 / 8 if mbit_s else -1
+        self.call("Network.emulateNetworkConditions",
+                  {"offline": offline, "latency": latency_ms, "downloadThroughput": rate,
+                   "uploadThroughput": rate})
+
+    def cpu_slowdown(self, rate):
+        """Runs the page's main thread `rate` times slower (1: full speed), as a slow phone."""
+        self.call("Emulation.setCPUThrottlingRate", {"rate": rate})
+
+    def installability_errors(self):
+        return self.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
+
+    def on_new_document(self, source):
+        """Script run in every page before its own; returns the id to remove it with."""
+        return self.call("Page.addScriptToEvaluateOnNewDocument", {"source": source})["identifier"]
+
+    def remove_on_new_document(self, identifier):
+        self.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
 
     def wait_event(self, method, timeout=60):
         """Waits for the page's next event `method` (one that came before counts)."""

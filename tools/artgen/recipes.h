@@ -22,6 +22,7 @@ std::vector<RecipeEntry> peopleRecipes();   // heads, legs, goalie
 std::vector<RecipeEntry> crowdRecipes();    // crowd members, title striker and his pupils
 std::vector<RecipeEntry> uiRecipes();       // buttons, panels, titles, badges, HUD bits
 std::vector<RecipeEntry> effectRecipes();   // particles and the widget theme sheets
+std::vector<RecipeEntry> webAppRecipes();   // the browser page's app icon and favicon
 
 /// The recipe of that name, or nullptr.
 Recipe findRecipe(const std::string& name);

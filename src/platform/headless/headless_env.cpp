@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "build_settings.h"
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/headless/headless_app.h"
 #include "platform/headless/recording_audio.h"
@@ -94,7 +95,12 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.architecture = "x86_64";
     s.device.platformName = "Linux";
     s.date = options.date;
+    s.textureBytes = [impl = m.get()]() -> std::size_t {
+        return impl->app ? impl->app->textureBytes() : 0;
+    };
     s.seed = options.seed;
+    // A new install's password too: same seed, same run.
+    seedSecretsForRepeatableRuns(options.seed);
     s.assetsDir = options.assetsDir;
     s.openUrl = [impl = m.get()](const std::string& url) { impl->opened.push_back(url); };
     m->runtime = std::make_unique<Runtime>(s);

@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace platform {
@@ -30,6 +31,9 @@ KeyEvent::Key keyOf(SDL_Keycode sym) {
         return KeyEvent::Key::Space;
     case SDLK_p:
         return KeyEvent::Key::P;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return KeyEvent::Key::Enter;
     default:
         return KeyEvent::Key::Other;
     }
@@ -65,6 +69,14 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
     s.ads = m_services.ads.get();
     s.device = m_services.device;
     s.date = m_services.date;
+    s.localTime = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                         tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+    };
+    s.textureBytes = [this]() -> std::size_t { return m_tree ? m_tree->textureBytes() : 0; };
     s.seed = m_services.seed;
     s.assetsDir = m_def.assetsDir;
     s.openUrl = m_services.openUrl ? m_services.openUrl : [](const std::string& url) {
@@ -190,17 +202,26 @@ void SdlApp::handleEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // A key's text follows its down event, repeats too: the text is told which key typed it.
+        const int code = static_cast<int>(e.key.keysym.scancode);
+        if (e.type == SDL_KEYDOWN)
+            m_textKey = code;
+        else if (m_textKey == code)
+            m_textKey = 0;
         if (e.key.repeat) break;
         KeyEvent k;
         k.phase = e.type == SDL_KEYDOWN ? KeyEvent::Phase::Down : KeyEvent::Phase::Up;
         k.key = keyOf(e.key.keysym.sym);
         k.erases = e.key.keysym.sym == SDLK_BACKSPACE;
+        k.code = code;
         m_runtime->queueKey(k);
         break;
     }
     case SDL_TEXTINPUT:
-        m_runtime->queueKey(
-            {.phase = KeyEvent::Phase::Down, .key = KeyEvent::Key::Text, .text = e.text.text});
+        m_runtime->queueKey({.phase = KeyEvent::Phase::Down,
+                             .key = KeyEvent::Key::Text,
+                             .text = e.text.text,
+                             .code = m_textKey});
         break;
     case SDL_APP_WILLENTERBACKGROUND:
         cancelTouches();

@@ -109,6 +109,7 @@ private:
         double px = 0, py = 0;  // last position in screen pixels
     };
     bool m_mouseDown = false;
+    int m_textKey = 0;  // the scancode whose press types the text that comes next
     ActiveTouch m_mouse;
     std::map<std::int64_t, ActiveTouch> m_fingers;  // by SDL finger
 };

@@ -1,8 +1,10 @@
 #include "browser_app.h"
 
+#include "build_settings.h"
 #include "fetch_http.h"
 #include "platform/ads_logging.h"
 #include "platform/files.h"
+#include "platform/scene.h"
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_open_url.h"
@@ -21,6 +23,7 @@ SdlApp* createBrowserApp() {
 
     auto audio = std::make_unique<SdlAudio>();
     auto http = std::make_unique<FetchHttp>(kWebDocumentsDir);
+    http->setServiceBase(ServiceBase(settings::scoreServiceBase, pageServiceAddress()));
     auto ads = std::make_unique<LoggingAds>();
     auto files = std::make_unique<Files>(kWebDocumentsDir);
     files->setOnChange(&syncDocuments);
@@ -33,7 +36,16 @@ SdlApp* createBrowserApp() {
     services.http = std::move(http);
     services.ads = std::move(ads);
     services.files = std::move(files);
-    services.openUrl = openUrlInSystem;  // a new tab
+    // Links open in a new tab, but the new-version notice's button reloads the page: the newest
+    // build is the page itself, not an app store's. It asks while the notice still stands.
+    auto created = std::make_shared<SdlApp*>(nullptr);
+    services.openUrl = [created](const std::string& url) {
+        if (*created && (*created)->runtime().scenes().overlayName() == "update") {
+            reloadPage();
+        } else {
+            openUrlInSystem(url);
+        }
+    };
     services.device.model = "browser";
     services.device.appVersion = "2.4.3";
     std::time_t now = std::time(nullptr);
@@ -47,6 +59,7 @@ SdlApp* createBrowserApp() {
         delete app;
         return nullptr;
     }
+    *created = app;
     audioPtr->attach(app->runtime());
     httpPtr->attach(app->runtime());
     adsPtr->attach(app->runtime());

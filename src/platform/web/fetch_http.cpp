@@ -28,6 +28,7 @@ struct FetchHttp::Impl {
 
     std::filesystem::path dir;
     Runtime* runtime = nullptr;
+    ServiceBase base{"", ""};
     Lifetime life;  // posted completions check it: the runtime may outlive this object
     RequestId nextId = 1;
     std::unordered_map<RequestId, Pending> pending;
@@ -59,6 +60,10 @@ void FetchHttp::attach(Runtime& runtime) {
     m->runtime = &runtime;
 }
 
+void FetchHttp::setServiceBase(ServiceBase base) {
+    m->base = std::move(base);
+}
+
 RequestId FetchHttp::get(const std::string& url, const std::string& fileName, int timeoutMs,
                          std::function<void(const HttpResult&)> done) {
     if (!m->runtime) throw std::logic_error("FetchHttp::get before attach");
@@ -73,7 +78,7 @@ RequestId FetchHttp::get(const std::string& url, const std::string& fileName, in
     attr.userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
     m->pending[id] = {std::move(done), fileName};
     // A bad request is answered from inside this call, and its fetch is closed by then.
-    emscripten_fetch_t* fetch = emscripten_fetch(&attr, url.c_str());
+    emscripten_fetch_t* fetch = emscripten_fetch(&attr, m->base.apply(url).c_str());
     auto it = m->pending.find(id);
     if (it != m->pending.end() && !it->second.answered) it->second.fetch = fetch;
     return id;

@@ -1,6 +1,7 @@
 #pragma once
 // HTTP GET in the browser, through emscripten_fetch, with the completion contract of CurlHttp.
 #include "platform/http.h"
+#include "service_base.h"
 
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,8 @@ public:
 
     /// Completions are posted to this runtime; call once it exists and before the first get().
     void attach(Runtime& runtime);
+    /// Requests to the build's score service go where `base` says from now on.
+    void setServiceBase(ServiceBase base);
 
     RequestId get(const std::string& url, const std::string& fileName, int timeoutMs,
                   std::function<void(const HttpResult&)> done) override;

@@ -37,6 +37,29 @@ void syncDocuments() {
     });
 }
 
+std::string pageServiceAddress() {
+    // A string made by the page's JavaScript, handed over in memory of ours that we free.
+    char* text = reinterpret_cast<char*>(EM_ASM_INT({
+        var s = Module.kelvarroService || "";
+        var n = lengthBytesUTF8(s) + 1;
+        var p = _malloc(n);
+        stringToUTF8(s, p, n);
+        return p;
+    }));
+    std::string address = text ? text : "";
+    std::free(text);
+    return address;
+}
+
+void reloadPage() {
+    EM_ASM({
+        if (Module.kelvarroReload)
+            Module.kelvarroReload();
+        else
+            location.reload();
+    });
+}
+
 void runEachDisplayFrame(SdlApp& app) {
     g_app = &app;
     // 0: the browser's own display rate; true: main's stack (and the app) stays as it is.

@@ -1,0 +1,125 @@
+// The storage interface itself, against both backends: writes that arrive together and share a
+// commit, one of them failing.
+#include "pg_cluster.h"
+#include "storage.h"
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+using namespace scores;
+using namespace scores::testing;
+
+namespace {
+
+class StorageTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        where_ = freshStore(GetParam(), dir_, &why);
+        if (where_.empty()) GTEST_SKIP() << why;
+        storage_ = openStorage(where_, index_);
+    }
+    void TearDown() override {
+        storage_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    std::set<std::string> names() {
+        std::set<std::string> out;
+        storage_->loadAll([&](const PlayerState& p) { out.insert(p.name); });
+        return out;
+    }
+
+    /// A write that creates the account and then throws `failure` (nothing: it succeeds).
+    static StoreWork create(std::string name, std::function<void()> failure = {}) {
+        return [name, failure](StoreTransaction& tx) -> std::vector<PlayerState> {
+            auto made = tx.createAccount(name, storePassword("pw"));
+            if (!made) throw std::runtime_error("name already there: " + name);
+            if (failure) failure();
+            return {made->state()};
+        };
+    }
+
+    std::filesystem::path dir_;
+    std::string where_;
+    RankIndex index_;
+    std::unique_ptr<Storage> storage_;
+};
+
+TEST_P(StorageTest, AFailedWriteIsUndoneAloneAmongWritesThatArriveTogether) {
+    storage_->write(create("Taken"));
+    // The first write holds the store (on SQLite, its one writer) while the others queue up
+    // behind it, so they commit together.
+    std::atomic<bool> started{false}, go{false};
+    std::thread first([&] {
+        storage_->write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
+            started = true;
+            while (!go) std::this_thread::yield();
+            return {tx.createAccount("First", storePassword("pw"))->state()};
+        });
+    });
+    while (!started) std::this_thread::yield();
+
+    struct Case {
+        std::string name;
+        std::function<void()> failure;
+        std::string thrown;  // empty: the write succeeds
+    };
+    const Case cases[] = {
+        {"Second", {}, ""},
+        {"Broken", [] { throw std::runtime_error("refused"); }, "refused"},
+        {"Third", {}, ""},
+        {"Taken", {}, "name already there: Taken"},
+        {"Renamed", [] { throw NameTaken(); }, "name taken"},
+        {"Fourth", {}, ""},
+    };
+    std::vector<std::string> thrown(std::size(cases));
+    std::vector<std::thread> others;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        others.emplace_back([&, i] {
+            try {
+                storage_->write(create(cases[i].name, cases[i].failure));
+            } catch (const std::exception& e) {
+                thrown[i] = e.what();
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    go = true;
+    first.join();
+    for (auto& t : others) t.join();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(thrown[i], cases[i].thrown) << cases[i].name;
+    }
+    const std::set<std::string> kept{"Taken", "First", "Second", "Third", "Fourth"};
+    EXPECT_EQ(names(), kept);
+    // And so after a new start.
+    storage_.reset();
+    storage_ = openStorage(where_, index_);
+    EXPECT_EQ(names(), kept);
+}
+
+TEST_P(StorageTest, WritesAfterCloseFailAndWritesUnderWayFinish) {
+    std::atomic<bool> started{false};
+    std::thread writer([&] {
+        EXPECT_NO_THROW(storage_->write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return {tx.createAccount("Late", storePassword("pw"))->state()};
+        }));
+    });
+    while (!started) std::this_thread::yield();
+    storage_->close();
+    writer.join();
+    EXPECT_THROW(storage_->write(create("After")), StorageError);
+    storage_ = openStorage(where_, index_);
+    EXPECT_EQ(names(), std::set<std::string>{"Late"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, StorageTest, ::testing::Values("Sqlite", "Postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
