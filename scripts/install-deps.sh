@@ -7,7 +7,8 @@
 #   install-deps.sh --test   also the tests, the sanitizers, the fuzzers, the benchmarks and the
 #                            packaging checks (scripts/test.sh)
 #   install-deps.sh --web    also the browser build and its test (emscripten, Debian's source
-#                            tools, chromium, brotli for the precompressed files, flock)
+#                            tools, chromium, brotli for the precompressed files,
+#                            flock, cwebp for the page's images)
 set -euo pipefail
 
 packages=(
@@ -24,7 +25,7 @@ test_packages=(
   postgresql redis-server wrk
   desktop-file-utils appstream lintian systemd dpkg-dev
 )
-web_packages=(emscripten dpkg-dev chromium nodejs brotli util-linux)
+web_packages=(emscripten dpkg-dev chromium nodejs brotli util-linux webp)
 for flag in "$@"; do
   case $flag in
     --test) packages+=("${test_packages[@]}") ;;

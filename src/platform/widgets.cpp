@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "audio.h"
+#include "image_files.h"
 #include "runtime.h"
 
 namespace platform {
@@ -68,7 +69,7 @@ std::optional<WidgetTheme> loadWidgetTheme(const std::string& assetsDir, std::st
     const fs::path dir = fs::path(assetsDir) / t.folder;
     std::error_code ec;
     for (const std::string* sheet : {&t.widgetsSheet, &t.iconsSheet, &t.maskSheet})
-        if (!fs::is_regular_file(dir / *sheet, ec)) return std::nullopt;
+        if (!fs::is_regular_file(dir / storedImageFile(*sheet), ec)) return std::nullopt;
     return t;
 }
 
