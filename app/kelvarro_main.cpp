@@ -1,4 +1,5 @@
 // kelvarro: the game in a window.
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,16 +15,21 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_open_url.h"
 #include "platform/sdl/sdl_paths.h"
+#include "version.h"
 
 #ifndef KELVARRO_ASSETS_DIR
-#define KELVARRO_ASSETS_DIR "assets"
+#define KELVARRO_ASSETS_DIR ""
 #endif
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr, "usage: kelvarro [--docs DIR] [--assets DIR] [--frames N] [--shot FILE] "
-                         "[--software] [--time-first-frame]\n");
+const char* const kUsage =
+    "usage: kelvarro [--docs DIR] [--assets DIR] [--frames N] [--shot FILE] [--software]\n"
+    "                [--time-first-frame] [--version] [--help]\n";
+
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "kelvarro: %s\n%s", why.c_str(), kUsage);
+    return 2;
 }
 
 }  // namespace
@@ -31,18 +37,23 @@ void usage() {
 int main(int argc, char** argv) {
     const auto launched = std::chrono::steady_clock::now();
     platform::SdlAppDef def;
-    def.assetsDir = KELVARRO_ASSETS_DIR;
-    std::filesystem::path docs;
+    std::filesystem::path docs, assets;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (a == "--docs" && hasValue) {
+        bool takesValue = a == "--docs" || a == "--assets" || a == "--frames" || a == "--shot";
+        if (takesValue && i + 1 >= argc) return usageError(a + " needs a value");
+        if (a == "--docs") {
             docs = argv[++i];
-        } else if (a == "--assets" && hasValue) {
-            def.assetsDir = argv[++i];
-        } else if (a == "--frames" && hasValue) {
-            def.maxFrames = std::strtoull(argv[++i], nullptr, 10);
-        } else if (a == "--shot" && hasValue) {
+        } else if (a == "--assets") {
+            assets = argv[++i];
+        } else if (a == "--frames") {
+            std::string v = argv[++i];
+            std::uint64_t n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (v.empty() || ec != std::errc() || end != v.data() + v.size())
+                return usageError("bad number for --frames: " + v);
+            def.maxFrames = n;
+        } else if (a == "--shot") {
             def.shotFile = argv[++i];
         } else if (a == "--time-first-frame") {
             def.onFirstPresent = [launched] {
@@ -53,11 +64,24 @@ int main(int argc, char** argv) {
             };
         } else if (a == "--software") {
             def.softwareRenderer = true;
+        } else if (a == "--version") {
+            std::printf("kelvarro %s\n", settings::version);
+            return 0;
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
         } else {
-            usage();
-            return a == "-h" || a == "--help" ? 0 : 2;
+            return usageError("unknown flag: " + a);
         }
     }
+    // An installed game's folder beside its binary comes first, then the build's own.
+    auto found = platform::findAssetFolder(assets, platform::programDir(), KELVARRO_ASSETS_DIR);
+    if (found.dir.empty()) {
+        std::fprintf(stderr, "kelvarro: %s\n", found.error.c_str());
+        return 1;
+    }
+    def.assetsDir = found.dir.string();
+    def.iconFile = (found.dir / "kelvarro-icon.png").string();
     if (docs.empty()) docs = platform::defaultDocumentsDir();
     std::error_code ec;
     std::filesystem::create_directories(docs, ec);
@@ -78,7 +102,7 @@ int main(int argc, char** argv) {
     services.files->startBackgroundWriter();
     services.openUrl = platform::openUrlInSystem;
     services.device.model = "desktop";
-    services.device.appVersion = "2.4.3";
+    services.device.appVersion = settings::version;
     services.seed = static_cast<std::uint32_t>(std::time(nullptr));
     std::time_t now = std::time(nullptr);
     std::tm tm{};

@@ -13,6 +13,7 @@
 
 #include "app/sim_driver.h"
 #include "app/sim_prove.h"
+#include "version.h"
 
 #include <unistd.h>
 
@@ -22,8 +23,10 @@ void usage() {
     std::fprintf(stderr,
                  "usage: kelvarro-sim [--docs DIR] [--assets DIR] [--seed N] [--model TEXT] "
                  "[--simulator] [--date YYYY-MM-DD] [--service URL] [SCRIPT]\n"
-                 "       kelvarro-sim --prove-levels [FROM-TO] [--map DIR] [--threads N] "
-                 "[--seed N] [--assets DIR]\n");
+                 "       kelvarro-sim --prove-levels [FROM-TO] [--map DIR] [--map-step N] "
+                 "[--scripts DIR] [--threads N] "
+                 "[--seed N] [--assets DIR]\n"
+                 "       kelvarro-sim --version\n");
 }
 
 bool parseDate(const std::string& s, platform::Date& d) {
@@ -33,6 +36,13 @@ bool parseDate(const std::string& s, platform::Date& d) {
     if (m < 1 || m > 12 || dd < 1 || dd > 31) return false;
     d = {y, m, dd};
     return true;
+}
+
+bool takesValue(const std::string& flag) {
+    for (const char* f : {"--docs", "--assets", "--seed", "--model", "--date", "--service", "--map",
+                          "--map-step", "--scripts", "--threads"})
+        if (flag == f) return true;
+    return false;
 }
 
 platform::Date today() {
@@ -90,6 +100,17 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--map" && (v = value())) {
             proveOpt.mapDir = *v;
+        } else if (a == "--map-step" && (v = value())) {
+            int n = 0;
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (v->empty() || ec != std::errc() || end != v->data() + v->size() || n < 1 ||
+                n > 30) {
+                std::fprintf(stderr, "kelvarro-sim: bad map step: %s\n", v->c_str());
+                return 2;
+            }
+            proveOpt.mapStep = n;
+        } else if (a == "--scripts" && (v = value())) {
+            proveOpt.scriptDir = *v;
         } else if (a == "--threads" && (v = value())) {
             unsigned n = 0;
             auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
@@ -101,7 +122,14 @@ int main(int argc, char** argv) {
         } else if (a == "-h" || a == "--help") {
             usage();
             return 0;
+        } else if (a == "--version") {
+            std::printf("kelvarro-sim %s\n", settings::version);
+            return 0;
+        } else if (takesValue(a)) {
+            std::fprintf(stderr, "kelvarro-sim: %s needs a value\n", a.c_str());
+            return 2;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
+            std::fprintf(stderr, "kelvarro-sim: unknown flag: %s\n", a.c_str());
             usage();
             return 2;
         } else {
@@ -113,8 +141,9 @@ int main(int argc, char** argv) {
         proveOpt.env = opt.env;
         return sim::proveLevels(proveOpt, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
     }
-    if (!proveOpt.mapDir.empty()) {
-        std::fprintf(stderr, "kelvarro-sim: --map goes with --prove-levels\n");
+    if (!proveOpt.mapDir.empty() || proveOpt.mapStep != 1 || !proveOpt.scriptDir.empty()) {
+        std::fprintf(stderr,
+                     "kelvarro-sim: --map, --map-step and --scripts go with --prove-levels\n");
         return 2;
     }
 

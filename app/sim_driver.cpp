@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -88,8 +89,26 @@ std::optional<KeyEvent::Key> keyByName(const std::string& name) {
     if (name == "volumedown") return KeyEvent::Key::VolumeDown;
     if (name == "space") return KeyEvent::Key::Space;
     if (name == "p") return KeyEvent::Key::P;
+    if (name == "enter") return KeyEvent::Key::Enter;
     if (name == "backspace") return KeyEvent::Key::Back;
     return std::nullopt;
+}
+
+// The driver's own codes for its keys (any number but 0 names a physical key), in the order of
+// the names above.
+int keyCode(const std::string& name) {
+    static const char* const kNames[] = {"back", "volumeup", "volumedown", "space",
+                                         "p",    "enter",    "backspace"};
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+        if (name == kNames[i]) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+// What a physical key types as it goes down, as a keyboard's text follows its key.
+const char* keyText(const std::string& name) {
+    if (name == "space") return " ";
+    if (name == "p") return "p";
+    return nullptr;
 }
 
 }  // namespace
@@ -268,9 +287,20 @@ template <bool down, bool up> bool key(const Step& s) {
     auto which = keyByName(name);
     if (!which) return s.fail("unknown key: " + name);
     const bool erases = name == "backspace";
-    if (down) s.rt().deliverKey({.phase = KeyEvent::Phase::Down, .key = *which, .erases = erases});
+    const int code = keyCode(name);
+    if (down) {
+        s.rt().deliverKey(
+            {.phase = KeyEvent::Phase::Down, .key = *which, .erases = erases, .code = code});
+        if (const char* text = keyText(name))
+            s.rt().deliverKey({.phase = KeyEvent::Phase::Down,
+                               .key = KeyEvent::Key::Text,
+                               .text = text,
+                               .code = code});
+    }
     if (down && up) s.rt().frame();
-    if (up) s.rt().deliverKey({.phase = KeyEvent::Phase::Up, .key = *which, .erases = erases});
+    if (up)
+        s.rt().deliverKey(
+            {.phase = KeyEvent::Phase::Up, .key = *which, .erases = erases, .code = code});
     return true;
 }
 
@@ -314,6 +344,8 @@ bool call(const Step& s) {
         scene->call(s.line.arg(1), params);
     } catch (const UnknownMethod&) {
         return s.fail(scene->name() + " has no method " + s.line.arg(1));
+    } catch (const std::invalid_argument& e) {
+        return s.fail(e.what());
     }
     return true;
 }
@@ -431,7 +463,15 @@ int Driver::run(std::istream& script, std::ostream& out) {
         ++number;
         std::string error;
         bool quit = false;
-        if (!execute(line, out, error, quit)) {
+        bool ok = false;
+        try {
+            ok = execute(line, out, error, quit);
+        } catch (const std::exception& e) {
+            // A state the script drove the game into that the game cannot handle: the line's
+            // fault to report, not a reason to abort the driver.
+            error = e.what();
+        }
+        if (!ok) {
             std::cerr << "kelvarro-sim: line " << number << ": " << error << '\n';
             return 2;
         }

@@ -1,7 +1,7 @@
 #include "app/sim_prove.h"
 
-#include "core/sounds.h"
-#include "game/game.h"
+#include "app/sim_driver.h"
+
 #include "match/match_scene.h"
 #include "match/match_state.h"
 #include "platform/headless/headless_app.h"
@@ -9,20 +9,26 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace sim {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::TouchEvent;
 
 constexpr double kLevelStartMs = 1000;  // with no fade the first level starts 1000 ms in
@@ -35,33 +41,93 @@ constexpr double kPitchX = 480, kPitchY = 300;
 enum class Outcome { Goal, Miss, Blocked, OutOfPlay };
 
 struct Trial {
-    double touchMs = 0;  // after the level start
+    double touchMs = 0;  // after the level start, whole milliseconds
     double holdMs = 0;
 };
+
+/// The largest whole number of milliseconds that a `wait` runs as `frames` frames: the cells of
+/// a map and the neighbours of a win are whole frames apart, written as the waits of a script.
+double msOfFrames(long frames) {
+    return std::floor(static_cast<double>(frames) * platform::kFrameMs);
+}
+
+std::string number(double ms) {
+    return std::to_string(std::lround(ms));
+}
+
+std::string gotoLine(int level) {
+    return "goto level1 startLevel=" + std::to_string(level) +
+           " santa=false fadeDuration=0 lang=en mode=arcade";
+}
+
+}  // namespace
+
+std::string trialScript(int level, double touchMs, double holdMs) {
+    const std::string at = number(kPitchX) + " " + number(kPitchY);
+    return gotoLine(level) + "\nwait " + number(kLevelStartMs + touchMs) + "\ndown " + at +
+           "\nwait " + number(holdMs) + "\nup " + at + "\nwait " + number(kSettleMs) + "\ndump\n";
+}
+
+namespace {
 
 match::Match* matchOf(platform::Runtime& rt) {
     auto* scene = dynamic_cast<match::MatchScene*>(rt.scenes().current());
     return scene ? &scene->match() : nullptr;
 }
 
-/// A fresh match started at `level`, on the event thread of the caller.
-struct World {
-    explicit World(const platform::HeadlessOptions& options, int level) : env(options) {
-        platform::Runtime& rt = env.runtime();
-        game::registerScenes(rt);
-        core::loadSounds(rt);
-        rt.scenes().gotoScene("level1", platform::Transition::none(),
-                              {{"mode", "arcade"},
-                               {"santa", false},
-                               {"startLevel", level},
-                               {"fadeDuration", 0},
-                               {"lang", "en"}});
-        rt.frame();
+/// What a thread keeps from one world to the next: the loaded images and fonts, and one
+/// documents folder, emptied before every run.
+class Workshop {
+public:
+    explicit Workshop(platform::HeadlessOptions options) : m_options(std::move(options)) {
+        std::random_device rd;
+        std::error_code ec;
+        // In memory where the system offers it: every run writes and syncs the options file.
+        fs::path base = "/dev/shm";
+        if (!fs::is_directory(base, ec)) base = fs::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        for (int i = 0; i < 100 && m_docs.empty(); ++i) {
+            fs::path p = base / ("kelvarro-prove-" + std::to_string(rd()));
+            if (fs::create_directory(p, ec)) m_docs = p;
+        }
+        if (m_docs.empty()) throw std::runtime_error("cannot make a documents folder");
+        m_options.docsDir = m_docs;
     }
-    platform::Runtime& rt() { return env.runtime(); }
-    match::Match* m() { return matchOf(env.runtime()); }
+    ~Workshop() {
+        std::error_code ec;
+        fs::remove_all(m_docs, ec);
+    }
+    Workshop(const Workshop&) = delete;
+    Workshop& operator=(const Workshop&) = delete;
+
+    /// A driver whose match of `level` has just been asked for, exactly as a script's `goto`
+    /// line asks for it, in a world as fresh as the driver's own but for the loaded assets.
+    std::unique_ptr<Driver> start(int level) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_docs, ec)) fs::remove_all(entry, ec);
+        auto driver = std::make_unique<Driver>(DriverOptions{.env = m_options});
+        if (!m_options.assets) m_options.assets = driver->env().assets();
+        std::string error;
+        bool quit = false;
+        std::ostringstream none;
+        if (!driver->execute(gotoLine(level), none, error, quit))
+            throw std::logic_error("the prover's goto: " + error);
+        return driver;
+    }
+
+private:
+    platform::HeadlessOptions m_options;
+    fs::path m_docs;
+};
+
+/// A level's match in a world of its own, on the caller's thread. Time runs as a script's
+/// waits run it: `wait MS` is framesFor(MS) frames from the goto.
+struct World {
+    World(Workshop& shop, int level) : driver(shop.start(level)) {}
+    platform::Runtime& rt() { return driver->env().runtime(); }
+    match::Match* m() { return matchOf(rt()); }
     double sinceStart() { return rt().now() - kLevelStartMs; }
-    platform::HeadlessEnv env;
+    std::unique_ptr<Driver> driver;
 };
 
 // The last state seen of each ball, so a ball judged and gone can be told apart.
@@ -86,21 +152,18 @@ struct Watch {
     }
 };
 
-Outcome play(const platform::HeadlessOptions& options, int level, Trial t) {
-    World w(options, level);
-    const double touchAt = t.touchMs, releaseAt = t.touchMs + t.holdMs;
-    const double end = releaseAt + kSettleMs;
-    bool touched = false, released = false;
+/// Plays the trial as its script does: the waits' frames, the touch and the release between
+/// them. Ends at the first goal or lost life.
+Outcome play(Workshop& shop, int level, Trial t) {
+    World w(shop, level);
+    const long toTouch = platform::framesFor(kLevelStartMs + t.touchMs);
+    const long toRelease = toTouch + platform::framesFor(t.holdMs);
+    const long end = toRelease + platform::framesFor(kSettleMs);
     Watch watch;
-    while (w.sinceStart() < end) {
-        if (!touched && w.sinceStart() >= touchAt) {
-            w.rt().deliverTouch({TouchEvent::Phase::Began, kPitchX, kPitchY, 0});
-            touched = true;
-        }
-        if (touched && !released && w.sinceStart() >= releaseAt) {
+    for (long frame = 0; frame < end; ++frame) {
+        if (frame == toTouch) w.rt().deliverTouch({TouchEvent::Phase::Began, kPitchX, kPitchY, 0});
+        if (frame == toRelease)
             w.rt().deliverTouch({TouchEvent::Phase::Ended, kPitchX, kPitchY, 0});
-            released = true;
-        }
         w.rt().frame();
         const match::Match* m = w.m();
         if (!m) return Outcome::OutOfPlay;
@@ -114,6 +177,33 @@ Outcome play(const platform::HeadlessOptions& options, int level, Trial t) {
     return Outcome::OutOfPlay;
 }
 
+/// A trial as the frames its script's waits run: the touch's frame after the goto, and the
+/// frames it is held. Trials of the same cell play alike.
+struct Cell {
+    long touch = 0, hold = 0;
+    auto operator<=>(const Cell&) const = default;
+};
+
+Cell cellOf(Trial t) {
+    return {platform::framesFor(kLevelStartMs + t.touchMs), platform::framesFor(t.holdMs)};
+}
+
+Trial trialOf(Cell c) {
+    return {msOfFrames(c.touch) - kLevelStartMs, msOfFrames(c.hold)};
+}
+
+/// The cells one frame either side, in touch time and in hold, that a script can play: no
+/// touch before the level's start, no hold below none.
+std::vector<Cell> neighbours(Cell c) {
+    std::vector<Cell> out;
+    const long first = platform::framesFor(kLevelStartMs);
+    for (const Cell n : {Cell{c.touch - 1, c.hold}, Cell{c.touch + 1, c.hold},
+                         Cell{c.touch, c.hold - 1}, Cell{c.touch, c.hold + 1}}) {
+        if (n.touch >= first && n.hold >= 0) out.push_back(n);
+    }
+    return out;
+}
+
 // One untouched run: the times (ms after the level start) at which a ball is within the
 // striker's reach, and the time the level's last ball is seen.
 struct Reach {
@@ -121,8 +211,8 @@ struct Reach {
     double lastSeen = 0;
 };
 
-Reach observe(const platform::HeadlessOptions& options, int level) {
-    World w(options, level);
+Reach observe(Workshop& shop, int level) {
+    World w(shop, level);
     Reach r;
     while (w.sinceStart() < 12000) {
         w.rt().frame();
@@ -169,45 +259,121 @@ std::vector<Trial> candidates(const Reach& reach) {
         return rank(a) < rank(b);
     });
     out.insert(out.end(), sweep.begin(), sweep.end());
+    // The observing run counts against the budget too.
+    if (out.size() > kMaxRuns - 1) out.resize(kMaxRuns - 1);
     return out;
+}
+
+/// What came of one candidate: a goal, and a steady win (one whose neighbours all score too)
+/// in the winning cells around it, if a few steps find one.
+struct Tried {
+    bool goal = false;
+    bool steady = false;
+    Trial winner;
+    int runs = 0;
+};
+
+constexpr int kRegionCells = 6;  // winning cells looked at around a win that is not steady
+
+Tried tryCandidate(Workshop& shop, int level, Trial t) {
+    Tried r;
+    std::map<Cell, bool> scored;
+    const auto wins = [&](Cell c) {
+        auto [it, fresh] = scored.try_emplace(c, false);
+        if (fresh) {
+            ++r.runs;
+            it->second = play(shop, level, trialOf(c)) == Outcome::Goal;
+        }
+        return it->second;
+    };
+    const Cell start = cellOf(t);
+    if (!wins(start)) return r;
+    r.goal = true;
+    r.winner = t;
+    // Breadth first through the winning cells, nearest the candidate first.
+    std::vector<Cell> queue{start};
+    std::set<Cell> queued{start};
+    for (std::size_t i = 0; i < queue.size() && i < kRegionCells; ++i) {
+        bool steady = true;
+        for (const Cell n : neighbours(queue[i])) {
+            if (!wins(n)) {
+                steady = false;
+                continue;
+            }
+            if (queued.insert(n).second) queue.push_back(n);
+        }
+        if (steady) {
+            r.steady = true;
+            // The candidate as it was asked for, when it is the steady cell itself.
+            if (i > 0) r.winner = trialOf(queue[i]);
+            return r;
+        }
+    }
+    return r;
 }
 
 struct LevelResult {
     int level = 0;
     bool won = false;
+    bool onEdge = false;  // no winning cell has winning neighbours all round
     Trial winner;
     int runs = 0;
-    std::vector<Outcome> grid;  // map mode: columns of touch times, rows of holds
+    std::vector<Outcome> grid;  // map mode: columns of touch times, rows of holds, a frame apart
     int columns = 0, rows = 0;
-    double columnMs = 0;
+    int step = 1;  // frames from one cell to the next, across and down
 };
 
-LevelResult prove(const platform::HeadlessOptions& options, int level, bool map) {
-    LevelResult res{.level = level};
-    const Reach reach = observe(options, level);
-    ++res.runs;
-    for (const Trial& t : candidates(reach)) {
-        if (res.runs >= kMaxRuns) break;
-        ++res.runs;
-        if (play(options, level, t) == Outcome::Goal) {
-            res.won = true;
-            res.winner = t;
-            break;
-        }
+/// Candidates tried after the first win for a steady one, before the first win is taken.
+constexpr std::size_t kLooksPastAnEdge = 150;
+
+/// One level's work, handed out a run at a time. Candidates are tried in order and the first
+/// steady win ends the search, so the result does not depend on which thread ran what.
+struct LevelJob {
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    LevelResult result;
+    bool observing = false, observed = false;
+    std::vector<Trial> trials;
+    std::vector<Tried> tried;
+    std::size_t nextTrial = 0;
+    // The lowest of each seen so far; a lower one may still come from a run under way.
+    std::size_t firstSteady = kNone, firstGoal = kNone;
+    std::size_t nextCell = 0;
+    int inFlight = 0;
+    bool finished = false;
+
+    /// The candidates a single thread would try: up to the first steady win, and no further
+    /// than kLooksPastAnEdge past the first win.
+    std::size_t searchEnd() const {
+        std::size_t end = std::min(trials.size(), firstSteady == kNone ? kNone : firstSteady + 1);
+        if (firstGoal != kNone) end = std::min(end, firstGoal + kLooksPastAnEdge + 1);
+        return end;
     }
-    if (map) {
-        const double span = std::max(2000.0, reach.lastSeen + 500);
-        res.columns = 60;
-        res.rows = static_cast<int>(kMaxHoldMs / kHoldStepMs) + 1;
-        res.columnMs = span / res.columns;
-        for (int row = 0; row < res.rows; ++row) {
-            for (int col = 0; col < res.columns; ++col) {
-                res.grid.push_back(play(options, level, {col * res.columnMs, row * kHoldStepMs}));
-            }
-        }
+    bool searchOpen() const { return observed && nextTrial < searchEnd(); }
+    bool mapOpen() const { return observed && nextCell < result.grid.size(); }
+    bool hasWork() const { return !observing && (!observed || searchOpen() || mapOpen()); }
+    bool done() const { return observed && !searchOpen() && !mapOpen() && inFlight == 0; }
+
+    void record(std::size_t index, const Tried& t) {
+        tried[index] = t;
+        if (t.goal) firstGoal = std::min(firstGoal, index);
+        if (t.steady) firstSteady = std::min(firstSteady, index);
     }
-    return res;
-}
+
+    /// The search as one thread would have run it: the first steady win, or else the first
+    /// win; the runs are those of the candidates tried up to it.
+    void conclude() {
+        LevelResult& r = result;
+        const std::size_t end = searchEnd();
+        r.runs = 1;
+        for (std::size_t i = 0; i < end; ++i) r.runs += tried[i].runs;
+        // A steady win found past the end came from a run no single thread would have made.
+        const std::size_t chosen = firstSteady < end ? firstSteady : firstGoal;
+        if (chosen == kNone) return;
+        r.won = true;
+        r.onEdge = !tried[chosen].steady;
+        r.winner = tried[chosen].winner;
+    }
+};
 
 std::uint32_t colourOf(Outcome o) {
     switch (o) {
@@ -223,9 +389,9 @@ std::uint32_t colourOf(Outcome o) {
     return 0xff000000;
 }
 
-constexpr int kCell = 8;
+constexpr int kCell = 5;  // pixels a cell, the last row and column of them a gap
 
-bool writeMap(const std::filesystem::path& dir, const LevelResult& r) {
+bool writeMap(const fs::path& dir, const LevelResult& r) {
     const int w = r.columns * kCell, h = r.rows * kCell;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
     for (int row = 0; row < r.rows; ++row)
@@ -246,13 +412,38 @@ double winShare(const LevelResult& r) {
     return static_cast<double>(goals) / static_cast<double>(r.grid.size());
 }
 
-void writeIndex(const std::filesystem::path& dir, const std::vector<LevelResult>& results) {
+/// The longest run of winning cells along one row: the most frames of touch time that score
+/// with one hold, and that hold's row.
+struct Window {
+    int frames = 0, row = 0, column = 0;
+};
+
+Window widestWindow(const LevelResult& r) {
+    Window best;
+    for (int row = 0; row < r.rows; ++row) {
+        int run = 0;
+        for (int col = 0; col < r.columns; ++col) {
+            const bool goal =
+                r.grid[static_cast<std::size_t>(row * r.columns + col)] == Outcome::Goal;
+            run = goal ? run + 1 : 0;
+            if (run > best.frames) best = {run, row, col - run + 1};
+        }
+    }
+    return best;
+}
+
+void writeIndex(const fs::path& dir, const std::vector<LevelResult>& results, int step) {
     std::ofstream html(dir / "index.html");
     html << "<!doctype html>\n<meta charset=\"utf-8\">\n<title>Levels</title>\n"
             "<style>body{font:14px sans-serif;background:#1b1b24;color:#eee}"
-            "figure{display:inline-block;margin:8px}img{image-rendering:pixelated;width:240px}"
-            ".k span{padding:0 6px;margin-right:8px}</style>\n"
-            "<h1>Levels: touch time across, hold down</h1>\n<p class=\"k\">"
+            "figure{display:inline-block;margin:8px;vertical-align:top}"
+            "figure div{max-width:94vw;overflow-x:auto}img{image-rendering:pixelated}"
+            "figcaption{max-width:94vw}.k span{padding:0 6px;margin-right:8px}</style>\n"
+            "<h1>Levels: touch time across, hold down, "
+         << (step == 1 ? std::string("a frame") : std::to_string(step) + " frames") << " ("
+         << std::lround(step * platform::kFrameMs)
+         << " ms) a cell</h1>\n"
+            "<p class=\"k\">"
             "<span style=\"background:#2bb673\">goal</span>"
             "<span style=\"background:#ff9f1c\">miss</span>"
             "<span style=\"background:#e63946\">blocked by the goalie</span>"
@@ -260,9 +451,19 @@ void writeIndex(const std::filesystem::path& dir, const std::vector<LevelResult>
     for (const auto& r : results) {
         char share[32];
         std::snprintf(share, sizeof share, "%.1f", 100 * winShare(r));
-        html << "<figure><img src=\"level" << r.level << ".png\" alt=\"level " << r.level
-             << "\"><figcaption>level " << r.level << ": " << share << " % of cells win, "
-             << static_cast<int>(r.columnMs) << " ms a column</figcaption></figure>\n";
+        html << "<figure><div><img src=\"level" << r.level << ".png\" alt=\"level " << r.level
+             << "\"></div><figcaption>level " << r.level << ": " << share << " % of cells win; ";
+        const Window win = widestWindow(r);
+        if (win.frames == 0) {
+            html << "no winning window";
+        } else {
+            const int frames = win.frames * r.step;
+            html << "widest window " << frames << " frames ("
+                 << std::lround(frames * platform::kFrameMs) << " ms) of touch time from "
+                 << number(msOfFrames(win.column * r.step)) << " ms, hold "
+                 << number(msOfFrames(win.row * r.step)) << " ms";
+        }
+        html << "</figcaption></figure>\n";
     }
 }
 
@@ -272,10 +473,97 @@ std::string line(const LevelResult& r) {
     if (r.won) {
         s << "won, touch " << std::lround(r.winner.touchMs) << " ms, hold "
           << std::lround(r.winner.holdMs) << " ms, " << r.runs << " runs";
+        if (r.onEdge) s << ", on an edge";
     } else {
         s << "not won, " << r.runs << " runs";
     }
     return s.str();
+}
+
+/// Hands out runs one at a time to the threads: first to the level with the fewest runs under
+/// way, so every level starts early and the long searches share the threads at the end.
+class Scheduler {
+public:
+    struct Task {
+        LevelJob* job = nullptr;
+        enum class Kind { Observe, Candidate, Cell } kind = Kind::Observe;
+        std::size_t index = 0;
+    };
+
+    explicit Scheduler(std::vector<LevelJob>& jobs) : m_jobs(jobs) {}
+
+    /// The next run, or false when every level is done.
+    bool next(Task& task) {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            LevelJob* pick = nullptr;
+            bool open = false;
+            for (auto& job : m_jobs) {
+                if (!job.finished) open = true;
+                if (job.hasWork() && (!pick || job.inFlight < pick->inFlight)) pick = &job;
+            }
+            if (!open) return false;
+            if (pick) {
+                ++pick->inFlight;
+                task.job = pick;
+                if (!pick->observed) {
+                    pick->observing = true;
+                    task.kind = Task::Kind::Observe;
+                } else if (pick->searchOpen()) {
+                    task.kind = Task::Kind::Candidate;
+                    task.index = pick->nextTrial++;
+                } else {
+                    task.kind = Task::Kind::Cell;
+                    task.index = pick->nextCell++;
+                }
+                return true;
+            }
+            m_changed.wait(lock);
+        }
+    }
+
+    /// Files a run's result; true when it finished its level.
+    template <class Record> bool finish(const Task& task, Record record) {
+        std::lock_guard lock(m_mutex);
+        LevelJob& job = *task.job;
+        record(job);
+        --job.inFlight;
+        const bool finishedNow = !job.finished && job.done();
+        if (finishedNow) {
+            job.conclude();
+            job.finished = true;
+        }
+        m_changed.notify_all();
+        return finishedNow;
+    }
+
+private:
+    std::vector<LevelJob>& m_jobs;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+/// The map's grid of a level: touch times over the level's length and holds up to a full bar,
+/// `step` frames apart (every frame by default).
+void layOutMap(LevelJob& job, const Reach& reach, int step) {
+    const double span = std::max(2000.0, reach.lastSeen + 500);
+    job.result.step = step;
+    job.result.columns = static_cast<int>((platform::framesFor(span) + step - 1) / step);
+    job.result.rows = static_cast<int>(platform::framesFor(kMaxHoldMs) / step) + 1;
+    job.result.grid.assign(static_cast<std::size_t>(job.result.columns * job.result.rows),
+                           Outcome::OutOfPlay);
+}
+
+Trial cellTrial(const LevelResult& r, std::size_t index) {
+    const long col = static_cast<long>(index) % r.columns * r.step;
+    const long row = static_cast<long>(index) / r.columns * r.step;
+    return trialOf({platform::framesFor(kLevelStartMs) + col, row});
+}
+
+bool writeScript(const fs::path& dir, const LevelResult& r) {
+    std::ofstream f(dir / ("level" + std::to_string(r.level) + ".txt"));
+    f << "# " << line(r) << "\n" << trialScript(r.level, r.winner.touchMs, r.winner.holdMs);
+    return static_cast<bool>(f.flush());
 }
 
 }  // namespace
@@ -299,26 +587,58 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
                 bool progressIsTerminal) {
     const int total = options.to - options.from + 1;
     unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
-    threads = std::clamp(threads, 1u, static_cast<unsigned>(total));
+    threads = std::max(threads, 1u);
     const bool map = !options.mapDir.empty();
-    if (map) std::filesystem::create_directories(options.mapDir);
+    if (map) fs::create_directories(options.mapDir);
+    if (!options.scriptDir.empty()) fs::create_directories(options.scriptDir);
 
-    std::vector<LevelResult> results(static_cast<std::size_t>(total));
-    std::atomic<int> next{0}, done{0};
+    std::vector<LevelJob> jobs(static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i)
+        jobs[static_cast<std::size_t>(i)].result.level = options.from + i;
+    Scheduler scheduler(jobs);
+    std::atomic<int> done{0};
     std::mutex progressMutex;
     const auto started = std::chrono::steady_clock::now();
-    // Each level in one thread with worlds of its own; nothing is shared but the counters.
     auto worker = [&] {
-        for (int i = next++; i < total; i = next++) {
-            results[static_cast<std::size_t>(i)] = prove(options.env, options.from + i, map);
-            const int finished = ++done;
+        Workshop shop(options.env);
+        Scheduler::Task task;
+        while (scheduler.next(task)) {
+            const int level = task.job->result.level;
+            bool finished = false;
+            switch (task.kind) {
+            case Scheduler::Task::Kind::Observe: {
+                const Reach reach = observe(shop, level);
+                finished = scheduler.finish(task, [&](LevelJob& job) {
+                    job.trials = candidates(reach);
+                    job.tried.resize(job.trials.size());
+                    if (map) layOutMap(job, reach, options.mapStep);
+                    job.observed = true;
+                    job.observing = false;
+                });
+                break;
+            }
+            case Scheduler::Task::Kind::Candidate: {
+                const Tried t = tryCandidate(shop, level, task.job->trials[task.index]);
+                finished =
+                    scheduler.finish(task, [&](LevelJob& job) { job.record(task.index, t); });
+                break;
+            }
+            case Scheduler::Task::Kind::Cell: {
+                const Outcome o = play(shop, level, cellTrial(task.job->result, task.index));
+                finished =
+                    scheduler.finish(task, [&](LevelJob& job) { job.result.grid[task.index] = o; });
+                break;
+            }
+            }
+            if (!finished) continue;
+            const int count = ++done;
             if (!progressIsTerminal) continue;
             const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            const double left = elapsed / finished * (total - finished);
+            const double left = elapsed / count * (total - count);
             std::lock_guard lock(progressMutex);
-            progress << "\rlevels done " << finished << "/" << total << ", about "
-                     << std::lround(left) << " s left   " << std::flush;
+            progress << "\rlevels done " << count << "/" << total << ", about " << std::lround(left)
+                     << " s left   " << std::flush;
         }
     };
     std::vector<std::thread> pool;
@@ -327,14 +647,20 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
     if (progressIsTerminal) progress << "\n";
 
     int won = 0;
-    for (const auto& r : results) {
+    std::vector<LevelResult> results;
+    for (auto& job : jobs) {
+        const LevelResult& r = job.result;
         out << line(r) << "\n";
         if (r.won) ++won;
         if (map && !writeMap(options.mapDir, r)) {
             progress << "kelvarro-sim: cannot write the map of level " << r.level << "\n";
         }
+        if (r.won && !options.scriptDir.empty() && !writeScript(options.scriptDir, r)) {
+            progress << "kelvarro-sim: cannot write the script of level " << r.level << "\n";
+        }
+        results.push_back(r);
     }
-    if (map) writeIndex(options.mapDir, results);
+    if (map) writeIndex(options.mapDir, results, options.mapStep);
     out << "levels won: " << won << "/" << total << "\n" << std::flush;
     return won == total ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The level prover: plays each scripted level from a fresh match, searching when the touch
 // begins and how long it is held until a goal is scored, and optionally maps every level's
-// outcomes over a grid of touch times and holds.
+// outcomes over every frame of touch time and of hold. It plays each trial as the driver plays
+// the trial's script, so every win it reports replays.
 #include <iosfwd>
 #include <string>
 
@@ -15,6 +16,10 @@ struct ProveOptions {
     unsigned threads = 0;
     /// When set, also sweeps each level on a grid and writes one PNG per level and index.html.
     std::string mapDir;
+    /// Frames from one map cell to the next, in touch time and in hold.
+    int mapStep = 1;
+    /// When set, writes each level's win as a driver script, DIR/levelN.txt.
+    std::string scriptDir;
     /// The environment of every trial (assets, seed); documents are temporary.
     platform::HeadlessOptions env;
 };
@@ -24,6 +29,10 @@ struct ProveOptions {
 /// Returns 0 when every level was won, 1 otherwise.
 int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& progress,
                 bool progressIsTerminal);
+
+/// The driver script of one trial: the match the prover plays, the touch `touchMs` after the
+/// level's start held `holdMs`, time for the outcome, and a `dump`.
+std::string trialScript(int level, double touchMs, double holdMs);
 
 /// Reads "FROM-TO" or "N" (1 to 65); false for anything else.
 bool parseLevelRange(const std::string& text, int& from, int& to);

@@ -27,18 +27,29 @@ target_include_directories(kelvarro_web PUBLIC
 target_compile_options(kelvarro_web PUBLIC ${KELVARRO_WARNINGS}
   $<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_SOURCE_DIR}/src/platform/web/libcxx_shims.h>)
 target_compile_definitions(kelvarro_web PUBLIC
-  KELVARRO_ASSETS_DIR="/assets" KELVARRO_DEFAULT_ASSETS_DIR="/assets")
+  KELVARRO_ASSETS_DIR="/assets" KELVARRO_DEFAULT_ASSETS_DIR="/assets" KELVARRO_WEBP_IMAGES=1)
 # By path: -lSDL2_mixer and the like would switch on emscripten's downloading ports.
 target_link_libraries(kelvarro_web PUBLIC
   ${KELVARRO_WEB_DEPS}/lib/libSDL2_mixer.a ${KELVARRO_WEB_DEPS}/lib/libSDL2_ttf.a
   ${KELVARRO_WEB_DEPS}/lib/libfreetype.a ${KELVARRO_WEB_DEPS}/lib/libSDL2_image.a
+  ${KELVARRO_WEB_DEPS}/lib/libwebp.a
   ${KELVARRO_WEB_DEPS}/lib/libSDL2.a ${KELVARRO_WEB_DEPS}/lib/libbox2d.a)
 
 set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
 set(prejs ${CMAKE_SOURCE_DIR}/web/pre.js)
 set(pixelratio ${CMAKE_SOURCE_DIR}/web/library_pixel_ratio.js)
-# The data file is packed at link time, so a redrawn image or sound relinks.
+# The data file is packed at link time, so a redrawn image or sound relinks. It holds the assets
+# with the images as lossless WebP (scripts/pack-web-assets.sh); the asset store asks for x.webp
+# where the game names x.png.
 file(GLOB_RECURSE WEB_ASSET_FILES CONFIGURE_DEPENDS ${KELVARRO_WEB_ASSETS}/*)
+set(WEB_PACK ${CMAKE_BINARY_DIR}/assets)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/assets.stamp
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/pack-web-assets.sh ${KELVARRO_WEB_ASSETS} ${WEB_PACK}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/assets.stamp
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/pack-web-assets.sh ${WEB_ASSET_FILES}
+  COMMENT "Packing the images as WebP"
+  VERBATIM)
+add_custom_target(web_assets DEPENDS ${CMAKE_BINARY_DIR}/assets.stamp)
 # What is served: the pages' files only, with their compressed copies (web/make_site.py).
 set(KELVARRO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 find_program(BROTLI brotli REQUIRED)
@@ -60,9 +71,11 @@ function(kelvarro_web_page name main)
     "-sEXPORTED_FUNCTIONS=['_main','_kelvarro_frame_count','_kelvarro_busy_ms']"
     -sMINIFY_HTML=0 --shell-file ${shell} --pre-js ${prejs} --js-library ${pixelratio}
     # The page's icons are files of their own beside it, not the game's.
-    --preload-file ${KELVARRO_WEB_ASSETS}@/assets --exclude-file "${KELVARRO_WEB_ASSETS}/webapp")
+    --preload-file ${WEB_PACK}@/assets --exclude-file "${WEB_PACK}/webapp")
+  add_dependencies(${name} web_assets)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
-    ${shell} ${prejs} ${pixelratio} ${CMAKE_SOURCE_DIR}/web/library_functions.txt ${WEB_ASSET_FILES})
+    ${shell} ${prejs} ${pixelratio} ${CMAKE_SOURCE_DIR}/web/library_functions.txt
+    ${CMAKE_BINARY_DIR}/assets.stamp)
 endfunction()
 
 kelvarro_web_page(kelvarro app/kelvarro_web.cpp)

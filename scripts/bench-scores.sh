@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 players=${1:-1000000}
 seconds=${SECONDS_PER_RUN:-10}
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh --test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target kelvarro-scores kelvarro-scores-seed \
   kelvarro_scores_bench >/dev/null

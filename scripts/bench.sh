@@ -3,9 +3,66 @@
 # measures the share of a core the window takes on the title menu and in a match.
 # KELVARRO_BENCH_BASE=DIR (another build directory, such as main's) runs the same there and
 # prints its figures beside these.
+#   scripts/bench.sh --prover [REV]   times the level prover beside REV's (default main) instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+
+if [ "${1:-}" = "--prover" ]; then
+  rev=${2:-main}
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target kelvarro-sim assets >/dev/null
+  # The old prover from a copy of REV's tree, built beside it in /tmp.
+  old=/tmp/kelvarro-prover-$(git rev-parse --short "$rev")
+  if [ ! -x "$old/build/kelvarro-sim" ]; then
+    rm -rf "$old" && mkdir -p "$old"
+    git archive "$rev" | tar -x -C "$old"
+    cmake -S "$old" -B "$old/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$old/build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target kelvarro-sim assets \
+      >/dev/null
+  fi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # Seconds of wall time of one run: CPUS, then the prover's arguments.
+  seconds() {
+    local cpus=$1 sim=$2
+    shift 2
+    local start end
+    start=$(date +%s.%N)
+    taskset -c "$cpus" "$sim" "$@" > "$work/out" 2>/dev/null || true
+    end=$(date +%s.%N)
+    calc "$end - $start"
+  }
+  calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
+  runs() { grep -o '[0-9]* runs' "$work/out" | awk '{s += $1} END {print s}'; }
+  echo "level prover, 65 levels: new (this tree) beside old ($rev)"
+  for side in new old; do
+    sim=build/kelvarro-sim
+    [ "$side" = old ] && sim=$old/build/kelvarro-sim
+    eval "${side}_two=$(seconds 0,1 "$sim" --prove-levels --threads 2)"
+    eval "${side}_runs=$(runs)"
+    eval "${side}_one=$(seconds 0 "$sim" --prove-levels --threads 1)"
+    eval "${side}_eight=$(seconds 0-7 "$sim" --prove-levels --threads 8)"
+  done
+  share() { calc "$1 / (8 * $2)"; }
+  printf '%-36s %10s %10s\n' figure new old
+  printf '%-36s %10s %10s\n' "runs" "$new_runs" "$old_runs"
+  printf '%-36s %10s %10s\n' "s on 2 cores (goal at most 3)" "$new_two" "$old_two"
+  printf '%-36s %10s %10s\n' "s on 1 core" "$new_one" "$old_one"
+  printf '%-36s %10s %10s\n' "s on 8 cores" "$new_eight" "$old_eight"
+  printf '%-36s %10s %10s\n' "8 cores, share of linear (goal 0.75)" \
+    "$(share "$new_one" "$new_eight")" "$(share "$old_one" "$old_eight")"
+  printf '%-36s %10s %10s\n' "ms a run on 1 core" \
+    "$(calc "1000 * $new_one / $new_runs")" \
+    "$(calc "1000 * $old_one / $old_runs")"
+  if [ "${KELVARRO_BENCH_MAPS:-0}" = 1 ]; then
+    # Exact maps (every frame) beside the old 50 ms grid, both on 2 cores.
+    printf '%-36s %10s %10s\n' "s for the maps on 2 cores (goal 60)" \
+      "$(seconds 0,1 build/kelvarro-sim --prove-levels --threads 2 --map "$work/new")" \
+      "$(seconds 0,1 "$old/build/kelvarro-sim" --prove-levels --threads 2 --map "$work/old")"
+  fi
+  exit 0
+fi
+./scripts/install-deps.sh --test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target kelvarro_bench kelvarro
 ./build/bench/kelvarro_bench "$@" 2>/dev/null

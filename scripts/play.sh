@@ -5,8 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target kelvarro kelvarro-scores
+# Playing needs neither the tests nor the benchmarks (nor their packages); a build folder that
+# scripts/test.sh set up keeps them.
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARRO_TESTS=OFF -DKELVARRO_BENCH=OFF >/dev/null
+fi
+targets=(kelvarro)
+grep -q '^KELVARRO_BUILD_SERVER:BOOL=OFF' build/CMakeCache.txt || targets+=(kelvarro-scores)
+cmake --build build -j"$(nproc)" --target "${targets[@]}"
 
 base=$(sed -n 's/^KELVARRO_SCORE_SERVICE_BASE:STRING=//p' build/CMakeCache.txt)
 hostport=${base#http://}
@@ -14,6 +22,11 @@ hostport=${hostport%%/*}
 host=${hostport%:*}
 port=${hostport##*:}
 [ "$port" = "$hostport" ] && port=80
+
+held() {  # whether any program accepts connections on host:port
+  { exec 3<>"/dev/tcp/$host/$port"; } 2>/dev/null || return 1
+  exec 3<&-
+}
 
 answers() {  # whether a score service answers the version check on host:port
   { exec 3<>"/dev/tcp/$host/$port"; } 2>/dev/null || return 1
@@ -25,7 +38,11 @@ answers() {  # whether a score service answers the version check on host:port
 }
 
 service=""
-if [[ $host == 127.* || $host == localhost ]] && ! answers; then
+if [[ $host == 127.* || $host == localhost ]] && ! answers && held; then
+  echo "play.sh: port $port on $host is held by another program, not a score service:" >&2
+  echo "  the world ranking and the name change will fail. Stop that program, or build with" >&2
+  echo "  -DKELVARRO_SCORE_SERVICE_BASE=http://127.0.0.1:OTHERPORT/ to use another port." >&2
+elif [[ $host == 127.* || $host == localhost ]] && [ -x build/kelvarro-scores ] && ! answers; then
   data=${XDG_DATA_HOME:-$HOME/.local/share}/Brightfen/Kelvarro
   mkdir -p "$data"
   ./build/kelvarro-scores --bind "$host" --port "$port" >>"$data/kelvarro-scores.log" 2>&1 &

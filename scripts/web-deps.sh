@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser build's libraries (SDL2, SDL2_image, SDL2_mixer, SDL2_ttf, FreeType, Box2D)
+# Builds the browser build's libraries (SDL2, SDL2_image, SDL2_mixer, SDL2_ttf, FreeType, Box2D,
+# libwebp)
 # from Debian's own source packages with emcmake, as static WebAssembly libraries, into a cache
 # outside the repository keyed by the source and compiler versions. A second run with the same
 # versions builds nothing. Prints the prefix (include/, lib/) as its only line on standard output;
@@ -24,8 +25,8 @@ else
 fi
 
 # Bumped whenever the build recipe below changes, so an old cache is not taken for a new one.
-recipe=2
-sources=(libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype box2d)
+recipe=3
+sources=(libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype box2d libwebp)
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -127,13 +128,19 @@ build freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build box2d "$(srcdir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
   -DBOX2D_BUILD_DOCS=OFF
-# PNG through the built-in stb loader; saving PNG (screenshots) through the bundled miniz.
+# The page's images are lossless WebP, smaller than PNG; only the decoder is needed.
+build libwebp "$(srcdir libwebp)" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+  -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+# WebP through libwebp, PNG through the built-in stb loader; saving PNG (screenshots) through the
+# bundled miniz.
 image_formats=()
-for f in AVIF BMP GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF WEBP XCF XPM XV; do
+for f in AVIF BMP GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF XCF XPM XV; do
   image_formats+=("-DSDL2IMAGE_$f=OFF")
 done
 build sdl2_image "$(srcdir libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
-  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON "${image_formats[@]}"
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_WEBP=ON \
+  "${image_formats[@]}"
 build sdl2_mixer "$(srcdir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
   -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
   -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB \

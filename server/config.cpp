@@ -2,8 +2,11 @@
 
 #include "build_settings.h"
 #include "query.h"
+#include "version.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace scores {
 
@@ -52,6 +55,7 @@ std::string helpText(const Config& d) {
            std::to_string(d.requestDeadlineMs) +
            ")\n"
            "  --quiet               no log line per request\n"
+           "  --version             the program's name and version\n"
            "  --help                this text\n";
 }
 
@@ -89,11 +93,28 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
-        if (flag == "--help" || flag == "-h") return {.message = helpText(c)};
+        if (flag == "--help" || flag == "-h") return {.message = helpText(c), .answered = true};
+        if (flag == "--version")
+            return {.message = std::string("kelvarro-scores ") + settings::version + "\n",
+                    .answered = true};
         if (flag == "--quiet") {
             c.quiet = true;
             continue;
         }
+        static const char* const valueFlags[] = {"--bind",
+                                                 "--db",
+                                                 "--salt",
+                                                 "--port",
+                                                 "--version-android",
+                                                 "--version-ios",
+                                                 "--limit",
+                                                 "--threads",
+                                                 "--io-threads",
+                                                 "--per-address",
+                                                 "--header-deadline",
+                                                 "--request-deadline"};
+        if (std::find(std::begin(valueFlags), std::end(valueFlags), flag) == std::end(valueFlags))
+            return {.message = "unknown flag: " + flag + " (see --help)"};
         if (i + 1 >= args.size()) return {.message = flag + " needs a value (see --help)"};
         const std::string& value = args[++i];
         auto count = parseCount(value);
@@ -123,7 +144,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         } else if (flag == "--request-deadline" && needCount(3'600'000) && *count > 0) {
             c.requestDeadlineMs = static_cast<int>(*count);
         } else {
-            return {.message = "bad flag or value: " + flag + " " + value + " (see --help)"};
+            return {.message = "bad value for " + flag + ": " + value + " (see --help)"};
         }
     }
     if (c.db.empty()) return {.message = "--db must not be empty"};

@@ -29,8 +29,9 @@ struct Config {
 };
 
 struct ParsedArgs {
-    std::optional<Config> config;  // nothing when --help was asked for or a flag was bad
-    std::string message;           // the help text, or what was wrong
+    std::optional<Config> config;  // nothing when --help or --version was asked for or a flag was bad
+    std::string message;           // the help text, the version, or what was wrong
+    bool answered = false;         // --help or --version: the message is the answer, not an error
 };
 
 ParsedArgs parseArgs(const std::vector<std::string>& args);

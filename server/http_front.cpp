@@ -146,7 +146,7 @@ public:
 
     ~Session() {
         front_.metrics.closeConnection();
-        front_.releaseAddress(address_);
+        releaseAddress();
         if (listed_) {
             loop_.sessions.erase(at_);
             front_.sessionEnded(loop_);
@@ -193,7 +193,16 @@ private:
 
     bool idle() const { return buffer_.size() == 0 && !parser_->got_some(); }
 
+    // Gives the connection's place under the per-address cap back once: before its last answer
+    // goes out, so a client that reads it and connects again is never refused for it.
+    void releaseAddress() {
+        if (released_) return;
+        released_ = true;
+        front_.releaseAddress(address_);
+    }
+
     void close() {
+        releaseAddress();
         error_code ignored;
         socket_.close(ignored);  // the pending read or write ends, and with it the session
     }
@@ -287,6 +296,7 @@ private:
         if (!head_) out_ += a.body;
 
         phase_ = Phase::Writing;
+        if (!keepAlive_) releaseAddress();
         asio::async_write(
             socket_, asio::buffer(out_),
             [self = shared_from_this()](error_code ec, std::size_t) { self->onWrite(ec); });
@@ -313,6 +323,7 @@ private:
     bool keepAlive_ = true;
     bool head_ = false;
     bool listed_ = false;
+    bool released_ = false;
     std::list<Session*>::iterator at_;
 };
 

@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     using namespace scores;
     auto parsed = parseArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.config) {
-        bool help = parsed.message.rfind("usage:", 0) == 0;
-        std::fprintf(help ? stdout : stderr, "%s%s", parsed.message.c_str(), help ? "" : "\n");
-        return help ? 0 : 2;
+        bool answered = parsed.answered;  // --help or --version
+        std::fprintf(answered ? stdout : stderr, "%s%s", parsed.message.c_str(),
+                     answered ? "" : "\n");
+        return answered ? 0 : 2;
     }
     const Config& config = *parsed.config;
 

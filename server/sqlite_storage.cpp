@@ -4,18 +4,26 @@
 //
 // Group commit: one writer thread owns the connection. It takes every write waiting when it
 // gets round to them, runs each in a savepoint of one transaction (a write that fails is undone
-// alone) and commits them with one sync of the log; each caller is answered after that commit.
-// While it syncs, the next writes gather.
+// alone) and commits them to the log without waiting for the disk. Sync threads then make the
+// log durable (fdatasync) and only then answer the batch's callers. The writer does not wait for
+// a sync: the callers answered by one sync come back while another is under way, and their
+// writes are committed and synced at once instead of waiting a whole sync for the next turn.
+// A sync that starts after a commit's log write covers it, whichever sync ends first.
 #include "storage.h"
 #include "storage_sql.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <semaphore>
 #include <sqlite3.h>
 #include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace scores {
 
@@ -128,14 +136,27 @@ public:
         try {
             sqlite3_busy_timeout(db_, 100);  // only the start waits: the lock is ours after
             exec("PRAGMA locking_mode=EXCLUSIVE");
+            // An upload rewrites one leaf of the table and the commit's sync costs about as
+            // much as the bytes it writes: small pages keep a batch's log short. Applies to a
+            // new file only; an older one keeps its pages.
+            exec("PRAGMA page_size=1024");
             exec("PRAGMA journal_mode=WAL");
-            exec("PRAGMA synchronous=FULL");
+            // The log is synced by the sync threads before anyone is answered; SQLite itself
+            // still syncs the log before a checkpoint and the file after one.
+            exec("PRAGMA synchronous=NORMAL");
             // Files made when the device columns were TEXT need no change: a column of TEXT
             // affinity keeps a BLOB as it is.
             exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER", "BLOB DEFAULT x''").c_str());
             // Takes the exclusive lock now rather than at the first upload.
             exec("BEGIN EXCLUSIVE; COMMIT");
             prepare();
+            // The log stays in place while the connection holds the exclusive lock (it is
+            // reset, never removed, after a checkpoint), so one descriptor serves to sync it.
+            const char* wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
+            walFd_ = wal ? ::open(wal, O_RDWR | O_CLOEXEC) : -1;
+            if (walFd_ < 0) {
+                throw StorageError(std::string("cannot open the log: ") + std::strerror(errno));
+            }
         } catch (const StorageError& e) {
             statements_ = {};
             sqlite3_close(db_);
@@ -144,6 +165,7 @@ public:
                                " (is another kelvarro-scores using this file?)");
         }
         writer_ = std::thread([this] { writeBatches(); });
+        for (auto& t : syncers_) t = std::thread([this] { syncBatches(); });
     }
     ~SqliteStorage() override { close(); }
 
@@ -179,7 +201,17 @@ public:
         queueCv_.notify_all();
         // The writer commits what is queued before it ends, so no answered write is lost.
         if (writer_.joinable()) writer_.join();
+        {
+            std::lock_guard lock(syncMutex_);
+            writerDone_ = true;
+        }
+        syncCv_.notify_all();
+        for (auto& t : syncers_) {
+            if (t.joinable()) t.join();
+        }
         std::lock_guard lock(dbMutex_);
+        if (walFd_ >= 0) ::close(walFd_);
+        walFd_ = -1;
         if (!db_) return;
         statements_ = {};
         sqlite3_close(db_);  // checkpoints the WAL into the file and removes it
@@ -232,6 +264,37 @@ private:
             batch.swap(queue_);
             lock.unlock();
             commitBatch(batch);
+            {
+                std::lock_guard syncLock(syncMutex_);
+                toSync_.insert(toSync_.end(), batch.begin(), batch.end());
+            }
+            syncCv_.notify_one();
+            lock.lock();
+        }
+    }
+
+    void syncBatches() {
+        std::unique_lock lock(syncMutex_);
+        for (;;) {
+            syncCv_.wait(lock, [&] { return writerDone_ || !toSync_.empty(); });
+            if (toSync_.empty()) return;  // the writer has ended and everything is synced
+            std::vector<Job*> batch;
+            batch.swap(toSync_);
+            // After a failed sync the kernel may have dropped the pages it could not write and
+            // a later sync would succeed without them: nothing is answered as kept after that.
+            bool synced = !syncFailed_;
+            lock.unlock();
+            if (synced && ::fdatasync(walFd_) != 0) synced = false;
+            lock.lock();
+            if (!synced) {
+                syncFailed_ = true;
+                auto why =
+                    std::make_exception_ptr(StorageError("sqlite: the log could not be synced"));
+                for (Job* job : batch) {
+                    if (!job->error) job->error = why;
+                }
+            }
+            lock.unlock();
             for (Job* job : batch) job->finished.release();
             lock.lock();
         }
@@ -287,6 +350,15 @@ private:
     std::vector<Job*> queue_;
     bool closing_ = false;
     std::thread writer_;
+
+    // Committed writes waiting for a sync; two syncs may be under way at once.
+    std::mutex syncMutex_;
+    std::condition_variable syncCv_;
+    std::vector<Job*> toSync_;
+    bool writerDone_ = false;
+    bool syncFailed_ = false;
+    std::thread syncers_[2];
+    int walFd_ = -1;
 
     std::mutex dbMutex_;  // the writer's, and loadAll's and close's at start and end
     sqlite3* db_ = nullptr;

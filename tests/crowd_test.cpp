@@ -82,6 +82,46 @@ TEST_F(CrowdTest, TheWinterCrowdIsSixtyDeerWithOneSantaStandingHigher) {
     EXPECT_EQ(m().parts->crowd.size(), 60u);
 }
 
+TEST_F(CrowdTest, ScreenShotModeStartsTheScoreHighAndFillsTheStandOutsideTheWinterLook) {
+    struct Case {
+        const char* what;
+        bool santa;
+        bool screenShotMode;
+        int score;
+        int before, at1000, atEnd;  // members at creation, after 1000 ms and in the end
+    };
+    const Case cases[] = {
+        {"play", false, false, 0, 1, 1, 1},
+        {"screenshots", false, true, match::screenShotModeScore, 1, 6,
+         1 + match::screenShotModeGuys},
+        {"winter play", true, false, 0, 0, 5, 60},
+        {"winter screenshots", true, true, match::screenShotModeScore, 0, 5, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeOptions([&](core::OptionsRecord& r) {
+            r.set("playerSkin", c.santa ? "santa" : "brazil");
+            r.set("santa", "true");
+        });
+        enterMatch({{"mode", "arcade"},
+                    {"santa", c.santa},
+                    {"fadeDuration", 1000},
+                    {"lang", "en"},
+                    {"screenShotMode", c.screenShotMode}});
+        EXPECT_EQ(m().flags.screenShotMode, c.screenShotMode);
+        EXPECT_EQ(m().score, c.score);
+        EXPECT_NE(m().parts->hud.scoreText->text().find(std::to_string(c.score)),
+                  std::string::npos);
+        EXPECT_EQ(m().state.noOfGuys, c.before);
+        // Member i comes 500 + 100 i ms after creation, the winter crowd's times.
+        runFor(1000);
+        EXPECT_EQ(m().state.noOfGuys, c.at1000);
+        runFor(6000);
+        EXPECT_EQ(m().state.noOfGuys, c.atEnd);
+        EXPECT_EQ(m().score, c.score);
+    }
+}
+
 TEST_F(CrowdTest, TheWaveRunsLeftToRightAndEveryReactionEndsInPlace) {
     enterWinter("santa");
     runFor(8000);

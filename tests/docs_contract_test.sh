@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The documents in docs/ keep up with the programs: every flag that a program's --help names and
+# The README and docs/ keep up with the programs: every flag that a program's --help names and
 # every command of the driver's table is documented, and the README's links stay inside the
 # repository and lead to files that exist.
 set -euo pipefail
@@ -19,6 +19,11 @@ documented() {
 flags() {  # the --flags a --help text names
   grep -oE -- '--[a-z][a-z-]*' | sort -u
 }
+
+game_help=$("$build/kelvarro" --help)
+mapfile -t game_flags < <(flags <<< "$game_help")
+[ "${#game_flags[@]}" -gt 0 ] || { echo "FAILED: no flags read from kelvarro --help"; exit 1; }
+documented README.md "${game_flags[@]}"
 
 sim_help=$("$build/kelvarro-sim" --help 2>&1)
 mapfile -t sim_flags < <(flags <<< "$sim_help")

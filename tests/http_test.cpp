@@ -400,8 +400,9 @@ TEST_F(CurlHttpTest, ScriptedHttpForwardsUnscriptedRequests) {
     EXPECT_FALSE(scripted.hasPending());
     EXPECT_EQ(readFile(docs.path / "addscore.ss"), "42\n");
     EXPECT_EQ(server.targets(), std::vector<std::string>{"/addscore.php?score=3"});
+    // Each as it was asked: the forwarded one at the real service, the scripted one as sent.
     EXPECT_EQ(scripted.takeRequests(),
-              (std::vector<std::string>{"http://scores.invalid/addscore.php?score=3",
+              (std::vector<std::string>{server.url("/") + "addscore.php?score=3",
                                         "http://scores.invalid/topscores.php"}));
 
     scripted.get("http://scores.invalid/slow.php", "slow.txt", 5000, forwarded.callback(rt()));

@@ -282,3 +282,64 @@ TEST(OverlayParents, AnOverlayOverAScreenWithoutItsParentInterfaceHidesQuietly) 
         EXPECT_EQ(f.rt.scenes().currentName(), "bare") << c.name;
     }
 }
+
+// An overlay is modal from the moment it is asked for: while its view is still being made or
+// fading in from nothing, a tap meant for it never reaches the screen beneath (the menu's sound
+// button muted the game behind the credits that way).
+TEST(OverlayModality, NoTouchReachesTheScreenBeneathFromTheRequestOn) {
+    struct Host : CallRecorder {
+        int* touched;
+        Host(Calls* c, int* t) : CallRecorder(c), touched(t) {}
+        void create(const Params&) override {
+            Rect& probe = view().newRect({.fill = Color{0, 0, 0}});
+            probe.setAnchor(0, 0);
+            probe.holdToScreen(ScreenHold::Cover);
+            probe.setTouchHandler([this](const TouchEvent&) {
+                ++*touched;
+                return true;
+            });
+        }
+    };
+    struct Case {
+        const char* name;
+        Params params;
+    };
+    const Case cases[] = {
+        {"info", {}},  // the credits
+        {"rate", {}},
+        {"update", {}},
+        {"languageselector", {}},
+        {"name", {{"callingFunction", "menu"}}},
+        {"worldscore", {{"callingFunction", "menu"}}},
+        {"pause", {{"restarts", 0}}},
+        {"gameover", {}},
+        {"try-to-buy", {{"boxNo", 1}, {"price", 400}, {"skinName", "argentina"}}},
+    };
+    const TouchEvent::Phase kBegan = TouchEvent::Phase::Began, kEnded = TouchEvent::Phase::Ended;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HubFixture f;
+        f.writeOptions();
+        CallRecorder::Calls calls;
+        int touched = 0, unclaimed = 0;
+        f.rt.scenes().registerScene("host",
+                                    [&] { return std::make_unique<Host>(&calls, &touched); });
+        f.go("host");
+        f.rt.addTouchListener([&](const TouchEvent&) { return ++unclaimed, true; });
+        f.tap(920, 160);
+        ASSERT_EQ(touched, 2) << "the probe takes touches before any overlay is asked for";
+        touched = 0;
+
+        f.rt.scenes().showOverlay(c.name, Transition::fade(400), c.params);
+        f.touch(kBegan, 920, 160);  // asked for, not made yet
+        f.rt.frame();
+        f.touch(kEnded, 920, 160);  // made, its view still at nothing
+        f.runFor(100);
+        f.tap(920, 160);  // fading in
+        f.tap(40, 500);
+        EXPECT_EQ(touched, 0);
+        EXPECT_EQ(unclaimed, 0);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(f.overlay(), c.name);
+    }
+}

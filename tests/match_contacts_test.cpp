@@ -63,6 +63,21 @@ TEST(MatchContacts, EffectsOfAContactWaitUntilTheStepIsOver) {
     }
 }
 
+TEST(MatchContacts, AHeadShotActsOnceThoughTheHeadIsMetAgain) {
+    // The ball stays on the flying head for a few steps: only the contact that breaks the neck
+    // plays the shot, and the sorry follows once, 100 ms after it.
+    PlayFixture f;
+    f.goalieAt(460);
+    ASSERT_NE(f.throwBall("hoverPhysics", {.x = 330, .y = 190, .fx = 250, .fy = 0}), nullptr);
+    const auto sounds = f.play(1000);
+    const auto shots = PlayFixture::timesOf(sounds, "headshot");
+    const auto sorries = PlayFixture::timesOf(sounds, "sorry");
+    ASSERT_EQ(shots.size(), 1u);
+    ASSERT_EQ(sorries.size(), 1u);
+    EXPECT_NEAR(sorries[0] - shots[0], 100, 17);
+    EXPECT_FALSE(f.m().world->isValid(f.m().bodies.myJoint2));
+}
+
 TEST(MatchContacts, EffectsRecordedWhileApplyingRunInTheSamePassInOrder) {
     match::ContactEvents events;
     std::vector<int> order;

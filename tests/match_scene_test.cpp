@@ -4,6 +4,7 @@
 #include "match_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -270,19 +271,84 @@ TEST(MatchScene, ASuspendDuringTheCrossFadeBetweenTwoMatchesReachesOnlyTheOneInP
     ASSERT_TRUE(old) << "the old match lives on while it fades out";
     ASSERT_NE(f.scene(), old.get());
     f.takeSounds();
-    f.runtime->suspend();  // neither the leaving match nor the one not yet shown pauses
+    f.runtime->suspend();  // the leaving match pauses nothing, the new one not while it enters
     f.frames(2);
     EXPECT_FALSE(f.runtime->scenes().isOverlayShown());
     EXPECT_FALSE(f.m().isPaused);
 
     f.runFor(1500);
     ASSERT_FALSE(old);
-    f.takeSounds();
-    f.runtime->suspend();  // the old match is gone; the new one pauses once
-    f.frames(2);
-    EXPECT_TRUE(f.m().isPaused);
+    EXPECT_TRUE(f.m().isPaused) << "the new match pauses once it is shown";
     EXPECT_EQ(f.runtime->scenes().overlayName(), "pause");
     EXPECT_EQ(f.takeSounds(), std::vector<std::string>{"whistlePause"});
+    f.runtime->suspend();  // the old match is gone; the new one is paused already
+    f.frames(2);
+    EXPECT_TRUE(f.takeSounds().empty());
+}
+
+TEST(MatchScene, FocusLostBeforeTheMatchCanPauseIsAPauseAsSoonAsItCan) {
+    struct Case {
+        const char* when;
+        /// Brings the match to where the focus is lost; the match in play where it has one.
+        std::function<void(MatchFixture&)> before;
+        bool resumesAfter;  // the player comes back and taps resume
+        bool paused;        // once the match could pause
+    };
+    auto pauseAndResume = [](MatchFixture& f) {
+        f.touch(Phase::Began, kPauseX, kPauseY);
+        f.frames(2);
+        f.tap(kCx - 127, kCy + 32);  // resume: the overlay fades out for 400 ms
+        f.runFor(100);
+    };
+    const Case cases[] = {
+        {"during Loading",
+         [](MatchFixture& f) {
+             f.runtime->scenes().gotoScene("start_level1", platform::Transition::none(), arcade());
+             f.runFor(500);
+         },
+         false, true},
+        {"during the entry's cross-fade",
+         [](MatchFixture& f) {
+             f.runtime->scenes().gotoScene("level1", platform::Transition::crossFade(1500),
+                                           arcade());
+             f.runFor(300);
+         },
+         false, true},
+        {"during the resume fade",
+         [&](MatchFixture& f) {
+             f.enterMatch(arcade());
+             f.runFor(1100);
+             pauseAndResume(f);
+         },
+         false, true},
+        {"while paused, then resumed",
+         [](MatchFixture& f) {
+             f.enterMatch(arcade());
+             f.runFor(1100);
+             f.touch(Phase::Began, kPauseX, kPauseY);
+             f.frames(2);
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        MatchFixture f;
+        f.writeOptions();
+        c.before(f);
+        f.takeSounds();
+        f.runtime->suspend();
+        if (c.resumesAfter) {
+            f.tap(kCx - 127, kCy + 32);
+            f.takeSounds();  // the resume's whistle
+        }
+        f.runFor(3000);
+        ASSERT_EQ(f.runtime->scenes().currentName(), "level1");
+        EXPECT_EQ(f.m().isPaused, c.paused);
+        EXPECT_EQ(f.m().world->isRunning(), !c.paused);
+        EXPECT_EQ(f.runtime->scenes().overlayName(), c.paused ? "pause" : "");
+        const auto sounds = f.takeSounds();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "whistlePause"), c.paused ? 1 : 0);
+    }
 }
 
 TEST(MatchScene, AnUnknownMethodIsAnErrorWhileTheKnownOnesAnswer) {

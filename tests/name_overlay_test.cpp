@@ -284,6 +284,86 @@ TEST_F(NameTest, PhysicalKeysTypeOnlyWhatTheKeyboardOffers) {
     EXPECT_EQ(caption(), "Jrg #-_.ABCD");
 }
 
+// A desktop keyboard as its window reports it: a key's down, the text it typed, tagged with the
+// key, and its up. Space is the pitch's key: kicking with it until the overlay comes, or holding
+// it through the overlay's arrival (its text repeats), used to fill the field with blanks that
+// ate the twelve characters.
+struct Keyboard {
+    Runtime& rt;
+    static constexpr int kSpace = 44;
+    void down(KeyEvent::Key key, int code) { rt.deliverKey({.key = key, .code = code}); }
+    void up(KeyEvent::Key key, int code) {
+        rt.deliverKey({.phase = KeyEvent::Phase::Up, .key = key, .code = code});
+    }
+    void text(const std::string& t, int code) {
+        rt.deliverKey({.key = KeyEvent::Key::Text, .text = t, .code = code});
+    }
+    void press(KeyEvent::Key key, int code, const std::string& t) {
+        down(key, code);
+        text(t, code);
+        up(key, code);
+    }
+    void kick() { press(KeyEvent::Key::Space, kSpace, " "); }
+    /// Each character as its own key (umlauts as one key each, as a German keyboard has them).
+    void typeName(const std::string& name) {
+        int code = 100;
+        for (std::size_t i = 0; i < name.size(); ++code) {
+            std::size_t n = (static_cast<unsigned char>(name[i]) & 0x80) ? 2 : 1;
+            const std::string ch = name.substr(i, n);
+            press(ch == " " ? KeyEvent::Key::Space : KeyEvent::Key::Other,
+                  ch == " " ? kSpace : code, ch);
+            i += n;
+        }
+    }
+};
+
+TEST_F(NameTest, OnlyKeysPressedWhileTheFieldIsServedType) {
+    struct Case {
+        const char* what;
+        std::function<void(Keyboard&)> before;  // the keys before the name is typed
+    };
+    const Case cases[] = {
+        {"space held since the match",
+         [](Keyboard& k) {
+             for (int i = 0; i < 3; ++i) k.text(" ", Keyboard::kSpace);  // its repeats
+             k.up(KeyEvent::Key::Space, Keyboard::kSpace);
+         }},
+        {"kicks before the field is served",
+         [](Keyboard& k) {
+             for (int i = 0; i < 3; ++i) k.kick();
+         }},
+        {"nothing", [](Keyboard&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open("*none");
+        Keyboard k{rt};
+        c.before(k);
+        EXPECT_EQ(caption(), "");
+        EXPECT_FALSE(flag("name", "keyboardShown")) << "space is no key of the field's yet";
+        // The first letter serves the field and types; blanks typed then are the name's own.
+        k.typeName("J\xc3\xb6rg Zw\xc3\xb6lf-12");
+        EXPECT_EQ(caption(), "Jrg Zwlf-12");
+        EXPECT_TRUE(flag("name", "keyboardShown"));
+    }
+}
+
+TEST_F(NameTest, EnterConfirmsAsOkDoes) {
+    open("*none");
+    Keyboard k{rt};
+    k.press(KeyEvent::Key::Enter, 40, "");
+    EXPECT_EQ(error(), "eEnterName");
+    EXPECT_EQ(sounds(), std::vector<std::string>{"tipped1"});
+    k.typeName("Kim");
+    ASSERT_TRUE(flag("name", "keyboardShown"));
+    k.press(KeyEvent::Key::Enter, 40, "");
+    const auto sent = env.http().takeRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("namenew=Kim&"), std::string::npos) << sent[0];
+    EXPECT_TRUE(flag("name", "nameRequestBusy"));
+    EXPECT_FALSE(flag("name", "keyboardShown")) << "the check's message shows below the field";
+}
+
 TEST_F(NameTest, AnAnswerForAGoneOverlayIsDropped) {
     open("Ann");
     env.http().answer("changeusername.php", "OK");

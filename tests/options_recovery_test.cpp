@@ -89,7 +89,7 @@ TEST_F(OptionsRecoveryTest, AFileTheGameCannotUseIsMovedAsideBeforeTheDefaultsAr
         "coins=900,username=Ana," + std::string(core::kMaxOptionsBytes, 'x') + "=1,";
     const std::vector<Case> cases = {
         {"no pair in it", "coins900 username Ana"},
-        {"only empty values", "coins=,username=,language=,"},
+        {"values without keys", "=900,=Ana,"},
         {"larger than any record", oversized},
     };
     for (const Case& c : cases) {
@@ -108,6 +108,45 @@ TEST_F(OptionsRecoveryTest, AFileTheGameCannotUseIsMovedAsideBeforeTheDefaultsAr
     put(core::optionsFileName, "coins=5,username=Ana,");
     EXPECT_EQ(core::prepareOptions(files).getNumber("coins"), 5);
     EXPECT_EQ(readRaw(docs.path() / core::badOptionsFileName), oversized);
+}
+
+// Pairs with empty values are a record: nothing is moved aside (which would replace the bad
+// file an earlier start kept), and what is absent reads as a new install's value.
+TEST_F(OptionsRecoveryTest, AFileOfEmptyValuesIsARecordAndStays) {
+    put(core::badOptionsFileName, "coins=900,username=Ana,");
+    for (const char* content : {"language=,", "coins=,username=,language=,"}) {
+        SCOPED_TRACE(content);
+        put(core::optionsFileName, content);
+        OptionsRecord r = core::prepareOptions(files);
+        EXPECT_EQ(r.getString("language"), "") << "the chooser shows";
+        EXPECT_EQ(r.getString("username"), "*none");
+        EXPECT_EQ(fileText(), "updateChecked=false,");
+        EXPECT_EQ(readRaw(docs.path() / core::badOptionsFileName), "coins=900,username=Ana,");
+        EXPECT_EQ(listing(),
+                  (std::vector<std::string>{core::optionsFileName, core::badOptionsFileName}));
+    }
+}
+
+// When the usual name cannot take the damaged file, it goes to the first free numbered name; the
+// older bad files are never replaced, and a file that can go nowhere is not saved over.
+TEST_F(OptionsRecoveryTest, ABadNameThatCannotTakeTheFileLeavesItToAFreeNameOrInPlace) {
+    const std::string bad = core::badOptionsFileName;
+    fs::create_directory(docs.path() / bad);  // rename() cannot put a file over a directory
+    put(bad + ".1", "coins=1,");
+    put(core::optionsFileName, "coins 900 Ana");
+    core::prepareOptions(files);
+    EXPECT_EQ(fileText(), freshRecordText(fileText()));
+    EXPECT_EQ(readRaw(docs.path() / (bad + ".1")), "coins=1,");
+    EXPECT_EQ(readRaw(docs.path() / (bad + ".2")), "coins 900 Ana");
+
+    // Every name taken: the damaged file stays as it is.
+    for (int n = 3; n <= core::kMaxBadOptionsFiles; ++n)
+        put(bad + "." + std::to_string(n), "older");
+    put(core::optionsFileName, "coins 777 Bo");
+    OptionsRecord r = core::prepareOptions(files);
+    EXPECT_EQ(r.getString("username"), "*none") << "the game starts afresh in memory";
+    EXPECT_EQ(fileText(), "coins 777 Bo");
+    EXPECT_EQ(readRaw(docs.path() / (bad + ".99")), "older");
 }
 
 TEST_F(OptionsRecoveryTest, AnUnreadableFileIsMovedAside) {

@@ -2,6 +2,7 @@
 #include "platform/objects_json.h"
 #include "platform/sdl/asset_store.h"
 #include "platform/sdl/renderer.h"
+#include "png_fixture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -31,18 +32,6 @@ bool near(Pixel p, Pixel q, int tol = 6) {
 
 std::ostream& operator<<(std::ostream& os, Pixel p) {
     return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
-
-// Writes a PNG whose pixels come from fn(x, y) as 0xAARRGGBB.
-template <class Fn> void writePng(const fs::path& file, int w, int h, Fn fn) {
-    fs::create_directories(file.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(s, nullptr);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = fn(x, y);
-    ASSERT_EQ(IMG_SavePNG(s, file.string().c_str()), 0);
-    SDL_FreeSurface(s);
 }
 
 struct RenderTest : ::testing::Test {

@@ -483,6 +483,19 @@ TEST_F(ShopVideoTest, OnAndroidTheReindeerIsAVideoWithItsLabelAndNoPrice) {
     EXPECT_TRUE(env.ads().takeCalls().empty());  // owned: the video service is left alone
 }
 
+// The waiting panel is part of the shop, not a scene overlay: it stands whole in the frame the
+// video fails to start, so the first tap after it finds it (the overlays' side of this is in
+// OverlayModality).
+TEST_F(ShopVideoTest, TheWaitingPanelTakesTapsFromItsFirstFrame) {
+    enterShop();
+    waitForVideo();
+    tap(kMenuX, kBarY);
+    tapBox(26);
+    EXPECT_EQ(scene(), "buy");
+    EXPECT_EQ(overlay(), "");
+    EXPECT_TRUE(flag("buy", "videoPanelShown"));
+}
+
 TEST_F(ShopVideoTest, TheWaitingPanelRetriesEverySecondAndChangesItsMessageUpToSixtySeconds) {
     enterShop([](core::OptionsRecord& r) {
         r.set("username", "ann");

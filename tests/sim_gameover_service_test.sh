@@ -42,9 +42,9 @@ match Dee "$out/dee" 800 --service "http://127.0.0.1:$closed/" </dev/null >"$out
 echo "answer addscore.php rank seven" | match Eve "$out/eve" 800 >"$out/bad.jsonl"
 echo "answer addscore.php" | match Fay "$out/fay" 800 >"$out/empty.jsonl"
 
-python3 - "$out" <<'PY'
+python3 - "$out" "$url" "$closed" <<'PY'
 import json, os, sys
-out = sys.argv[1]
+out, url, closed = sys.argv[1], sys.argv[2], sys.argv[3]
 def run(name):
     lines = [json.loads(l) for l in open(os.path.join(out, name + ".jsonl"))]
     return lines[0], lines[1], lines[2]["objects"]
@@ -80,12 +80,16 @@ check(opts["uploads"] == 2 and opts["lastSavedWorldRank"] == 2 and opts["HSscore
       and opts["totalNoOfGames"] == 2 and opts["maxLevel"] == 4 and opts["coins"] == 4,
       "the record after two matches: %r" % opts)
 check(len(first["requests"]) == 1 and "uploads=2&" in first["requests"][0], "one upload, counted on")
+check(first["requests"][0].startswith(url.rstrip("/") + "/addscore.php?"),
+      "the address actually asked: %r" % first["requests"])
 
 first, later, objects = run("offline")
 check(first["state"]["gameover"]["uploadBusy"], "offline: the retry is pending at 1000 ms")
 g = later["state"]["gameover"]
 check(g["rankButton"] == "retry" and g["uploadAttempts"] == 2, "offline: one retry, then the retry face: %r" % g)
 check(len(first["requests"]) + len(later["requests"]) == 2, "offline: two requests in all")
+check(all(r.startswith("http://127.0.0.1:%s/addscore.php?" % closed)
+          for r in first["requests"] + later["requests"]), "offline: the address asked")
 check("denied" in later["sounds"], "offline: denied")
 check(shows(objects, "button-worldrank-ttr_en.png"), "offline: the retry face shows")
 check(later["options"]["totalNoOfGames"] == 1 and later["options"]["coins"] == 2,

@@ -19,7 +19,7 @@ cases=(
   "down x 5|coordinates must be numbers"
   "up 5 0x10|coordinates must be numbers"
   "key|key takes 1 argument"
-  "keydown enter|unknown key: enter"
+  "keydown tab|unknown key: tab"
   "keyup back now|keyup takes 1 argument"
   "type|type needs a text"
   "goto|goto needs a scene"
@@ -46,6 +46,7 @@ cases=(
   "objects all|objects takes 0 arguments"
   "shot|shot needs a file"
   "shot $out/no/such/dir/x.png|cannot write $out/no/such/dir/x.png"
+  "shot /dev/full|cannot write /dev/full"
 )
 for c in "${cases[@]}"; do
   line=${c%%|*}
@@ -80,4 +81,15 @@ printf 'wait 16\ndump\nquit\nbogus\ndump\n' |
 printf '%s\n' 'goto menu lang=en' 'wait 16' "shot $out/two  words.png" |
   "$build/kelvarro-sim" --docs "$out/docs" > /dev/null
 [ -s "$out/two  words.png" ] || { echo "FAILED: the shot's file name lost its blanks"; exit 1; }
+# Overlays shown where the game never shows them (the credits over the shop, the language
+# selector over a match) take the keys and taps that follow without stopping the run.
+for lines in 'goto buy\nwait 300\noverlay info\nwait 500\nkey back' \
+             'goto level1 lang=en\nwait 300\noverlay languageselector\nwait 600\ntap 480 270\nwait 1000'; do
+  set +e
+  printf "$lines\ndump\n" | "$build/kelvarro-sim" --docs "$out/docs" > "$out/stdout" 2> "$out/err"
+  status=$?
+  set -e
+  [ "$status" -eq 0 ] || { echo "FAILED: '$lines' gave status $status: $(cat "$out/err")"; exit 1; }
+  [ -s "$out/stdout" ] || { echo "FAILED: '$lines' did not reach its dump"; exit 1; }
+done
 echo "script lines checked"

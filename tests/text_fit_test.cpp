@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "core/languages.h"
+#include "online/gameover_overlay.h"
+#include "online/worldscore_overlay.h"
 #include "platform/sdl/asset_store.h"
 #include "shop/buy_overlay.h"
 #include "shop/shop_items.h"
 
+using online::kRankingColumns;
+using online::rankSlotWidth;
 using platform::AssetStore;
 using platform::TextLayout;
 
@@ -50,9 +54,10 @@ const FitRow kFixedBoxes[] = {
     {"game-over score line", "{score} ########", 42, 0, 1, 400},
     {"game-over goals line", "{goalsShot} ###", 34, 0, 1, 400},
     {"game-over levels line", "{levelsCompleted} ###", 34, 0, 1, 400},
-    {"game-over rank of 0", "{tryHarder}", 29, 0, 1, 400},
-    {"game-over world rank, beside the globe", "#######", 40, 0, 1, 140},
-    {"game-over rank change, beside the globe", "+######", 35, 0, 1, 140},
+    // Shrunk into the face's slot where longer, but never below 70 % of its size.
+    {"game-over rank of 0, in the face's slot", "{tryHarder}", 29, 0, 1, rankSlotWidth / 0.7},
+    {"game-over world rank, beside the globe", "#######", 40, 0, 1, rankSlotWidth},
+    {"game-over rank change, beside the globe", "+######", 35, 0, 1, rankSlotWidth},
     {"game-over coins won", "+####", 42, 0, 1, 160},
     {"game-over coin total, beside the coin", "######", 42, 0, 1, 170},
     {"name field hint", "{tapHere}", 35, 0, 1, 301},
@@ -63,13 +68,16 @@ const FitRow kFixedBoxes[] = {
     {"name checking line, beside the ball", "{checking}...", 25, 0, 1, 380},
     {"name keyboard key", "W", 40, 0, 1, 90},
     {"name keyboard page key", "ABC", 40, 0, 1, 130},
-    {"ranking rank column", "#######", 39, 0, 1, 120},
-    {"ranking name column, 12 characters", "WWWWWWWWWWWW", 39, 0, 1, 380},
-    {"ranking levels column", "####", 39, 0, 1, 120},
-    {"ranking score column", "##########", 39, 0, 1, 200},
-    {"ranking heads", "{wsRank}", 39, 0, 1, 120},
-    {"ranking heads", "{wsLevels}", 39, 0, 1, 120},
-    {"ranking heads", "{wsScore}", 39, 0, 1, 200},
+    // The ranking's columns shrink what is wider; these are the widths they hold unshrunk.
+    {"ranking rank column", "#######", 39, 0, 1, kRankingColumns[0].width()},
+    {"ranking name column, 12 characters", "WWWWWWWWWWWW", 39, 0, 1, kRankingColumns[1].width()},
+    {"ranking levels column", "####", 39, 0, 1, kRankingColumns[2].width()},
+    {"ranking score column, 9 digits", "#########", 39, 0, 1, kRankingColumns[3].width()},
+    {"ranking score column", "##########", 39, 0, 1, kRankingColumns[3].width()},
+    {"ranking heads", "{wsRank}", 39, 0, 1, kRankingColumns[0].width()},
+    {"ranking heads", "{wsName}", 39, 0, 1, kRankingColumns[1].width()},
+    {"ranking heads", "{wsLevels}", 39, 0, 1, kRankingColumns[2].width()},
+    {"ranking heads", "{wsScore}", 39, 0, 1, kRankingColumns[3].width()},
     {"ranking status line", "{wsENoConnection}", 55, 680, 3},
     {"ranking status line", "{wsENoLoad}", 55, 680, 3},
     {"ranking status line", "{wsENoLoad2}", 55, 680, 3},

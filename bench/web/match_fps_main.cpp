@@ -21,8 +21,8 @@ void keepSixBallsInPlay(platform::Runtime& rt) {
     match::Match& m = scene->match();
     m.lives = 3;  // misses cost nothing: the match goes on for as long as it is measured
     const std::uint64_t frame = rt.frameCount();
-    if (frame % 60 == 0) m.kick->touchBegan();
-    if (frame % 60 == 20) m.kick->touchEnded();
+    if (frame % 60 == 0) scene->kick().touchBegan();
+    if (frame % 60 == 20) scene->kick().touchEnded();
     for (std::size_t n = m.balls.size(); n < kBalls; ++n)
         match::throwBall(m, m.group, n % 2 ? "throwleft" : "throwFromGoal", {});
 }

@@ -1,5 +1,7 @@
 #include "core/languages.h"
 
+#include "version.h"
+
 #include <map>
 
 namespace core {
@@ -31,7 +33,7 @@ std::vector<Entry> buildEntries() {
     Entry android{"infoScreen", {}};
     Entry otherPlatforms{"infoScreenIOS", {}};
     for (size_t i = 0; i < codes.size(); ++i) {
-        android.values[i] = credits("v2.4.3", "2014 - 2018", createdBy[i], thanks[i]);
+        android.values[i] = credits(std::string("v") + settings::version, "2014 - 2018", createdBy[i], thanks[i]);
         otherPlatforms.values[i] = credits("v1.0", "2014 - 2016", createdBy[i], thanks[i]);
     }
 

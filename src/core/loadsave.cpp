@@ -175,6 +175,14 @@ OptionsRecord parseOptions(std::string_view text) {
     return record;
 }
 
+bool holdsPair(std::string_view text) {
+    for (const std::string& piece : split(text, ',')) {
+        const std::size_t eq = piece.find('=');
+        if (eq != std::string::npos && eq > 0) return true;
+    }
+    return false;
+}
+
 std::string formatOptions(const OptionsRecord& record) {
     std::string text;
     for (const auto& [key, value] : record.values()) {

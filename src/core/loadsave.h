@@ -69,6 +69,10 @@ std::optional<double> parseOptionNumber(std::string_view text);
 /// that are not numbers, leave their keys absent; a later pair of the same key replaces an
 /// earlier one.
 OptionsRecord parseOptions(std::string_view text);
+/// Whether the text holds at least one pair: a key followed by "=", its value empty or not.
+/// Such a text is a record, though its empty values leave the keys absent ("language=," is a
+/// record that asks for the language).
+bool holdsPair(std::string_view text);
 /// The file's text for a record: key=value, for every pair, numbers as whole decimals.
 std::string formatOptions(const OptionsRecord& record);
 

@@ -12,8 +12,10 @@ namespace core {
 
 inline constexpr const char* optionsFileName = "options.kelvarro";
 /// Where start-up moves an options file it cannot use, so that what it held can be recovered;
-/// the newest such file replaces an older one.
+/// the newest such file replaces an older one. When that name cannot take it (a directory is
+/// there, say), the file goes to the first free name of badOptionsFileName + ".1" to ".99".
 inline constexpr const char* badOptionsFileName = "options.kelvarro.bad";
+inline constexpr int kMaxBadOptionsFiles = 99;
 
 /// The keys whose values are numbers in memory; every other key holds a text.
 inline constexpr std::array<std::string_view, 10> numericOptionKeys = {

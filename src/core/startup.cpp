@@ -83,23 +83,39 @@ int preloadPercent(int step, int steps) {
     return pct > 100 ? 100 : pct;
 }
 
+namespace {
+
+// Moves the options file aside under badOptionsFileName, or the first free name after it. False
+// when it could go nowhere: then it stays, and nothing may be saved over it.
+bool moveAside(const Files& files) {
+    if (files.rename(optionsFileName, badOptionsFileName)) return true;
+    for (int n = 1; n <= kMaxBadOptionsFiles; ++n) {
+        const std::string name = std::string(badOptionsFileName) + "." + std::to_string(n);
+        // Only a free name: the older bad files each still hold someone's coins.
+        if (!files.present(name)) return files.rename(optionsFileName, name);
+    }
+    return false;
+}
+
+}  // namespace
+
 OptionsRecord prepareOptions(Files& files) {
     files.removeStaleTemporaries();
-    auto loaded = loadData(files, optionsFileName);
-    OptionsRecord options;
-    // A file from which nothing survives is as good as none; what is there (unreadable, too
-    // large, not a file, no pair) is moved aside first, since it may still hold the player's
-    // coins and name.
-    if (loaded && !loaded->empty()) {
-        options = *loaded;
-    } else {
-        if (files.present(optionsFileName)) files.rename(optionsFileName, badOptionsFileName);
-        options = defaultOptions();
+    std::optional<std::string> text = files.read(optionsFileName, kMaxOptionsBytes);
+    // A file without a single pair is as good as none; what is there (unreadable, too large,
+    // not a file, no pair) is moved aside first, since it may still hold the player's coins and
+    // name. A file of pairs is a record, even when their values are empty.
+    if (text && holdsPair(*text)) {
+        OptionsRecord options = parseOptions(*text);
+        // Every start, so the title menu asks for a newer version once per run.
+        options.set("updateChecked", "false");
         saveData(files, options, optionsFileName);
+        return options;
     }
-    // Every start, so the title menu asks for a newer version once per run.
+    OptionsRecord options = defaultOptions();
     options.set("updateChecked", "false");
-    saveData(files, options, optionsFileName);
+    if (!files.present(optionsFileName) || moveAside(files))
+        saveData(files, options, optionsFileName);
     return options;
 }
 

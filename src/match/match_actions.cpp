@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 namespace match {
 
@@ -115,8 +116,10 @@ const std::map<std::string, Action>& actions() {
                        : name == "goalieStaysAtHitMiss" ? &m.flags.goalieStaysAtHitMiss
                        : name == "enableResponseAction" ? &m.flags.enableResponseAction
                                                         : nullptr;
-             if (f) *f = flag(a, "value");
-             return Value(f != nullptr);
+             // A script that names a flag it cannot set has a slip: it must not play on.
+             if (!f) throw std::invalid_argument("setMatchFlag cannot set " + name);
+             *f = flag(a, "value");
+             return Value(true);
          }},
     };
     return table;

@@ -12,7 +12,8 @@ namespace match {
 struct Match;
 
 /// Runs one action on the match's view. Returns nullopt when the name is not an action; a
-/// missing optional argument takes the action's default. Actions with a result (`goalieEnter`
+/// missing optional argument takes the action's default; `setMatchFlag` with a name it cannot
+/// set throws std::invalid_argument. Actions with a result (`goalieEnter`
 /// gives `goalieReadyDelay`) return it; the others return true.
 ///
 ///   throwBall {type, delayed?, x?, y?, fx?, fy?}     goalieThrow {fx, fy, dx?, dy?}

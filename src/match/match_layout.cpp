@@ -47,13 +47,17 @@ void makeField(Match& m, Hud& hud, Crowd& crowd, Effects& effects) {
     hud.make();
 
     const std::string skin = m.playerSkin();
-    if (m.flags.useSanta && core::isWinterSkin(skin)) {
-        // The winter crowd walks in during the first seconds.
-        for (int i = 1; i <= 60; ++i)
+    // The winter crowd walks in during the first seconds; so does a crowd for store pictures.
+    auto walkIn = [&m, &crowd](int members) {
+        for (int i = 1; i <= members; ++i)
             m.timers.addMatchTimer(500 + 100 * i, [&crowd] { crowd.addMember(); });
+    };
+    if (m.flags.useSanta && core::isWinterSkin(skin)) {
+        walkIn(60);
         effects.startSnow();
     } else {
         crowd.addMember();
+        if (m.flags.screenShotMode) walkIn(screenShotModeGuys);
     }
 
     m.sprites.bande =

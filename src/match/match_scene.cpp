@@ -11,6 +11,7 @@
 #include "match/match_parts.h"
 #include "match/match_physics.h"
 #include "match/match_state.h"
+#include "match/memory_probe.h"
 #include "platform/ads.h"
 #include "platform/numbers.h"
 
@@ -76,6 +77,8 @@ void MatchScene::registerActions() {
         return Value();
     });
     a.add("nameToGameOverScreen", [this](const Params&) { return Value(nameToGameOverScreen()); });
+    a.add("memoryProbe",
+          [this](const Params&) { return Value(runMemoryProbe(runtime(), m_memoryProbeFile)); });
 }
 
 MatchScene::~MatchScene() {
@@ -114,6 +117,8 @@ void MatchScene::load() {
 
 void MatchScene::create(const Params& params) {
     m_match = std::make_unique<Match>(runtime(), view(), scope());
+    // One file a match, named when it begins.
+    m_memoryProbeFile = memoryProbeFileName(runtime().localTime());
     Match& m = *m_match;
     m_parts = std::make_unique<MatchParts>(m, *this);
     m_levelStart = [&m](int previous, int next) { match::beginLevel(m, previous, next); };
@@ -123,6 +128,7 @@ void MatchScene::create(const Params& params) {
     if (m.params.startLevel) m.state.firstLevel = m.state.levelNoReal = *m.params.startLevel;
     m.state.levelsCompleted = 0;
     m.flags.useSanta = m.params.santa;
+    m.flags.screenShotMode = m.params.screenShotMode;
     if (m.params.restarts) m.state.numberOfRestarts = *m.params.restarts;
 
     m.options = core::loadOptions(runtime().files());
@@ -176,12 +182,28 @@ void MatchScene::registerHandlers() {
         [this](const TouchEvent& e) { return m_parts->kick.onBoosterTouch(e); });
     m_keyHandler = scope().onKey([this](const KeyEvent& e) { return onKey(e); });
     // On the desktop a window that loses focus pauses the match as the pause sign does.
-    scope().onSuspend([this] { pauseSign(); });
+    scope().onSuspend([this] { focusLost(); });
+}
+
+void MatchScene::focusLost() {
+    const Match& m = *m_match;
+    // While loading, entering, or with the pause fading out after a resume, the match cannot
+    // pause yet; left as it is, it would then run with nobody at the window.
+    const auto* pause = dynamic_cast<const PauseOverlay*>(runtime().scenes().overlay());
+    if (!m.sceneShown || (pause && pause->isResuming())) m_pauseWhenAble = true;
+    pauseSign();
+}
+
+void MatchScene::pauseIfFocusWasLost() {
+    if (!m_pauseWhenAble) return;
+    m_pauseWhenAble = false;
+    pauseSign();
 }
 
 void MatchScene::didShow() {
     m_match->world->start();
     m_match->sceneShown = true;
+    pauseIfFocusWasLost();
 }
 
 void MatchScene::destroy() {
@@ -248,6 +270,7 @@ bool MatchScene::resumeGame(const std::string& fxOn) {
     m.world->start();
     m.options.set("fxOn", fxOn);
     m_parts->effects.wake();
+    pauseIfFocusWasLost();
     return true;
 }
 

@@ -76,6 +76,9 @@ private:
     void makeObjects();
     void registerHandlers();
     bool onKey(const platform::KeyEvent& e);
+    /// The window lost focus: the pause now, or as soon as the match can take it.
+    void focusLost();
+    void pauseIfFocusWasLost();
     /// A touch on the pitch, or Space: handed to the kick while the match is shown and not paused.
     void pitchTouch(const platform::TouchEvent& e);
     void startLevel(int previousLevel, int newLevel) override {
@@ -87,6 +90,8 @@ private:
     std::function<void(int, int)> m_levelStart;
     /// The handlers the destruction removes by name; everything else goes with the scope.
     platform::Registration m_effectsFrame, m_mainFrame, m_contactHandler, m_keyHandler;
+    bool m_pauseWhenAble = false;
+    std::string m_memoryProbeFile;
 };
 
 }  // namespace match

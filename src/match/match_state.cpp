@@ -17,6 +17,7 @@ MatchParams MatchParams::from(const platform::Params& params) {
         p.startLevel = platform::clampedInt(v.number(), kFirstLevel, kLastLevel, kFirstLevel);
     p.fadeDuration = platform::get(params, "fadeDuration").number(0);
     p.lang = platform::get(params, "lang").string();
+    p.screenShotMode = platform::get(params, "screenShotMode").boolean(false);
     return p;
 }
 

@@ -43,6 +43,8 @@ struct MatchParams {
     std::optional<int> startLevel;
     double fadeDuration = 0;
     std::string lang;
+    /// Passed by the headless driver only, for store pictures; the scene map never sets it.
+    bool screenShotMode = false;
 
     static MatchParams from(const platform::Params& params);
 };

@@ -44,6 +44,8 @@ public:
     void create(const platform::Params& params) override;
     void didHide() override;
     platform::Json state() const override;
+    /// True from the resume button until the overlay has hidden and handed back.
+    bool isResuming() const { return m_pauseChoice == "resume"; }
 
 private:
     void resume();

@@ -107,9 +107,11 @@ void sorryShrink(Scoring& s) {
 }
 
 /// A hard hit high on the head breaks the neck: the joint goes and the striker says sorry.
+/// The flying head meets the ball again in the next steps; with the neck gone that is no shot.
 void headShot(Scoring& s) {
     Match& m = s.m;
-    if (m.world->isValid(m.bodies.myJoint2)) m.world->destroyJoint(m.bodies.myJoint2);
+    if (!m.world->isValid(m.bodies.myJoint2)) return;
+    m.world->destroyJoint(m.bodies.myJoint2);
     m.bodies.myJoint2 = {};
     m.play(core::Sound::headshot);
     m.timers.addMatchTimer(100, [&m] { m.play(core::Sound::sorry); });

@@ -5,6 +5,7 @@
 #include "core/options.h"
 #include "core/sounds.h"
 #include "online/overlay_parents.h"
+#include "online/text_fit.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
 
@@ -16,8 +17,6 @@ namespace online {
 using platform::Params;
 using platform::Text;
 
-// Where the tryHarder text stands: the panel's middle, between the coin area and the buttons.
-constexpr double kTryHarderX = platform::Stage::kWidth / 2, kTryHarderY = 390;
 using platform::Transition;
 
 namespace {
@@ -188,14 +187,15 @@ void GameOverOverlay::showRank(int rank) {
     if (rank == 0) {
         m_button = RankButton::NotRanked;
         m_rankTapsIgnored = true;
-        // A text's size is fixed when it is made: the smaller one takes its place. It is wider
-        // than the face in every language, so it stands on the panel just above the button.
+        // A text's size is fixed when it is made: the smaller one takes its place in the
+        // face's slot, under the face's own words, shrunk where the language makes it longer.
         if (text) {
             platform::Text& small =
                 view().newText({.text = core::languages::text("tryHarder", m_lang),
                                 .size = 29,
                                 .align = platform::Align::Center});
-            small.setPosition(kTryHarderX, kTryHarderY);
+            small.setPosition(text->x, text->y);
+            fitToWidth(small, runtime().stage().measurer(), rankSlotWidth);
             text->removeSelf();
             m_rankText = small.ref<platform::Text>();
         }

@@ -38,6 +38,9 @@ struct GameOverParams {
 };
 
 /// The goals each medal needs, and its image's base name.
+/// How wide the rank, change and tryHarder texts may be: the face's slot right of its globe.
+inline constexpr double rankSlotWidth = 120;
+
 inline constexpr std::array<int, 6> medalGoals = {10, 20, 30, 40, 50, 60};
 inline constexpr std::array<const char*, 6> medalNames = {"medal-1-not_bad", "medal-2-good",
                                                           "medal-3-great",   "medal-4-groovy",

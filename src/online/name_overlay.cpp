@@ -93,6 +93,17 @@ void NameOverlay::create(const platform::Params& params) {
     theme.sounds = false;
     m_kit = std::make_unique<platform::WidgetKit>(scope(), view(), std::move(theme));
     buildDialog();
+    // The desktop's Enter confirms as the OK button does. The button stands behind the on-screen
+    // keyboard, so the keyboard goes first, as it would for a tap on the button: the check's
+    // message shows below the field.
+    scope().onKey([this](const platform::KeyEvent& e) {
+        if (e.key != platform::KeyEvent::Key::Enter) return false;
+        if (e.phase == platform::KeyEvent::Phase::Down) {
+            if (m_kit) m_kit->hideKeyboard();
+            okPressed();
+        }
+        return true;
+    });
     scope().from(
         *m_dialog.get(),
         {.xScale = 0.8, .yScale = 0.8, .alpha = 0, .timeMs = 1000, .easing = Easing::OutElastic});

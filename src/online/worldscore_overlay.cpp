@@ -7,6 +7,7 @@
 #include "online/csv.h"
 #include "online/name_overlay.h"
 #include "online/overlay_parents.h"
+#include "online/text_fit.h"
 #include "platform/http.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
@@ -32,7 +33,6 @@ constexpr double kCx = platform::Stage::kWidth / 2, kCy = platform::Stage::kHeig
 // Panel-local places (the panel is 900 by 536, centred on the screen, so the tenth row stands
 // clear of its bottom frame).
 constexpr double kTitleY = -215, kHeadY = -166, kLineY = -144, kRowGap = 38;
-constexpr double kRankX = -335, kNameX = -270, kLevelsX = 180, kScoreX = 340;
 constexpr double kStatusY = 10, kStatusBox = 680, kStatusSize = 55;
 constexpr double kListUnlockMs = 330, kButtonDelayMs = 100, kMedalScale = 0.62;
 const Color kDarkGrey = Color::hex("#3a3a3a");
@@ -46,7 +46,22 @@ bool hasDamagedOnly(const std::vector<csv::Row>& rows, const std::vector<Ranking
     return false;
 }
 
+/// A text of the column, placed and fitted into it.
+void placeInColumn(Text& t, const RankingColumn& col, double y, platform::Measurer& measurer) {
+    t.setAnchor(col.anchorX(), 0.5);
+    t.setPosition(col.x(), y);
+    fitToWidth(t, measurer, col.width());
+}
+
 }  // namespace
+
+double RankingColumn::anchorX() const {
+    return align == Align::Left ? 0 : align == Align::Right ? 1 : 0.5;
+}
+
+double RankingColumn::x() const {
+    return align == Align::Left ? left : align == Align::Right ? right : (left + right) / 2;
+}
 
 void registerRankingScenes(platform::SceneManager& scenes) {
     scenes.registerScene("name", [] { return std::make_unique<NameOverlay>(); });
@@ -84,21 +99,14 @@ void WorldScoreOverlay::buildPanel() {
         return true;
     });
     p.newImage("worldscore-title_" + m_lang + ".png").setPosition(0, kTitleY);
-    const struct {
-        const char* key;
-        double x;
-        Align align;
-    } heads[] = {{"wsRank", kRankX, Align::Center},
-                 {"wsName", kNameX, Align::Left},
-                 {"wsLevels", kLevelsX, Align::Center},
-                 {"wsScore", kScoreX, Align::Right}};
-    for (const auto& h : heads) {
-        Text& t = p.newText({.text = core::languages::text(h.key, m_lang),
+    const char* heads[] = {"wsRank", "wsName", "wsLevels", "wsScore"};
+    for (std::size_t i = 0; i < kRankingColumns.size(); ++i) {
+        const RankingColumn& col = kRankingColumns[i];
+        Text& t = p.newText({.text = core::languages::text(heads[i], m_lang),
                              .size = 39,
-                             .align = h.align,
+                             .align = col.align,
                              .color = kDarkGrey});
-        t.setAnchor(h.align == Align::Left ? 0 : h.align == Align::Right ? 1 : 0.5, 0.5);
-        t.setPosition(h.x, kHeadY);
+        placeInColumn(t, col, kHeadY, runtime().stage().measurer());
     }
     platform::Rect& line = p.newRect({.w = 760, .h = 3, .fill = kDarkGrey});
     line.setPosition(-20, kLineY);
@@ -226,25 +234,15 @@ void WorldScoreOverlay::showRows(const std::vector<RankingRow>& rows) {
         list.push_back(r);
         const bool own = r.name == m_username;
         const double y = kLineY + 4 + kRowGap * (k - 0.5);
-        const struct {
-            std::string text;
-            double x;
-            Align align;
-        } cells[] = {{std::to_string(r.rank), kRankX, Align::Center},
-                     {cutCaption(r.name), kNameX, Align::Left},
-                     {r.levels, kLevelsX, Align::Center},
-                     {r.score, kScoreX, Align::Right}};
+        const std::string cells[] = {std::to_string(r.rank), cutCaption(r.name), r.levels, r.score};
         ShownRow shown;
-        for (std::size_t i = 0; i < 4; ++i) {
-            Text& t = panel->newText({.text = cells[i].text,
+        for (std::size_t i = 0; i < kRankingColumns.size(); ++i) {
+            const RankingColumn& col = kRankingColumns[i];
+            Text& t = panel->newText({.text = cells[i],
                                       .size = 39,
-                                      .align = cells[i].align,
+                                      .align = col.align,
                                       .color = own ? kOwnRow : kDarkGrey});
-            t.setAnchor(cells[i].align == Align::Left    ? 0
-                        : cells[i].align == Align::Right ? 1
-                                                         : 0.5,
-                        0.5);
-            t.setPosition(cells[i].x, y);
+            placeInColumn(t, col, y, runtime().stage().measurer());
             const double delay = 30.0 * k;
             scope().from(t, {.xScale = 0.1,
                              .yScale = 0.1,

@@ -18,6 +18,23 @@
 
 namespace online {
 
+/// A column of the list and its head, in panel units (the panel's centre is 0): its texts stand
+/// within left to right, shrunk to fit when wider, so neighbouring columns never touch.
+struct RankingColumn {
+    double left, right;
+    platform::Align align;
+    double width() const { return right - left; }
+    double anchorX() const;
+    double x() const;
+};
+/// Rank, name, levels and score, left to right.
+inline constexpr std::array<RankingColumn, 4> kRankingColumns = {{
+    {-395, -275, platform::Align::Center},
+    {-270, 50, platform::Align::Left},
+    {70, 160, platform::Align::Center},
+    {180, 340, platform::Align::Right},
+}};
+
 class WorldScoreOverlay : public platform::Scene {
 public:
     void create(const platform::Params& params) override;

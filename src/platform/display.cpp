@@ -372,6 +372,10 @@ bool Stage::dispatchTouch(const TouchEvent& e) {
     return dispatch(m_root, e);
 }
 
+bool Stage::dispatchTouch(const TouchEvent& e, DisplayObject& within) {
+    return dispatch(within, e);
+}
+
 void Stage::sweep() {
     m_root.sweep();
 }

@@ -276,6 +276,8 @@ public:
     /// Delivers a touch to the front-most visible object under it that has a handler, then to
     /// the ones beneath until one consumes it. Returns true when consumed.
     bool dispatchTouch(const TouchEvent& e);
+    /// The same, within `within` only (a layer that takes every touch).
+    bool dispatchTouch(const TouchEvent& e, DisplayObject& within);
 
     /// Frees removed objects; the loop calls it at the end of every frame.
     void sweep();

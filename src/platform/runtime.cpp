@@ -3,9 +3,26 @@
 #include "random.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace platform {
+
+LocalTime Runtime::localTime() const {
+    if (m_services.localTime) return m_services.localTime();
+    using namespace std::chrono;
+    const Date& d = m_services.date;
+    const sys_days day{year{d.year} / d.month / d.day};
+    const auto t = day + milliseconds(static_cast<long long>(m_clock.now()));
+    const year_month_day ymd{floor<days>(t)};
+    const hh_mm_ss hms{floor<seconds>(t - floor<days>(t))};
+    return {.year = int(ymd.year()),
+            .month = int(unsigned(ymd.month())),
+            .day = int(unsigned(ymd.day())),
+            .hour = int(hms.hours().count()),
+            .minute = int(hms.minutes().count()),
+            .second = int(hms.seconds().count())};
+}
 
 Runtime::Runtime(Services services)
     : m_services(std::move(services)), m_timers(m_clock), m_tweens(m_clock),
@@ -127,6 +144,12 @@ void Runtime::post(std::function<void()> task) {
 }
 
 void Runtime::deliverTouch(const TouchEvent& e) {
+    // An overlay is modal from the moment it is asked for: its fade-in starts from nothing, and
+    // a tap meant for it must not land on the button beneath.
+    if (Group* modal = m_scenes->modalLayer()) {
+        m_stage.dispatchTouch(e, *modal);
+        return;
+    }
     if (m_stage.dispatchTouch(e)) return;
     walk(m_touchListeners, true, [&](Listener& l) { return l.touch && l.touch(e); });
 }

@@ -29,16 +29,26 @@ struct Date {
     int year = 2026, month = 1, day = 1;
 };
 
+/// A local date and time of day.
+struct LocalTime {
+    int year = 2026, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+};
+
 struct KeyEvent {
     enum class Phase { Down, Up };
-    /// Space and P are the desktop's keys for the pitch and the pause sign. Text is what a
-    /// physical keyboard typed (UTF-8, phase Down), beside the key events of the same keys.
-    enum class Key { Back, VolumeUp, VolumeDown, Space, P, Text, Other };
+    /// Space and P are the desktop's keys for the pitch and the pause sign, Enter its key that
+    /// confirms. Text is what a physical keyboard typed (UTF-8, phase Down), beside the key
+    /// events of the same keys.
+    enum class Key { Back, VolumeUp, VolumeDown, Space, P, Enter, Text, Other };
     Phase phase = Phase::Down;
     Key key = Key::Other;
     std::string text;  // Key::Text only
     /// The desktop's Backspace: a back key that also deletes typed text where something is typed.
     bool erases = false;
+    /// The physical key that went down or up, or for Text the key whose press typed it (its
+    /// repeats included); 0 when unknown (text from an input method, the driver's `type`).
+    int code = 0;
 };
 
 /// Returns true to consume the key; false leaves it to the platform's default handling.
@@ -54,6 +64,11 @@ struct Services {
     Ads* ads = nullptr;
     DeviceInfo device;
     Date date;
+    /// The local date and time now, read by a real backend. Unset (headless): `date` at
+    /// midnight plus the loop's clock, so runs replay.
+    std::function<LocalTime()> localTime;
+    /// Bytes of the textures the backend's renderer holds, by its own count; unset: 0.
+    std::function<std::size_t()> textureBytes;
     std::uint32_t seed = 1;
     std::string assetsDir;  // images, "sounds/", "theme_1/"
     /// Hands a URL to the system's browser or store app.
@@ -87,6 +102,10 @@ public:
     Ads& ads() { return *m_services.ads; }
     const DeviceInfo& device() const { return m_services.device; }
     Date localDate() const { return m_services.date; }
+    LocalTime localTime() const;
+    std::size_t textureBytes() const {
+        return m_services.textureBytes ? m_services.textureBytes() : 0;
+    }
     const std::string& assetsDir() const { return m_services.assetsDir; }
     void openUrl(const std::string& url);
 

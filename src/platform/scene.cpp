@@ -321,6 +321,13 @@ Scene* SceneManager::overlay() const {
 bool SceneManager::isOverlayShown() const {
     return m->overlay != nullptr;
 }
+Group* SceneManager::modalLayer() const {
+    const bool asked =
+        m->overlay || std::any_of(m->queue.begin(), m->queue.end(), [](const Impl::Request& r) {
+            return r.kind == Impl::Request::Kind::ShowOverlay;
+        });
+    return asked ? m->overlayLayer : nullptr;
+}
 std::string SceneManager::currentName() const {
     return m->current ? m->current->name() : "";
 }

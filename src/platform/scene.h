@@ -147,6 +147,10 @@ public:
     Scene* current() const;
     Scene* overlay() const;
     bool isOverlayShown() const;
+    /// The layer of overlay views while an overlay is asked for, shown or hiding: from the
+    /// request on, every touch goes there and never to the scene beneath, even while the
+    /// overlay's view is still fading in (or not made yet). nullptr when no overlay is about.
+    Group* modalLayer() const;
     /// Names of the current scene and overlay; empty when none.
     std::string currentName() const;
     std::string overlayName() const;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "audio.h"
+#include "image_files.h"
 #include "runtime.h"
 
 namespace platform {
@@ -68,7 +69,7 @@ std::optional<WidgetTheme> loadWidgetTheme(const std::string& assetsDir, std::st
     const fs::path dir = fs::path(assetsDir) / t.folder;
     std::error_code ec;
     for (const std::string* sheet : {&t.widgetsSheet, &t.iconsSheet, &t.maskSheet})
-        if (!fs::is_regular_file(dir / *sheet, ec)) return std::nullopt;
+        if (!fs::is_regular_file(dir / storedImageFile(*sheet), ec)) return std::nullopt;
     return t;
 }
 
@@ -319,21 +320,35 @@ bool WidgetKit::offers(char c) const {
     return false;
 }
 
+bool WidgetKit::pressField() {
+    InputField* field = m_target ? m_target : m_fields.front().get();
+    if (!field->group() || !field->m_def.onPress) return false;
+    field->m_def.onPress();
+    return m_keyboard != nullptr;
+}
+
 bool WidgetKit::onKey(const KeyEvent& e) {
     if (m_fields.empty()) return false;
+    if (e.code != 0 && e.key != KeyEvent::Key::Text) {
+        if (e.phase == KeyEvent::Phase::Up) {
+            m_pressedWhileShown.erase(e.code);
+        } else {
+            // A letter key serves the field first; Space stays the pitch's key until then.
+            const bool letter = e.key == KeyEvent::Key::Other || e.key == KeyEvent::Key::P;
+            if (!m_keyboard && letter) pressField();
+            if (m_keyboard) m_pressedWhileShown.insert(e.code);
+        }
+    }
+    if (e.key == KeyEvent::Key::Text && e.code != 0 && !m_pressedWhileShown.count(e.code))
+        return true;  // typed by a key that went down before the field was served
     const bool typing = e.key == KeyEvent::Key::Text || e.erases;
     if (!typing) {
         // The keys that also type (space, letters) belong to the field while it is served.
         return m_keyboard && (e.key == KeyEvent::Key::Space || e.key == KeyEvent::Key::P);
     }
     if (e.phase != KeyEvent::Phase::Down) return true;
-    if (!m_keyboard) {
-        // A physical key acts as a press on the field first; its handler shows the keyboard.
-        InputField* field = m_target ? m_target : m_fields.front().get();
-        if (!field->group() || !field->m_def.onPress) return false;
-        field->m_def.onPress();
-        if (!m_keyboard) return false;
-    }
+    // A physical key acts as a press on the field first; its handler shows the keyboard.
+    if (!m_keyboard && !pressField()) return false;
     if (e.erases) {
         pressKey("DEL");
         return true;

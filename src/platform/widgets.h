@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,8 +113,10 @@ struct KeyboardDef {
 /// The widgets of one screen, drawn into its group, with their handlers. Whatever the kit
 /// registers (the physical keyboard's listener, key flashes) goes through the screen's scope.
 /// On the desktop a physical keyboard types into the field the on-screen keyboard serves, but
-/// only the characters its pages offer; Backspace deletes. A key typed before the keyboard is
-/// shown first presses the field, as a touch would.
+/// only the characters its pages offer; Backspace deletes. A key pressed before the keyboard is
+/// shown first presses the field, as a touch would, except Space, the pitch's key. Text counts
+/// only from keys pressed while the keyboard is shown: a Space held down since the match, or
+/// pressed to kick before the field was served, types nothing.
 class WidgetKit {
 public:
     WidgetKit(Scope& scope, Group& layer, WidgetTheme theme);
@@ -146,6 +149,8 @@ private:
     void buildPage();
     void typeInto(const std::string& text);
     bool onKey(const KeyEvent& e);
+    /// Presses the field served (or the first), as a touch would; whether the keyboard shows.
+    bool pressField();
     bool offers(char c) const;
     std::string labelShown(const std::string& label) const;
     void click();
@@ -159,6 +164,7 @@ private:
     int m_page = 0;
     bool m_shift = false;
     Registration m_keys;
+    std::set<int> m_pressedWhileShown;  // key codes gone down with the keyboard shown, not yet up
     int m_clickSound = 0;
     bool m_clickLoaded = false;
 };

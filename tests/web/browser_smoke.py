@@ -475,8 +475,26 @@ AUDIO_PEAK = """new Promise(done => {
 })"""
 
 
+def file_sizes(site):
+    """The page's files as they are and as the site's gzip and Brotli copies (what a server that
+    compresses sends): the totals, then each file, largest first."""
+    kinds, totals = [], [0, 0, 0]
+    for ext in ("html", "js", "wasm", "data"):
+        base = os.path.join(site, "kelvarro." + ext)
+        sizes = [os.path.getsize(f) if os.path.exists(f) else 0
+                 for f in (base, base + ".gz", base + ".br")]
+        kinds.append((ext, sizes))
+        totals = [t + v for t, v in zip(totals, sizes)]
+    mb = lambda sizes: " / ".join("%.2f" % (v / 1e6) for v in sizes)
+    return "%s MB (uncompressed / gzip / Brotli); %s" % (mb(totals), ", ".join(
+        "%s %s" % (ext, mb(sizes)) for ext, sizes in sorted(kinds, key=lambda k: -k[1][0])))
+
+
 def page_errors(browser):
-    return [c for c in browser.console if c.startswith("exception") or "Aborted" in c]
+    # A file the page's data lacks (an image under the name it is packed as, say) is reported
+    # and drawn as a placeholder: an error too.
+    return [c for c in browser.console if c.startswith("exception") or "Aborted" in c or
+            "missing asset" in c or "missing below" in c]
 
 
 def main():
@@ -698,6 +716,9 @@ def run(args, work):
         dense = check_pixel_density(url, refs, args.shots)
         checked = against_service(s, url.replace("127.0.0.1", "localhost"), site, args.sim, work,
                                   shots)
+        errors = page_errors(browser)
+        if errors:
+            fail("the page reported errors against the service: %s" % errors[:5])
         check_cannot_run(s, site, url.replace("127.0.0.1", "localhost") + "?fresh")
         busy = busy_slowed = None
         bench = os.path.join(site, "kelvarro-bench.html")
@@ -716,10 +737,8 @@ def run(args, work):
     print("first visit: %.2f MB over the wire (%s), chooser after %.2f s at %d Mbit/s and %d ms" % (
         first_visit / 1e6, ", ".join(sorted(set(codings.values()))), to_chooser,
         SLOW_NETWORK["mbit_s"], SLOW_NETWORK["latency_ms"]))
-    # What a browser that takes Brotli (any, over https) would move for the same files.
-    brotli = sum(os.path.getsize(os.path.join(site, "kelvarro.%s.br" % ext))
-                 for ext in ("html", "js", "wasm", "data"))
-    print("the page's files as Brotli copies: %.2f MB" % (brotli / 1e6))
+    # What the same files come to for a browser that takes gzip, or Brotli (any, over https).
+    print("the page's files: " + file_sizes(site))
     line = "%.1f game frames/s, %.1f display frames/s, %.2f ms of work a game frame, " \
            "longest display frame %.0f ms"
     print("match, level 1: " + line % tuple(rates))

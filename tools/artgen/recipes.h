@@ -23,6 +23,7 @@ std::vector<RecipeEntry> crowdRecipes();    // crowd members, title striker and 
 std::vector<RecipeEntry> uiRecipes();       // buttons, panels, titles, badges, HUD bits
 std::vector<RecipeEntry> effectRecipes();   // particles and the widget theme sheets
 std::vector<RecipeEntry> webAppRecipes();   // the browser page's app icon and favicon
+std::vector<RecipeEntry> desktopIconRecipes();  // the installed game's icons and its window's
 
 /// The recipe of that name, or nullptr.
 Recipe findRecipe(const std::string& name);

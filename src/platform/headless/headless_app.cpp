@@ -59,14 +59,29 @@ SDL_Surface* HeadlessApp::drawFrame() {
     return m_surface;
 }
 
-bool HeadlessApp::shot(const std::string& file) {
-    SDL_Surface* frame = drawFrame();
-    if (!frame) return false;
-    if (IMG_SavePNG(frame, file.c_str()) != 0) {
-        std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), IMG_GetError());
+namespace {
+
+// IMG_SavePNG drops the result of closing the file, where a full disk shows itself once the
+// buffered bytes go out: the close is checked here, so a shot that did not land fails.
+bool savePng(SDL_Surface* surface, const std::string& file) {
+    SDL_RWops* out = SDL_RWFromFile(file.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), SDL_GetError());
         return false;
     }
-    return true;
+    const bool saved = IMG_SavePNG_RW(surface, out, 0) == 0;
+    if (!saved) std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), IMG_GetError());
+    const bool closed = SDL_RWclose(out) == 0;
+    if (saved && !closed)
+        std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), SDL_GetError());
+    return saved && closed;
+}
+
+}  // namespace
+
+bool HeadlessApp::shot(const std::string& file) {
+    SDL_Surface* frame = drawFrame();
+    return frame && savePng(frame, file);
 }
 
 bool writePng(const std::string& file, int w, int h, const std::vector<std::uint32_t>& argb) {
@@ -77,14 +92,17 @@ bool writePng(const std::string& file, int w, int h, const std::vector<std::uint
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(argb.data()), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return false;
-    const bool ok = IMG_SavePNG(surface, file.c_str()) == 0;
-    if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", file.c_str(), IMG_GetError());
+    const bool ok = savePng(surface, file);
     SDL_FreeSurface(surface);
     return ok;
 }
 
 Json HeadlessApp::objects() const {
     return visibleObjects(m_stage);
+}
+
+std::size_t HeadlessApp::textureBytes() const {
+    return m_tree ? m_tree->textureBytes() : 0;
 }
 
 }  // namespace platform

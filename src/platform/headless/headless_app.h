@@ -38,6 +38,8 @@ public:
 
     /// Every visible display object, back to front, as the driver's `objects` lists them.
     Json objects() const;
+    /// Bytes of the textures the renderer holds: 0 until the first frame is drawn.
+    std::size_t textureBytes() const;
 
 private:
     void ensureTarget();

@@ -15,6 +15,7 @@
 #include "platform/headless/scripted_http.h"
 #include "platform/http_curl.h"
 #include "platform/sdl/asset_store.h"
+#include "version.h"
 
 #ifndef KELVARRO_DEFAULT_ASSETS_DIR
 #define KELVARRO_DEFAULT_ASSETS_DIR "assets"
@@ -45,7 +46,7 @@ struct HeadlessEnv::Impl {
     fs::path docs;
     bool ownDocs = false;
     std::unique_ptr<Files> files;
-    std::unique_ptr<AssetStore> assets;
+    std::shared_ptr<AssetStore> assets;
     RecordingAudio audio;
     std::unique_ptr<ScriptedHttp> http;
     std::unique_ptr<CurlHttp> service;
@@ -78,7 +79,7 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     }
     if (options.assetsDir.empty()) options.assetsDir = KELVARRO_DEFAULT_ASSETS_DIR;
     m->files = std::make_unique<Files>(m->docs);
-    m->assets = std::make_unique<AssetStore>(options.assetsDir);
+    m->assets = options.assets ? options.assets : std::make_shared<AssetStore>(options.assetsDir);
     m->assets->setDecodeOnMeasure(false);
     m->http = std::make_unique<ScriptedHttp>(m->docs);
 
@@ -91,14 +92,17 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     s.device.model = options.model;
     s.device.environment = options.environment;
     s.device.uniqueId = "headless-0000";
-    s.device.appVersion = "2.4.3";
+    s.device.appVersion = settings::version;
     s.device.architecture = "x86_64";
     s.device.platformName = "Linux";
     s.date = options.date;
+    s.textureBytes = [impl = m.get()]() -> std::size_t {
+        return impl->app ? impl->app->textureBytes() : 0;
+    };
     s.seed = options.seed;
     // A new install's password too: same seed, same run.
     seedSecretsForRepeatableRuns(options.seed);
-    s.assetsDir = options.assetsDir;
+    s.assetsDir = m->assets->assetsDir();
     s.openUrl = [impl = m.get()](const std::string& url) { impl->opened.push_back(url); };
     m->runtime = std::make_unique<Runtime>(s);
     m->audio.attach(*m->runtime);
@@ -134,6 +138,10 @@ Files& HeadlessEnv::files() {
 }
 HeadlessApp& HeadlessEnv::app() {
     return *m->app;
+}
+
+std::shared_ptr<AssetStore> HeadlessEnv::assets() {
+    return m->assets;
 }
 
 std::vector<std::string> HeadlessEnv::takeOpened() {

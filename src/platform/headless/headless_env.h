@@ -16,6 +16,7 @@ class ScriptedHttp;
 class ScriptedAds;
 class Files;
 class HeadlessApp;
+class AssetStore;
 
 struct HeadlessOptions {
     /// Documents directory; empty: a new temporary directory, removed with the environment.
@@ -29,6 +30,10 @@ struct HeadlessOptions {
     /// Requests without a scripted answer go for real to the score service at this URL, in
     /// place of the build's base URL; empty: only scripted answers.
     std::string serviceUrl;
+    /// Images and fonts already loaded by an earlier environment of the same thread, to be used
+    /// again instead of read anew (the level prover builds thousands of worlds); empty: the
+    /// environment loads its own from `assetsDir`.
+    std::shared_ptr<AssetStore> assets;
 };
 
 class HeadlessEnv {
@@ -43,6 +48,8 @@ public:
     Files& files();
     /// Draws frames into PNGs and lists visible objects.
     HeadlessApp& app();
+    /// The loaded images and fonts, for `HeadlessOptions::assets` of the next environment.
+    std::shared_ptr<AssetStore> assets();
     /// URLs handed to the browser or store since the last call.
     std::vector<std::string> takeOpened();
 

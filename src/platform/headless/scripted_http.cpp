@@ -63,9 +63,14 @@ std::vector<std::string> ScriptedHttp::takeRequests() {
 RequestId ScriptedHttp::get(const std::string& url, const std::string& fileName, int timeoutMs,
                             std::function<void(const HttpResult&)> done) {
     RequestId id = m_nextId++;
-    m_requests.push_back(url);
     auto queued = m_answers.find(pathKey(url));
-    if (queued != m_answers.end() && !queued->second.empty()) {
+    const bool scripted = queued != m_answers.end() && !queued->second.empty();
+    // The address actually asked: a forwarded request goes to the real service's base.
+    std::string realUrl = url;
+    if (!scripted && m_real && !m_fromBase.empty() && realUrl.rfind(m_fromBase, 0) == 0)
+        realUrl = m_toBase + realUrl.substr(m_fromBase.size());
+    m_requests.push_back(realUrl);
+    if (scripted) {
         Answer answer = std::move(queued->second.front());
         queued->second.pop_front();
         m_timers[id] = m_runtime->timers().after(kAnswerDelayMs,
@@ -74,10 +79,6 @@ RequestId ScriptedHttp::get(const std::string& url, const std::string& fileName,
         return id;
     }
     if (m_real) {
-        std::string realUrl = url;
-        if (!m_fromBase.empty() && realUrl.rfind(m_fromBase, 0) == 0) {
-            realUrl = m_toBase + realUrl.substr(m_fromBase.size());
-        }
         m_forwarded[id] =
             m_real->get(realUrl, fileName, timeoutMs, [this, id, done](const HttpResult& result) {
                 m_forwarded.erase(id);

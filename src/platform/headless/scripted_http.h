@@ -43,7 +43,8 @@ public:
     /// virtual time run no faster than real time).
     bool hasPending() const { return !m_forwarded.empty(); }
 
-    /// Every URL asked for since the last call, as the game sent it; the list is cleared.
+    /// Every URL asked for since the last call, as it was asked: a forwarded request with the
+    /// real service's base; the list is cleared.
     std::vector<std::string> takeRequests();
 
     RequestId get(const std::string& url, const std::string& fileName, int timeoutMs,

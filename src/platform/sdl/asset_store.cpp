@@ -1,5 +1,7 @@
 #include "asset_store.h"
 
+#include "platform/image_files.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -129,7 +131,7 @@ std::mutex& fontLibraryMutex() {
 
 AssetStore::AssetStore(std::string assetsDir) : m_dir(std::move(assetsDir)) {
     std::lock_guard lock(fontLibraryMutex());
-    IMG_Init(IMG_INIT_PNG);
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_WEBP);
     m_ttfReady = TTF_Init() == 0;
     if (!m_ttfReady) std::fprintf(stderr, "fonts unavailable: %s\n", TTF_GetError());
     m_placeholder.reset(makePlaceholder());
@@ -147,12 +149,16 @@ void AssetStore::reportMissing(const std::string& name) {
     if (m_reported.insert(name).second) std::fprintf(stderr, "missing asset: %s\n", name.c_str());
 }
 
+std::string AssetStore::imagePath(const std::string& file) const {
+    const std::string stored = storedImageFile(file);
+    return m_dir.empty() ? stored : m_dir + "/" + stored;
+}
+
 AssetStore::ImageEntry& AssetStore::imageEntry(const std::string& file) {
     auto it = m_images.find(file);
     if (it != m_images.end()) return it->second;
     ImageEntry entry;
-    std::string path = m_dir.empty() ? file : m_dir + "/" + file;
-    if (SDL_Surface* raw = IMG_Load(path.c_str())) {
+    if (SDL_Surface* raw = IMG_Load(imagePath(file).c_str())) {
         entry.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(raw);
     }
@@ -179,21 +185,33 @@ bool AssetStore::isOpaque(const std::string& file) {
 
 namespace {
 
-// The size a PNG declares in its header, without decoding it.
-bool pngHeaderSize(const std::string& path, Size& out) {
+// The size a PNG or a lossless WebP declares in its header, without decoding it.
+bool headerSize(const std::string& path, Size& out) {
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) return false;
-    unsigned char h[24];
+    unsigned char h[25];
     const bool read = SDL_RWread(rw, h, 1, sizeof h) == sizeof h;
     SDL_RWclose(rw);
+    if (!read) return false;
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!read || !std::equal(sig, sig + 8, h) || !std::equal(h + 12, h + 16, "IHDR")) return false;
-    auto be = [&](int at) {
-        return static_cast<double>(static_cast<Uint32>(h[at]) << 24 |
-                                   static_cast<Uint32>(h[at + 1]) << 16 |
-                                   static_cast<Uint32>(h[at + 2]) << 8 | h[at + 3]);
-    };
-    out = {be(16), be(20)};
+    if (std::equal(sig, sig + 8, h) && std::equal(h + 12, h + 16, "IHDR")) {
+        auto be = [&](int at) {
+            return static_cast<double>(static_cast<Uint32>(h[at]) << 24 |
+                                       static_cast<Uint32>(h[at + 1]) << 16 |
+                                       static_cast<Uint32>(h[at + 2]) << 8 | h[at + 3]);
+        };
+        out = {be(16), be(20)};
+    } else if (std::equal(h, h + 4, "RIFF") && std::equal(h + 8, h + 16, "WEBPVP8L") &&
+               h[20] == 0x2f) {
+        // After the signature byte: 14 bits of width - 1, 14 of height - 1, least significant
+        // first.
+        const Uint32 bits = static_cast<Uint32>(h[21]) | static_cast<Uint32>(h[22]) << 8 |
+                            static_cast<Uint32>(h[23]) << 16 | static_cast<Uint32>(h[24]) << 24;
+        out = {static_cast<double>((bits & 0x3fff) + 1),
+               static_cast<double>((bits >> 14 & 0x3fff) + 1)};
+    } else {
+        return false;
+    }
     return out.w > 0 && out.h > 0;
 }
 
@@ -204,11 +222,11 @@ Size AssetStore::imageSize(const std::string& file) {
         auto it = m_headerSizes.find(file);
         if (it != m_headerSizes.end()) return it->second;
         Size sz;
-        if (pngHeaderSize(m_dir.empty() ? file : m_dir + "/" + file, sz)) {
+        if (headerSize(imagePath(file), sz)) {
             m_headerSizes.emplace(file, sz);
             return sz;
         }
-        // Missing or not a PNG: decoding reports it and gives the placeholder.
+        // Missing or of another kind: decoding reports it and gives the placeholder.
     }
     SDL_Surface* s = image(file);
     if (!s) return {kPlaceholderSize, kPlaceholderSize};

@@ -74,9 +74,9 @@ public:
     /// True when no pixel of the image is transparent, so it can be copied without blending.
     bool isOpaque(const std::string& file);
 
-    /// Off: sizes come from the PNG header and pixels are decoded when first drawn (the headless
-    /// driver, which mostly never draws). On (the default): measuring decodes, so a preload
-    /// really loads.
+    /// Off: sizes come from the image's header and pixels are decoded when first drawn (the
+    /// headless driver, which mostly never draws). On (the default): measuring decodes, so a
+    /// preload really loads.
     void setDecodeOnMeasure(bool on) { m_decodeOnMeasure = on; }
 
     /// A font at a whole pixel size, or nullptr when neither it nor a fallback loads. Owned by
@@ -96,6 +96,7 @@ private:
         bool opaque = false;
     };
     ImageEntry& imageEntry(const std::string& file);
+    std::string imagePath(const std::string& file) const;
     const std::string& fontPath(const std::string& name);
     /// Pixels by which the tallest accented capitals of the font rise above its ascent.
     int headroom(_TTF_Font* font);

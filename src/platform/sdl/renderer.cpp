@@ -133,6 +133,22 @@ TreeRenderer::~TreeRenderer() {
     destroy(m_backdrop);
 }
 
+std::size_t TreeRenderer::textureBytes() const {
+    auto bytes = [](SDL_Texture* t) -> std::size_t {
+        Uint32 format = 0;
+        int w = 0, h = 0;
+        if (!t || SDL_QueryTexture(t, &format, nullptr, &w, &h) != 0) return 0;
+        return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+               SDL_BYTESPERPIXEL(format);
+    };
+    std::size_t sum = 0;
+    for (const auto& [name, t] : m_images) sum += bytes(t.texture) + bytes(t.premultiplied);
+    for (const auto& [key, t] : m_texts) sum += bytes(t.texture);
+    for (SDL_Texture* t : m_circles) sum += bytes(t);
+    for (SDL_Texture* t : m_premultipliedCircles) sum += bytes(t);
+    return sum;
+}
+
 SDL_Texture* TreeRenderer::makeTexture(SDL_Surface* surface, bool premultiply) {
     if (!surface) return nullptr;
     SurfacePtr copy;

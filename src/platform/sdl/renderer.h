@@ -47,6 +47,8 @@ public:
 
     /// Text textures kept from the last frame.
     std::size_t cachedTextCount() const { return m_texts.size(); }
+    /// Bytes of every texture this renderer holds now: images, texts and circles.
+    std::size_t textureBytes() const;
 
     /// Local content to screen pixels: x' = a x + c y + tx; y' = b x + d y + ty.
     struct Affine {

@@ -2,11 +2,14 @@
 
 #include "asset_store.h"
 #include "renderer.h"
+#include "sdl_gamepads.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -30,6 +33,9 @@ KeyEvent::Key keyOf(SDL_Keycode sym) {
         return KeyEvent::Key::Space;
     case SDLK_p:
         return KeyEvent::Key::P;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return KeyEvent::Key::Enter;
     default:
         return KeyEvent::Key::Other;
     }
@@ -48,6 +54,20 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
                                     SDL_WINDOW_RESIZABLE |
                                         (m_def.highDensity ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
         if (!m_window) std::fprintf(stderr, "no window: %s\n", SDL_GetError());
+        // Pads are optional: the game plays on without them.
+        m_padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (m_padsReady)
+            m_gamepads = std::make_unique<SdlGamepads>();
+        else
+            std::fprintf(stderr, "no gamepads: %s\n", SDL_GetError());
+    }
+    if (m_window && !m_def.iconFile.empty()) {
+        if (SDL_Surface* icon = IMG_Load(m_def.iconFile.c_str())) {
+            SDL_SetWindowIcon(m_window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            std::fprintf(stderr, "no window icon: %s\n", IMG_GetError());
+        }
     }
     if (m_window && !m_def.softwareRenderer)
         m_renderer =
@@ -65,6 +85,14 @@ SdlApp::SdlApp(SdlAppDef def, SdlServices services)
     s.ads = m_services.ads.get();
     s.device = m_services.device;
     s.date = m_services.date;
+    s.localTime = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                         tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+    };
+    s.textureBytes = [this]() -> std::size_t { return m_tree ? m_tree->textureBytes() : 0; };
     s.seed = m_services.seed;
     s.assetsDir = m_def.assetsDir;
     s.openUrl = m_services.openUrl ? m_services.openUrl : [](const std::string& url) {
@@ -89,6 +117,8 @@ SdlApp::~SdlApp() {
     m_assets.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
+    m_gamepads.reset();
+    if (m_padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (m_sdlReady) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -137,12 +167,15 @@ void SdlApp::queueTouch(int phase, double px, double py, int id) {
 }
 
 void SdlApp::cancelTouches() {
-    // Touches in progress end where they were last seen, so their owners let them go.
+    // Touches in progress end where they were last seen, and keys held on a pad go up, so their
+    // owners let them go.
     const int cancelled = static_cast<int>(TouchEvent::Phase::Cancelled);
     if (m_mouseDown) queueTouch(cancelled, m_mouse.px, m_mouse.py, 0);
     m_mouseDown = false;
     for (const auto& [finger, t] : m_fingers) queueTouch(cancelled, t.px, t.py, t.id);
     m_fingers.clear();
+    if (m_gamepads)
+        for (const KeyEvent& k : m_gamepads->releaseAll()) m_runtime->queueKey(k);
 }
 
 void SdlApp::handleEvent(const SDL_Event& e) {
@@ -190,17 +223,32 @@ void SdlApp::handleEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // A key's text follows its down event, repeats too: the text is told which key typed it.
+        const int code = static_cast<int>(e.key.keysym.scancode);
+        if (e.type == SDL_KEYDOWN)
+            m_textKey = code;
+        else if (m_textKey == code)
+            m_textKey = 0;
         if (e.key.repeat) break;
         KeyEvent k;
         k.phase = e.type == SDL_KEYDOWN ? KeyEvent::Phase::Down : KeyEvent::Phase::Up;
         k.key = keyOf(e.key.keysym.sym);
         k.erases = e.key.keysym.sym == SDLK_BACKSPACE;
+        k.code = code;
         m_runtime->queueKey(k);
         break;
     }
     case SDL_TEXTINPUT:
-        m_runtime->queueKey(
-            {.phase = KeyEvent::Phase::Down, .key = KeyEvent::Key::Text, .text = e.text.text});
+        m_runtime->queueKey({.phase = KeyEvent::Phase::Down,
+                             .key = KeyEvent::Key::Text,
+                             .text = e.text.text,
+                             .code = m_textKey});
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (auto k = m_gamepads ? m_gamepads->handle(e) : std::nullopt) m_runtime->queueKey(*k);
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

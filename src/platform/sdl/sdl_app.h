@@ -19,12 +19,15 @@ union SDL_Event;
 namespace platform {
 
 class AssetStore;
+class SdlGamepads;
 class TreeRenderer;
 
 struct SdlAppDef {
     std::string title = "Kelvarro";
     int width = 960, height = 540;  // initial window size; the window can be resized
     std::string assetsDir;
+    /// A PNG shown as the window's icon (empty: the system's default).
+    std::string iconFile;
     /// Runs this many frames, then quits (0: until the window is closed). For smoke tests.
     std::uint64_t maxFrames = 0;
     /// Written as a PNG of the window after the last of `maxFrames`.
@@ -53,9 +56,10 @@ struct SdlServices {
 };
 
 /// Owns the window, the renderer, the asset store, the services and the runtime. Touches arrive
-/// in canvas units, Escape and Backspace are the back key, losing focus or being minimised
-/// suspends the game, and the back key going up unconsumed quits. The loop is the only reader of
-/// wall time: each Runtime::frame() advances the game's clock by exactly one frame.
+/// in canvas units, Escape and Backspace are the back key, gamepads are keys too (SdlGamepads),
+/// losing focus or being minimised suspends the game, and the back key going up unconsumed quits.
+/// The loop is the only reader of wall time: each Runtime::frame() advances the game's clock by
+/// exactly one frame.
 class SdlApp {
 public:
     SdlApp(SdlAppDef def, SdlServices services);
@@ -100,6 +104,8 @@ private:
     SdlServices m_services;
     std::unique_ptr<Runtime> m_runtime;
     std::unique_ptr<TreeRenderer> m_tree;
+    bool m_padsReady = false;
+    std::unique_ptr<SdlGamepads> m_gamepads;
     bool m_quit = false;
     bool m_redraw = true;
     std::uint64_t m_startTicks = 0;
@@ -109,6 +115,7 @@ private:
         double px = 0, py = 0;  // last position in screen pixels
     };
     bool m_mouseDown = false;
+    int m_textKey = 0;  // the scancode whose press types the text that comes next
     ActiveTouch m_mouse;
     std::map<std::int64_t, ActiveTouch> m_fingers;  // by SDL finger
 };

@@ -1,6 +1,7 @@
 #include "browser_app.h"
 
 #include "build_settings.h"
+#include "version.h"
 #include "fetch_http.h"
 #include "platform/ads_logging.h"
 #include "platform/files.h"
@@ -47,7 +48,7 @@ SdlApp* createBrowserApp() {
         }
     };
     services.device.model = "browser";
-    services.device.appVersion = "2.4.3";
+    services.device.appVersion = settings::version;
     std::time_t now = std::time(nullptr);
     services.seed = static_cast<std::uint32_t>(now);
     std::tm tm{};
