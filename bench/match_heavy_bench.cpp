@@ -5,6 +5,7 @@
 #include "draw_loop.h"
 #include "thrown_balls.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -64,5 +65,24 @@ BENCHMARK(BM_HeavyMatchFrameWithDrawing)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+
+// The floor of any frame: one canvas-sized texture copied onto the software renderer's target,
+// as a frame starts from its backdrop.
+void BM_FullScreenBlit(benchmark::State& state) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 960, 540, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    SDL_Texture* full =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 960, 540);
+    SDL_SetTextureBlendMode(full, SDL_BLENDMODE_NONE);
+    for (auto _ : state) {
+        SDL_RenderCopy(r, full, nullptr, nullptr);
+        SDL_RenderFlush(r);
+        benchmark::DoNotOptimize(target->pixels);
+    }
+    SDL_DestroyTexture(full);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+}
+BENCHMARK(BM_FullScreenBlit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace

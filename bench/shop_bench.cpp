@@ -67,10 +67,14 @@ void BM_ShopSlideFrameDraw(benchmark::State& state) {
     auto env = shopEnv();
     game::gotoDirect(env->runtime(), "buy", {});
     env->runFor(1000);
-    int page = 1;
-    slide(*env, page);
-    env->runFor(250);  // halfway: two pages in view
-    for (auto _ : state) benchmark::DoNotOptimize(env->app().drawFrame());
+    // One frame of a slide an iteration, slide after slide: a frame that stood still would be
+    // copied whole from the renderer's backdrop rather than drawn.
+    int page = 1, frames = 0;
+    for (auto _ : state) {
+        if (frames++ % 32 == 0) slide(*env, page);
+        env->runtime().frame();
+        benchmark::DoNotOptimize(env->app().drawFrame());
+    }
 }
 BENCHMARK(BM_ShopSlideFrameDraw)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks, then times the game's first frame in a window under Xvfb.
+# Builds and runs the benchmarks, times the game's first frame in a window under Xvfb, and
+# measures the share of a core the window takes on the title menu and in a match.
+# KELVARRO_BENCH_BASE=DIR (another build directory, such as main's) runs the same there and
+# prints its figures beside these.
 #   scripts/bench.sh --prover [REV]   times the level prover beside REV's (default main) instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,3 +72,11 @@ for i in 1 2 3 4 5; do
   SDL_AUDIODRIVER=dummy xvfb-run -a ./build/kelvarro --docs "$docs" --frames 2 --time-first-frame 2>&1 |
     grep "first frame"
 done
+for build in ${KELVARRO_BENCH_BASE:-} ./build; do
+  echo "window under Xvfb, $build:"
+  python3 bench/window_cpu.py "$build/kelvarro" 2>/dev/null | sed 's/^/  /'
+done
+if [ -n "${KELVARRO_BENCH_BASE:-}" ]; then
+  echo "benchmarks, $KELVARRO_BENCH_BASE:"
+  "$KELVARRO_BENCH_BASE/bench/kelvarro_bench" "$@" 2>/dev/null
+fi

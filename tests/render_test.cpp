@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -532,6 +534,169 @@ TEST_F(RenderTest, ChangingTextsDoNotPileUpTextures) {
     }
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
+}
+
+// A software renderer on its own surface, as the headless app has one.
+struct SoftTarget {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 960, 540, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    ~SoftTarget() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    bool samePixels(const SoftTarget& o) const {
+        for (int y = 0; y < surface->h; ++y)
+            if (std::memcmp(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
+                            static_cast<const Uint8*>(o.surface->pixels) + y * o.surface->pitch,
+                            static_cast<std::size_t>(surface->w) * 4) != 0)
+                return false;
+        return true;
+    }
+};
+
+// Layers of every kind and blend, half-transparent ones over others, so a backdrop that rounds
+// differently from drawing each object shows.
+struct BackdropScene {
+    Group* back = nullptr;
+    Image* soft = nullptr;
+    Rect* glow = nullptr;
+    Text* label = nullptr;
+    Image* moving = nullptr;
+
+    explicit BackdropScene(Group& root) {
+        Image& field = root.newImage("halves.png");
+        field.width = 960;
+        field.height = 540;
+        field.setPosition(480, 270);
+        back = &root.newGroup();
+        back->alpha = 0.7;
+        Rect& gradient = back->newRect({400, 200, Color::hex("#20406080")});
+        gradient.gradient = true;
+        gradient.fillRight = Color::hex("#ffcc00c0");
+        gradient.setPosition(300, 200);
+        soft = &back->newImage("theme_1/soft.png");
+        soft->setScale(7);
+        soft->rotation = 17;
+        soft->setPosition(400, 250);
+        glow = &back->newRect({300, 120, Color::hex("#8080ff")});
+        glow->blend = BlendMode::Add;
+        glow->setPosition(600, 300);
+        Rect& shade = back->newRect({200, 200, Color::hex("#ff8040")});
+        shade.blend = BlendMode::Multiply;
+        shade.setPosition(200, 400);
+        Circle& c = root.newCircle(60, Color::hex("#ffffffa0"));
+        c.setPosition(700, 150);
+        Image& screen = root.newImage("white.png");
+        screen.tint = Color::hex("#406080");
+        screen.blend = BlendMode::Screen;
+        screen.setPosition(760, 400);
+        label = &root.newText({.text = "Score 120", .size = 30});
+        label->setPosition(150, 60);
+        moving = &root.newImage("red.png");
+        moving->alpha = 0.6;
+        moving->setPosition(100, 500);
+    }
+};
+
+TEST_F(RenderTest, BackdropFramesMatchDrawingEveryObjectPixelForPixel) {
+    BackdropScene scene(root());
+    SoftTarget cached;
+    ASSERT_NE(cached.renderer, nullptr);
+    TreeRenderer tree(cached.renderer, *store);
+    // Each frame the object in front moves; then one change further back per step.
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}},
+        {"position", [&] { scene.soft->x += 3; }},
+        {"opacity", [&] { scene.back->alpha = 0.5; }},
+        {"tint", [&] { scene.glow->tint = Color::hex("#ff8080"); }},
+        {"visibility", [&] { scene.glow->isVisible = false; }},
+        {"text", [&] { scene.label->setText("Score 121"); }},
+        {"child added", [&] { scene.back->newImage("white.png").setPosition(500, 100); }},
+        {"child removed", [&] { scene.soft->removeSelf(); }},
+        {"order", [&] { scene.back->toFront(); }},
+        {"letter-boxing", [&] { stage->setScreenSize(800, 540); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        stage->sweep();
+        // The frames just after the change, and one after the backdrop has grown again.
+        for (int frame = 0; frame < 40; ++frame) {
+            scene.moving->x = 100 + frame % 20;
+            tree.draw(*stage);
+            if (frame >= 5 && frame < 39) continue;
+            SoftTarget fresh;
+            TreeRenderer once(fresh.renderer, *store);
+            once.draw(*stage);
+            EXPECT_EQ(once.backdropCount(), 0u);
+            EXPECT_TRUE(cached.samePixels(fresh)) << c.what << ", frame " << frame;
+        }
+        // Settled: all but the moving image come from the backdrop.
+        EXPECT_GT(tree.backdropCount(), 2u) << c.what;
+    }
+}
+
+TEST_F(RenderTest, ABackdropIsNotUsedOnceSomethingInItChanges) {
+    BackdropScene scene(root());
+    SoftTarget target;
+    TreeRenderer tree(target.renderer, *store);
+    for (int i = 0; i < 4; ++i) tree.draw(*stage);
+    const std::size_t settled = tree.backdropCount();
+    EXPECT_GT(settled, 5u);
+    // The field is first: a change to it leaves nothing to take from the backdrop.
+    root().child(0).y += 1;
+    tree.draw(*stage);
+    EXPECT_EQ(tree.backdropCount(), 0u);
+    for (int i = 0; i < 3; ++i) tree.draw(*stage);
+    EXPECT_EQ(tree.backdropCount(), settled);
+    // An object in front that changes every frame stays out of it.
+    for (int i = 0; i < 40; ++i) {
+        scene.label->x += 1;
+        tree.draw(*stage);
+    }
+    EXPECT_LT(tree.backdropCount(), settled);
+    EXPECT_GT(tree.backdropCount(), 2u);
+}
+
+TEST_F(RenderTest, OnlyADrawnChangeAsksForANewFrame) {
+    BackdropScene scene(root());
+    Image& hidden = root().newImage("white.png");
+    hidden.isVisible = false;
+    Image& faded = root().newImage("white.png");
+    faded.alpha = 0;
+    SoftTarget target;
+    TreeRenderer tree(target.renderer, *store);
+    EXPECT_TRUE(tree.hasChanged(*stage));
+    tree.draw(*stage);
+    EXPECT_FALSE(tree.hasChanged(*stage));
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"hidden object moved", [&] { hidden.x += 10; }, false},
+        {"transparent object scaled", [&] { faded.setScale(2); }, false},
+        {"same position set again", [&] { scene.moving->x += 0; }, false},
+        {"object moved", [&] { scene.moving->x += 1; }, true},
+        {"parent's opacity", [&] { scene.back->alpha = 0.2; }, true},
+        {"tint", [&] { scene.moving->tint = Color::hex("#00ff00"); }, true},
+        {"text", [&] { scene.label->setText("Score 99"); }, true},
+        {"colour of text", [&] { scene.label->setColor(Color::hex("#ff0000")); }, true},
+        {"hidden object shown", [&] { hidden.isVisible = true; }, true},
+        {"object removed", [&] { scene.soft->removeSelf(); }, true},
+        {"screen letter-boxed", [&] { stage->setScreenSize(800, 540); }, true},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        EXPECT_EQ(tree.hasChanged(*stage), c.drawn) << c.what;
+        tree.draw(*stage);
+        EXPECT_FALSE(tree.hasChanged(*stage)) << c.what;
+    }
 }
 
 TEST_F(RenderTest, MissingFontReportsOnceAndKeepsSizesSane) {

@@ -148,8 +148,12 @@ private:
 
 class Image : public DisplayObject {
 public:
-    explicit Image(std::string file) : DisplayObject(DisplayKind::Image), m_file(std::move(file)) {}
+    explicit Image(std::string file)
+        : DisplayObject(DisplayKind::Image), m_file(std::move(file)),
+          m_fileHash(std::hash<std::string>{}(m_file)) {}
     const std::string& file() const { return m_file; }
+    /// The file name's hash, made once: the renderer keys every drawn image by it each frame.
+    std::size_t fileHash() const { return m_fileHash; }
     bool flipX = false;  // mirrored left-right
     /// A part of the file in its pixels (a frame of an artwork sheet), stretched to width and
     /// height; an empty frame draws the whole file.
@@ -159,6 +163,7 @@ public:
 
 private:
     std::string m_file;
+    std::size_t m_fileHash;
 };
 
 /// A rectangle filled with one colour, or a horizontal gradient from `fill` at the left edge to

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <utility>
 
 namespace platform {
@@ -128,6 +130,7 @@ TreeRenderer::~TreeRenderer() {
     for (auto& [key, t] : m_texts) destroy(t.texture);
     for (SDL_Texture* t : m_circles) destroy(t);
     for (SDL_Texture* t : m_premultipliedCircles) destroy(t);
+    destroy(m_backdrop);
 }
 
 std::size_t TreeRenderer::textureBytes() const {
@@ -165,19 +168,59 @@ SDL_Texture* TreeRenderer::makeTexture(SDL_Surface* surface, bool premultiply) {
     return t;
 }
 
-void TreeRenderer::draw(Stage& stage) {
-    ++m_frame;
+namespace {
+
+// A backdrop is made of objects unchanged for this many frames, and grows over objects that
+// have stood still this much longer: an object that changes every few frames in front of it
+// does not make it drawn again every few frames.
+constexpr std::uint32_t kSettleFrames = 2, kGrowFrames = 30;
+// Below this, copying the backdrop costs as much as drawing what it holds.
+constexpr std::size_t kMinBackdrop = 2;
+
+struct KeyHash {
+    std::uint64_t value = 0xcbf29ce484222325ull;
+    void add(std::uint64_t v) {
+        value ^= v + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2);
+        value *= 0x100000001b3ull;
+    }
+    void add(double v) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+    void add(float v) { add(static_cast<double>(v)); }
+    void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
+    void add(bool v) { add(static_cast<std::uint64_t>(v)); }
+    void add(const std::string& s) {
+        add(static_cast<std::uint64_t>(std::hash<std::string>{}(s)));
+        add(static_cast<std::uint64_t>(s.size()));
+    }
+    void add(const Color& c) {
+        add(c.r);
+        add(c.g);
+        add(c.b);
+        add(c.a);
+    }
+};
+
+}  // namespace
+
+void TreeRenderer::collect(Stage& stage) {
     // Text is drawn at the screen's resolution, in steps so that resizing makes few sizes.
     m_textScale = std::clamp(std::round(stage.scale() * 4) / 4, 0.25, 4.0);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
+    m_items.clear();
     Affine screen{stage.scale(), 0, 0, stage.scale(), stage.offsetX(), stage.offsetY()};
-    drawNode(stage.root(), screen, Paint{});
-    evictTexts();
+    collectNode(stage.root(), screen, Paint{});
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    KeyHash frame;
+    frame.add(w);
+    frame.add(h);
+    for (const Item& item : m_items) frame.add(item.key);
+    m_frameKey = frame.value;
 }
 
-void TreeRenderer::drawNode(const DisplayObject& obj, const Affine& parent, const Paint& paint) {
+void TreeRenderer::collectNode(const DisplayObject& obj, const Affine& parent, const Paint& paint) {
     if (obj.isRemoved() || !obj.isVisible || obj.alpha <= 0) return;
     Paint p;
     p.alpha = paint.alpha * obj.alpha * obj.tint.a;
@@ -185,23 +228,166 @@ void TreeRenderer::drawNode(const DisplayObject& obj, const Affine& parent, cons
     p.tint = {paint.tint.r * obj.tint.r, paint.tint.g * obj.tint.g, paint.tint.b * obj.tint.b, 1};
     p.blend = obj.blend == BlendMode::Normal ? paint.blend : obj.blend;
     Affine m = parent.then(localTransform(obj));
-    switch (obj.kind()) {
-    case DisplayKind::Group: {
+    if (obj.kind() == DisplayKind::Group) {
         const auto& g = static_cast<const Group&>(obj);
-        for (std::size_t i = 0; i < g.numChildren(); ++i) drawNode(g.child(i), m, p);
+        for (std::size_t i = 0; i < g.numChildren(); ++i) collectNode(g.child(i), m, p);
+        return;
+    }
+    KeyHash k;
+    k.add(static_cast<int>(obj.kind()));
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty, p.alpha, obj.width, obj.height}) k.add(v);
+    k.add(p.tint);
+    k.add(static_cast<int>(p.blend));
+    switch (obj.kind()) {
+    case DisplayKind::Image: {
+        const auto& img = static_cast<const Image&>(obj);
+        k.add(static_cast<std::uint64_t>(img.fileHash()));
+        k.add(img.flipX);
+        for (int v : {img.frame.x, img.frame.y, img.frame.w, img.frame.h}) k.add(v);
         break;
     }
+    case DisplayKind::Rect: {
+        const auto& rect = static_cast<const Rect&>(obj);
+        k.add(rect.fill);
+        k.add(rect.gradient);
+        k.add(rect.fillRight);
+        break;
+    }
+    case DisplayKind::Circle:
+        k.add(static_cast<const Circle&>(obj).fill);
+        break;
+    case DisplayKind::Text: {
+        const TextDef& def = static_cast<const Text&>(obj).def();
+        k.add(def.text);
+        k.add(def.font);
+        k.add(def.size);
+        k.add(def.boxWidth);
+        k.add(static_cast<int>(def.align));
+        k.add(def.color);
+        k.add(m_textScale);
+        break;
+    }
+    case DisplayKind::Group:
+        break;
+    }
+    m_items.push_back({&obj, m, p, k.value});
+}
+
+bool TreeRenderer::hasChanged(Stage& stage) {
+    collect(stage);
+    return m_frameKey != m_drawnKey;
+}
+
+std::size_t TreeRenderer::settledRun(std::size_t cached) const {
+    auto leading = [this](std::uint32_t age) {
+        std::size_t n = 0;
+        while (n < m_items.size() && m_ages[n] >= age) ++n;
+        return n;
+    };
+    if (cached == 0) return leading(kSettleFrames);
+    return std::max(cached, leading(kGrowFrames));
+}
+
+bool TreeRenderer::backdropValid() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    if (!m_backdrop || m_backdropKeys.empty() || w != m_backdropW || h != m_backdropH ||
+        m_backdropKeys.size() > m_items.size())
+        return false;
+    for (std::size_t i = 0; i < m_backdropKeys.size(); ++i)
+        if (m_items[i].key != m_backdropKeys[i]) return false;
+    return true;
+}
+
+void TreeRenderer::buildBackdrop(std::size_t count, int w, int h) {
+    m_backdropKeys.clear();
+    if (m_backdrop && (m_backdropW != w || m_backdropH != h)) {
+        SDL_DestroyTexture(m_backdrop);
+        m_backdrop = nullptr;
+    }
+    if (!m_backdrop) {
+        // The headless target's format, so blending into it rounds as blending into that.
+        m_backdrop =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!m_backdrop) {
+            m_backdropSupport = 0;
+            return;
+        }
+        m_backdropW = w;
+        m_backdropH = h;
+        SDL_SetTextureScaleMode(m_backdrop, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(m_backdrop, SDL_BLENDMODE_NONE);
+    }
+    SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
+    if (SDL_SetRenderTarget(m_renderer, m_backdrop) != 0) {
+        m_backdropSupport = 0;
+        SDL_SetRenderTarget(m_renderer, target);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    for (std::size_t i = 0; i < count; ++i) drawItem(m_items[i]);
+    SDL_SetRenderTarget(m_renderer, target);
+    for (std::size_t i = 0; i < count; ++i) m_backdropKeys.push_back(m_items[i].key);
+}
+
+void TreeRenderer::draw(Stage& stage) {
+    ++m_frame;
+    collect(stage);
+    m_ages.resize(m_items.size(), 0);
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const bool same = i < m_lastKeys.size() && m_lastKeys[i] == m_items[i].key;
+        m_ages[i] = same ? std::min(m_ages[i] + 1, kGrowFrames) : 0;
+    }
+    m_lastKeys.resize(m_items.size());
+    for (std::size_t i = 0; i < m_items.size(); ++i) m_lastKeys[i] = m_items[i].key;
+
+    if (m_backdropSupport < 0) m_backdropSupport = SDL_RenderTargetSupported(m_renderer) ? 1 : 0;
+    if (!backdropValid()) m_backdropKeys.clear();
+    std::size_t cached = m_backdropKeys.size();
+    if (m_backdropSupport == 1) {
+        const std::size_t run = settledRun(cached);
+        if (run > cached && run >= kMinBackdrop) {
+            int w = 0, h = 0;
+            // A window with no size yet (or minimised) has no backdrop to hold.
+            if (SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w > 0 && h > 0)
+                buildBackdrop(run, w, h);
+            cached = m_backdropKeys.size();
+        }
+    }
+    if (cached > 0) {
+        // Covers the whole target, bars included, so there is nothing to clear.
+        SDL_RenderCopy(m_renderer, m_backdrop, nullptr, nullptr);
+        for (std::size_t i = 0; i < cached; ++i)
+            if (m_items[i].obj->kind() == DisplayKind::Text)
+                keepText(static_cast<const Text&>(*m_items[i].obj));
+    } else {
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+    }
+    for (std::size_t i = cached; i < m_items.size(); ++i) drawItem(m_items[i]);
+    m_backdropUsed = cached;
+    m_drawnKey = m_frameKey;
+    evictTexts();
+}
+
+void TreeRenderer::drawItem(const Item& item) {
+    switch (item.obj->kind()) {
     case DisplayKind::Image:
-        drawImage(static_cast<const Image&>(obj), m, p);
+        drawImage(static_cast<const Image&>(*item.obj), item.m, item.paint);
         break;
     case DisplayKind::Rect:
-        drawRect(static_cast<const Rect&>(obj), m, p);
+        drawRect(static_cast<const Rect&>(*item.obj), item.m, item.paint);
         break;
     case DisplayKind::Circle:
-        drawCircle(static_cast<const Circle&>(obj), m, p);
+        drawCircle(static_cast<const Circle&>(*item.obj), item.m, item.paint);
         break;
     case DisplayKind::Text:
-        drawText(static_cast<const Text&>(obj), m, p);
+        drawText(static_cast<const Text&>(*item.obj), item.m, item.paint);
+        break;
+    case DisplayKind::Group:
         break;
     }
 }
@@ -407,12 +593,7 @@ void TreeRenderer::drawCircle(const Circle& circle, const Affine& m, const Paint
 void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
     const TextDef& def = text.def();
     if (def.text.empty()) return;
-    char params[96];
-    std::snprintf(params, sizeof params, "\x1f%g\x1f%g\x1f%d\x1f%g", def.size, def.boxWidth,
-                  static_cast<int>(def.align), m_textScale);
-    m_key.clear();
-    m_key.append(def.text).append("\x1f").append(def.font).append(params);
-    auto it = m_texts.find(m_key);
+    auto it = m_texts.find(textKey(def));
     if (it == m_texts.end()) {
         TextImage img = m_assets.renderText(def, m_textScale);
         TextTexture t;
@@ -431,6 +612,22 @@ void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
     BlendMode blend = p.blend == BlendMode::Screen ? BlendMode::Add : p.blend;
     const Affine atTop = m.then(Affine{.ty = it->second.top});
     drawTexture(it->second.texture, it->second.w, it->second.h, atTop, mod, blend, false, false);
+}
+
+const std::string& TreeRenderer::textKey(const TextDef& def) {
+    char params[96];
+    std::snprintf(params, sizeof params, "\x1f%g\x1f%g\x1f%d\x1f%g", def.size, def.boxWidth,
+                  static_cast<int>(def.align), m_textScale);
+    m_key.clear();
+    m_key.append(def.text).append("\x1f").append(def.font).append(params);
+    return m_key;
+}
+
+void TreeRenderer::keepText(const Text& text) {
+    // A text in the backdrop keeps its texture for when the backdrop is drawn again.
+    if (text.def().text.empty()) return;
+    auto it = m_texts.find(textKey(text.def()));
+    if (it != m_texts.end()) it->second.frame = m_frame;
 }
 
 void TreeRenderer::evictTexts() {

@@ -28,7 +28,22 @@ public:
     /// Clears the target black and draws the stage's visible objects back to front, mapped to
     /// the screen by the stage's letter-boxing. The stage's screen size should be the target's.
     /// Text textures not used by this frame are freed at its end.
+    ///
+    /// The longest run of objects from the back that has not changed for a few frames is kept
+    /// drawn in a texture of the target's size (the backdrop) and copied in one piece; it is
+    /// drawn again when anything in it changes. It is drawn onto the same black as the target,
+    /// so the pixels are those of drawing each object.
     void draw(Stage& stage);
+
+    /// False when drawing the stage now would give the pixels the last `draw` gave: nothing
+    /// drawn has changed since, nor the target's size.
+    bool hasChanged(Stage& stage);
+
+    /// The backdrop's pixels are lost (the renderer's targets were reset): it is drawn afresh.
+    void forgetBackdrop() { m_backdropKeys.clear(); }
+
+    /// Objects the last frame took from the backdrop rather than drawing them.
+    std::size_t backdropCount() const { return m_backdropUsed; }
 
     /// Text textures kept from the last frame.
     std::size_t cachedTextCount() const { return m_texts.size(); }
@@ -61,7 +76,23 @@ private:
         std::uint64_t frame = 0;
     };
 
-    void drawNode(const DisplayObject& obj, const Affine& parent, const Paint& paint);
+    // A visible object to draw with its place and paint, and a key of everything that
+    // decides its pixels.
+    struct Item {
+        const DisplayObject* obj = nullptr;
+        Affine m;
+        Paint paint;
+        std::uint64_t key = 0;
+    };
+
+    void collect(Stage& stage);
+    void collectNode(const DisplayObject& obj, const Affine& parent, const Paint& paint);
+    void drawItem(const Item& item);
+    std::size_t settledRun(std::size_t cached) const;
+    bool backdropValid() const;
+    void buildBackdrop(std::size_t count, int w, int h);
+    void keepText(const Text& text);
+    const std::string& textKey(const TextDef& def);
     void drawImage(const Image& img, const Affine& m, const Paint& p);
     void drawRect(const Rect& rect, const Affine& m, const Paint& p);
     void drawCircle(const Circle& circle, const Affine& m, const Paint& p);
@@ -85,6 +116,16 @@ private:
     std::uint64_t m_frame = 0;
     double m_textScale = 1;
     std::string m_key;  // reused for text cache keys
+
+    std::vector<Item> m_items;  // this frame's, back to front
+    std::uint64_t m_frameKey = 0, m_drawnKey = 0;
+    std::vector<std::uint64_t> m_lastKeys;  // the last frame's item keys
+    std::vector<std::uint32_t> m_ages;      // frames each item has kept its key at its place
+    SDL_Texture* m_backdrop = nullptr;
+    std::vector<std::uint64_t> m_backdropKeys;  // the items drawn in it
+    int m_backdropW = 0, m_backdropH = 0;
+    int m_backdropSupport = -1;  // unknown until first asked
+    std::size_t m_backdropUsed = 0;
 };
 
 }  // namespace platform

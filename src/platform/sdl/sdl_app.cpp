@@ -250,6 +250,11 @@ void SdlApp::handleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONUP:
         if (auto k = m_gamepads ? m_gamepads->handle(e) : std::nullopt) m_runtime->queueKey(*k);
         break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        if (m_tree) m_tree->forgetBackdrop();
+        m_redraw = true;
+        break;
     case SDL_APP_WILLENTERBACKGROUND:
         cancelTouches();
         suspend();
@@ -327,7 +332,8 @@ bool SdlApp::step() {
         last = m_def.maxFrames > 0 && m_runtime->frameCount() >= m_def.maxFrames;
     }
     if (now >= m_nextMs) m_nextMs = now + kFrameMs;  // too far behind: drop the lost time
-    if (ran > 0 || m_redraw) {
+    // What has not moved is not drawn again: an idle screen leaves the last frame standing.
+    if (m_redraw || last || (ran > 0 && m_tree->hasChanged(m_runtime->stage()))) {
         present(last);
         if (m_def.onFirstPresent) std::exchange(m_def.onFirstPresent, nullptr)();
     }
