@@ -21,7 +21,7 @@ packages=(
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth python3
+  xvfb xauth python3 libxtst6
   postgresql redis-server wrk
   desktop-file-utils appstream lintian systemd dpkg-dev
 )
