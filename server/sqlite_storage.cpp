@@ -1,6 +1,7 @@
-// One SQLite file, written by this process alone: WAL with synchronous FULL, so an upload that
-// was answered is on disk, and exclusive locking, so a second service on the same file (whose
-// index would go stale) fails at start instead of serving wrong ranks.
+// One SQLite file, written by this process alone: WAL, with the log synced before a write is
+// answered (below), so an upload that was answered is on disk, and exclusive locking, so a
+// second service on the same file (whose index would go stale) fails at start instead of
+// serving wrong ranks.
 //
 // Group commit: one writer thread owns the connection. It takes every write waiting when it
 // gets round to them, runs each in a savepoint of one transaction (a write that fails is undone
