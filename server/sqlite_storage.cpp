@@ -153,9 +153,12 @@ public:
             prepare();
             // The log stays in place while the connection holds the exclusive lock (it is
             // reset, never removed, after a checkpoint), so one descriptor serves to sync it.
-            const char* wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
+            // A database in memory (the fuzzers', the tests') has no log and nothing to sync.
+            const char* file = sqlite3_db_filename(db_, "main");
+            inMemory_ = file == nullptr || *file == '\0';
+            const char* wal = inMemory_ ? nullptr : sqlite3_filename_wal(file);
             walFd_ = wal ? ::open(wal, O_RDWR | O_CLOEXEC) : -1;
-            if (walFd_ < 0) {
+            if (!inMemory_ && walFd_ < 0) {
                 throw StorageError(std::string("cannot open the log: ") + std::strerror(errno));
             }
         } catch (const StorageError& e) {
@@ -285,7 +288,7 @@ private:
             // a later sync would succeed without them: nothing is answered as kept after that.
             bool synced = !syncFailed_;
             lock.unlock();
-            if (synced && ::fdatasync(walFd_) != 0) synced = false;
+            if (synced && !inMemory_ && ::fdatasync(walFd_) != 0) synced = false;
             lock.lock();
             if (!synced) {
                 syncFailed_ = true;
@@ -360,6 +363,7 @@ private:
     bool syncFailed_ = false;
     std::thread syncers_[2];
     int walFd_ = -1;
+    bool inMemory_ = false;
 
     std::mutex dbMutex_;  // the writer's, and loadAll's and close's at start and end
     sqlite3* db_ = nullptr;

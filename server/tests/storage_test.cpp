@@ -119,6 +119,17 @@ TEST_P(StorageTest, WritesAfterCloseFailAndWritesUnderWayFinish) {
     EXPECT_EQ(names(), std::set<std::string>{"Late"});
 }
 
+// An in-memory database has no log file to sync: it opens and keeps what it is given while open.
+TEST(SqliteInMemory, OpensAndKeepsWritesWithoutALogFile) {
+    auto storage = openSqliteStorage(":memory:");
+    storage->write([](StoreTransaction& tx) -> std::vector<PlayerState> {
+        return {tx.createAccount("Kept", storePassword("pw"))->state()};
+    });
+    std::set<std::string> names;
+    storage->loadAll([&](const PlayerState& p) { names.insert(p.name); });
+    EXPECT_EQ(names, std::set<std::string>{"Kept"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, StorageTest, ::testing::Values("Sqlite", "Postgres"),
                          [](const auto& info) { return info.param; });
 
