@@ -640,6 +640,47 @@ TEST_F(RenderTest, BackdropFramesMatchDrawingEveryObjectPixelForPixel) {
     }
 }
 
+// Drawing the copies onto the software target directly gives SDL's own pixels, frame after frame,
+// with sprites of every kind moving, turning, growing and fading over a backdrop.
+TEST_F(RenderTest, CopiesDrawnOntoTheSoftwareTargetMatchSdlPixelForPixel) {
+    BackdropScene scene(root());
+    std::vector<Image*> sprites;
+    const BlendMode blends[] = {BlendMode::Normal, BlendMode::Add, BlendMode::Screen,
+                                BlendMode::Multiply};
+    for (int i = 0; i < 12; ++i) {
+        Image& s = root().newImage(i % 3 == 0 ? "theme_1/soft.png" : i % 3 == 1 ? "halves.png"
+                                                                               : "white.png");
+        s.blend = blends[i % 4];
+        s.flipX = i % 5 == 0;
+        s.tint = Color{1, 0.5f + 0.04f * static_cast<float>(i), 0.3f, 1};
+        s.setPosition(-30 + 90 * i, 40 + 37 * i);
+        if (i == 7) s.frame = {5, 2, 20, 14};
+        sprites.push_back(&s);
+    }
+    Circle& dot = root().newCircle(23, Color::hex("#80ff40c0"));
+    Text& caption = root().newText({.text = "Tor!", .size = 44});
+    SoftTarget direct, bySdl;
+    TreeRenderer softly(direct.renderer, *store), plain(bySdl.renderer, *store);
+    softly.setSoftwareTarget(direct.surface);
+    for (int frame = 0; frame < 12; ++frame) {
+        for (std::size_t i = 0; i < sprites.size(); ++i) {
+            Image& s = *sprites[i];
+            s.rotation = frame % 4 == 0 ? 0.0 : 13.7 * static_cast<double>(frame * (i + 1));
+            s.setScale(0.5 + 0.31 * static_cast<double>((frame + i) % 6));
+            s.alpha = 1 - 0.07 * static_cast<double>((frame * 3 + i) % 10);
+            s.x += 3.3;
+        }
+        dot.setScale(0.4 + 0.5 * frame);
+        caption.rotation = -7.5 * frame;
+        caption.setPosition(480 + 20 * frame, 300);
+        softly.draw(*stage);
+        plain.draw(*stage);
+        SDL_RenderFlush(direct.renderer);
+        SDL_RenderFlush(bySdl.renderer);
+        EXPECT_TRUE(direct.samePixels(bySdl)) << "frame " << frame;
+    }
+}
+
 TEST_F(RenderTest, ABackdropIsNotUsedOnceSomethingInItChanges) {
     BackdropScene scene(root());
     SoftTarget target;

@@ -49,6 +49,7 @@ void HeadlessApp::ensureTarget() {
         return;
     }
     m_tree = std::make_unique<TreeRenderer>(m_renderer, m_assets);
+    m_tree->setSoftwareTarget(m_surface);
 }
 
 SDL_Surface* HeadlessApp::drawFrame() {

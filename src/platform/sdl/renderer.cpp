@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include "asset_store.h"
+#include "soft_blit.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -117,7 +118,17 @@ TreeRenderer::Affine localTransform(const DisplayObject& o) {
 
 TreeRenderer::TreeRenderer(SDL_Renderer* renderer, AssetStore& assets)
     : m_renderer(renderer), m_assets(assets), m_circles(kCircleLevels, nullptr),
-      m_premultipliedCircles(kCircleLevels, nullptr) {}
+      m_premultipliedCircles(kCircleLevels, nullptr), m_circleSources(kCircleLevels) {}
+
+void TreeRenderer::setSoftwareTarget(SDL_Surface* target) {
+    // The copies reproduce SDL 2.26's software renderer; another version may round otherwise.
+    SDL_version v;
+    SDL_GetVersion(&v);
+    const bool reproduced = target && target->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+                            !SDL_MUSTLOCK(target) && v.major == 2 && v.minor == 26;
+    m_softTarget = reproduced ? target : nullptr;
+    if (m_softTarget && !m_soft) m_soft = std::make_unique<soft::Blitter>();
+}
 
 TreeRenderer::~TreeRenderer() {
     auto destroy = [](SDL_Texture* t) {
@@ -130,6 +141,8 @@ TreeRenderer::~TreeRenderer() {
     for (auto& [key, t] : m_texts) destroy(t.texture);
     for (SDL_Texture* t : m_circles) destroy(t);
     for (SDL_Texture* t : m_premultipliedCircles) destroy(t);
+    for (auto& [key, t] : m_texts) SDL_FreeSurface(t.source.surface);
+    for (const Source& s : m_circleSources) SDL_FreeSurface(s.surface);
     destroy(m_backdrop);
 }
 
@@ -371,6 +384,7 @@ void TreeRenderer::draw(Stage& stage) {
     m_backdropUsed = cached;
     m_drawnKey = m_frameKey;
     evictTexts();
+    if (m_soft) m_soft->endFrame();
 }
 
 void TreeRenderer::drawItem(const Item& item) {
@@ -418,8 +432,58 @@ void TreeRenderer::setDrawBlend(BlendMode blend, Rgba& color) {
     if (blend == BlendMode::Screen) premultiply(color.r, color.g, color.b, color.a);
 }
 
-void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affine& m, Rgba mod,
-                               BlendMode blend, bool opaque, bool flipX, const SDL_Rect* src) {
+bool TreeRenderer::drawSoftly(SDL_Texture* tex, const Source& source, const SDL_Rect* src,
+                              const SDL_FRect& dst, double angle, int flip, bool rotated) {
+    SDL_Surface* from = source.surface;
+    if (!m_softTarget || !from || from->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        SDL_MUSTLOCK(from) || SDL_GetRenderTarget(m_renderer))
+        return false;
+    SDL_BlendMode mode = SDL_BLENDMODE_INVALID;
+    soft::Paint paint;
+    SDL_GetTextureBlendMode(tex, &mode);
+    switch (mode) {
+    case SDL_BLENDMODE_NONE:
+        paint.blend = soft::Blend::None;
+        break;
+    case SDL_BLENDMODE_BLEND:
+        paint.blend = soft::Blend::Blend;
+        break;
+    case SDL_BLENDMODE_ADD:
+        paint.blend = soft::Blend::Add;
+        break;
+    case SDL_BLENDMODE_MOD:
+        paint.blend = soft::Blend::Mod;
+        break;
+    case SDL_BLENDMODE_MUL:
+        paint.blend = soft::Blend::Mul;
+        break;
+    default:
+        return false;
+    }
+    SDL_GetTextureColorMod(tex, &paint.r, &paint.g, &paint.b);
+    SDL_GetTextureAlphaMod(tex, &paint.a);
+    const soft::Pixels pixels{static_cast<const std::uint32_t*>(from->pixels), from->w, from->h,
+                              from->pitch / 4, source.id};
+    soft::Canvas canvas{static_cast<std::uint32_t*>(m_softTarget->pixels), m_softTarget->w,
+                        m_softTarget->h, m_softTarget->pitch / 4};
+    const soft::IntRect part = src ? soft::IntRect{src->x, src->y, src->w, src->h} : soft::IntRect{};
+    const soft::CopyDef def{.src = src ? &part : nullptr,
+                            .x = dst.x,
+                            .y = dst.y,
+                            .w = dst.w,
+                            .h = dst.h,
+                            .angle = angle,
+                            .flipX = (flip & SDL_FLIP_HORIZONTAL) != 0,
+                            .flipY = (flip & SDL_FLIP_VERTICAL) != 0,
+                            .rotated = rotated};
+    // What SDL has queued lies beneath this copy.
+    SDL_RenderFlush(m_renderer);
+    return m_soft->copy(pixels, def, paint, canvas);
+}
+
+void TreeRenderer::drawTexture(SDL_Texture* tex, const Source& source, double w, double h,
+                               const Affine& m, Rgba mod, BlendMode blend, bool opaque,
+                               bool flipX, const SDL_Rect* src) {
     if (!tex || w <= 0 || h <= 0) return;
     double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (sx * w < 1e-3 || sy * h < 1e-3) return;
@@ -471,6 +535,7 @@ void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affin
     double dw = sx * w, dh = sy * h;
     if (deg == 0) {
         SDL_FRect dst = snappedRect(cx - dw / 2, cy - dh / 2, cx + dw / 2, cy + dh / 2);
+        if (drawSoftly(tex, source, src, dst, 0, flip, flip != SDL_FLIP_NONE)) return;
         if (flip == SDL_FLIP_NONE)
             SDL_RenderCopyF(m_renderer, tex, src, &dst);
         else
@@ -480,6 +545,7 @@ void TreeRenderer::drawTexture(SDL_Texture* tex, double w, double h, const Affin
     }
     SDL_FRect dst = {static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2),
                      static_cast<float>(dw), static_cast<float>(dh)};
+    if (drawSoftly(tex, source, src, dst, deg, flip, true)) return;
     SDL_RenderCopyExF(m_renderer, tex, src, &dst, deg, nullptr,
                       static_cast<SDL_RendererFlip>(flip));
 }
@@ -506,6 +572,7 @@ void TreeRenderer::drawImage(const Image& img, const Affine& m, const Paint& p) 
         ImageTexture t;
         t.texture = makeTexture(m_assets.image(img.file()));
         t.opaque = m_assets.isOpaque(img.file());
+        t.source = newSource(m_assets.image(img.file()));
         it = m_images.emplace(img.file(), t).first;
     }
     ImageTexture& t = it->second;
@@ -522,7 +589,9 @@ void TreeRenderer::drawImage(const Image& img, const Affine& m, const Paint& p) 
     Rgba mod{toByte(p.tint.r), toByte(p.tint.g), toByte(p.tint.b), toByte(p.alpha)};
     const Image::Frame& f = img.frame;
     const SDL_Rect src{f.x, f.y, f.w, f.h};
-    drawTexture(tex, img.width, img.height, m, mod, blend, t.opaque, img.flipX,
+    // The premultiplied pixels are SDL's alone; the software renderer never asks for them.
+    const Source source = tex == t.texture ? t.source : Source{};
+    drawTexture(tex, source, img.width, img.height, m, mod, blend, t.opaque, img.flipX,
                 f.w > 0 && f.h > 0 ? &src : nullptr);
 }
 
@@ -566,15 +635,20 @@ void TreeRenderer::drawRect(const Rect& rect, const Affine& m, const Paint& p) {
     SDL_RenderGeometry(m_renderer, nullptr, verts, 4, indices, 6);
 }
 
-SDL_Texture* TreeRenderer::circleTexture(double diameterPx, bool premultiplied) {
+SDL_Texture* TreeRenderer::circleTexture(double diameterPx, bool premultiplied,
+                                         Source& source) {
     int level = 0;
     while (level < kCircleLevels - 1 && (kCircleSmallest << level) < diameterPx) ++level;
     auto& cache = premultiplied ? m_premultipliedCircles : m_circles;
-    SDL_Texture*& t = cache[static_cast<std::size_t>(level)];
+    const auto at = static_cast<std::size_t>(level);
+    SDL_Texture*& t = cache[at];
     if (!t) {
         SurfacePtr s(makeCircle(kCircleSmallest << level));
         t = makeTexture(s.get(), premultiplied);
+        if (m_softTarget && !premultiplied && !m_circleSources[at].surface)
+            m_circleSources[at] = newSource(s.release());
     }
+    source = premultiplied ? Source{} : m_circleSources[at];
     return t;
 }
 
@@ -586,8 +660,9 @@ void TreeRenderer::drawCircle(const Circle& circle, const Affine& m, const Paint
     if (mod.a == 0) return;
     BlendMode blend = p.blend;
     if (blend == BlendMode::Screen && !screenSupported()) blend = BlendMode::Add;
-    drawTexture(circleTexture(drawn, blend == BlendMode::Screen), circle.width, circle.height, m,
-                mod, blend, false, false);
+    Source source;
+    SDL_Texture* tex = circleTexture(drawn, blend == BlendMode::Screen, source);
+    drawTexture(tex, source, circle.width, circle.height, m, mod, blend, false, false);
 }
 
 void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
@@ -601,6 +676,7 @@ void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
         t.w = img.w;
         t.h = img.h;
         t.top = img.top;
+        if (m_softTarget) t.source = newSource(img.surface.release());
         it = m_texts.emplace(m_key, t).first;
     }
     it->second.frame = m_frame;
@@ -611,7 +687,8 @@ void TreeRenderer::drawText(const Text& text, const Affine& m, const Paint& p) {
     // Text pixels are not premultiplied: screen blending adds them.
     BlendMode blend = p.blend == BlendMode::Screen ? BlendMode::Add : p.blend;
     const Affine atTop = m.then(Affine{.ty = it->second.top});
-    drawTexture(it->second.texture, it->second.w, it->second.h, atTop, mod, blend, false, false);
+    drawTexture(it->second.texture, it->second.source, it->second.w, it->second.h, atTop, mod,
+                blend, false, false);
 }
 
 const std::string& TreeRenderer::textKey(const TextDef& def) {
@@ -634,6 +711,7 @@ void TreeRenderer::evictTexts() {
     for (auto it = m_texts.begin(); it != m_texts.end();) {
         if (it->second.frame != m_frame) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            SDL_FreeSurface(it->second.source.surface);
             it = m_texts.erase(it);
         } else {
             ++it;

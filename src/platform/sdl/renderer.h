@@ -3,6 +3,7 @@
 #include "platform/display.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,10 +12,14 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_FRect;
 
 namespace platform {
 
 class AssetStore;
+namespace soft {
+class Blitter;
+}
 
 class TreeRenderer {
 public:
@@ -38,6 +43,12 @@ public:
     /// False when drawing the stage now would give the pixels the last `draw` gave: nothing
     /// drawn has changed since, nor the target's size.
     bool hasChanged(Stage& stage);
+
+    /// The surface a software renderer draws on (the renderer given to the constructor must be
+    /// one made for it, and the surface must outlive this object). Texture copies onto it are
+    /// then drawn here rather than by SDL, giving the same bytes without SDL's temporary
+    /// surfaces; what is not reproduced here is still left to SDL. Null: SDL draws everything.
+    void setSoftwareTarget(SDL_Surface* target);
 
     /// The backdrop's pixels are lost (the renderer's targets were reset): it is drawn afresh.
     void forgetBackdrop() { m_backdropKeys.clear(); }
@@ -65,15 +76,23 @@ private:
     struct Rgba {
         std::uint8_t r = 255, g = 255, b = 255, a = 255;
     };
+    // The pixels a texture was made from, for drawing it without SDL; `id` stays unique for
+    // as long as the pixels live.
+    struct Source {
+        SDL_Surface* surface = nullptr;
+        std::uint64_t id = 0;
+    };
     struct ImageTexture {
         SDL_Texture* texture = nullptr;
         SDL_Texture* premultiplied = nullptr;  // for screen blending, made when first needed
         bool opaque = false;
+        Source source;  // the store's
     };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
         double w = 0, h = 0, top = 0;
         std::uint64_t frame = 0;
+        Source source;  // owned, kept only with a software target
     };
 
     // A visible object to draw with its place and paint, and a key of everything that
@@ -97,12 +116,16 @@ private:
     void drawRect(const Rect& rect, const Affine& m, const Paint& p);
     void drawCircle(const Circle& circle, const Affine& m, const Paint& p);
     void drawText(const Text& text, const Affine& m, const Paint& p);
-    void drawTexture(SDL_Texture* tex, double w, double h, const Affine& m, Rgba mod,
-                     BlendMode blend, bool opaque, bool flipX, const SDL_Rect* src = nullptr);
+    void drawTexture(SDL_Texture* tex, const Source& source, double w, double h, const Affine& m,
+                     Rgba mod, BlendMode blend, bool opaque, bool flipX,
+                     const SDL_Rect* src = nullptr);
+    bool drawSoftly(SDL_Texture* tex, const Source& source, const SDL_Rect* src,
+                    const SDL_FRect& dst, double angle, int flip, bool rotated);
+    Source newSource(SDL_Surface* surface) { return {surface, ++m_lastSourceId}; }
     void setTextureBlend(SDL_Texture* tex, BlendMode blend, bool opaque, Rgba& mod);
     void setDrawBlend(BlendMode blend, Rgba& color);
     bool screenSupported();
-    SDL_Texture* circleTexture(double diameterPx, bool premultiplied);
+    SDL_Texture* circleTexture(double diameterPx, bool premultiplied, Source& source);
     SDL_Texture* makeTexture(SDL_Surface* surface, bool premultiply = false);
     void evictTexts();
 
@@ -112,6 +135,7 @@ private:
     std::unordered_map<std::string, TextTexture> m_texts;
     std::vector<SDL_Texture*> m_circles;  // by size level, made when first needed
     std::vector<SDL_Texture*> m_premultipliedCircles;
+    std::vector<Source> m_circleSources;  // owned, kept only with a software target
     int m_screenSupport = -1;  // unknown until first asked
     std::uint64_t m_frame = 0;
     double m_textScale = 1;
@@ -126,6 +150,10 @@ private:
     int m_backdropW = 0, m_backdropH = 0;
     int m_backdropSupport = -1;  // unknown until first asked
     std::size_t m_backdropUsed = 0;
+
+    SDL_Surface* m_softTarget = nullptr;
+    std::unique_ptr<soft::Blitter> m_soft;
+    std::uint64_t m_lastSourceId = 0;
 };
 
 }  // namespace platform
