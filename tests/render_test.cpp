@@ -648,8 +648,9 @@ TEST_F(RenderTest, CopiesDrawnOntoTheSoftwareTargetMatchSdlPixelForPixel) {
     const BlendMode blends[] = {BlendMode::Normal, BlendMode::Add, BlendMode::Screen,
                                 BlendMode::Multiply};
     for (int i = 0; i < 12; ++i) {
-        Image& s = root().newImage(i % 3 == 0 ? "theme_1/soft.png" : i % 3 == 1 ? "halves.png"
-                                                                               : "white.png");
+        Image& s = root().newImage(i % 3 == 0   ? "theme_1/soft.png"
+                                   : i % 3 == 1 ? "halves.png"
+                                                : "white.png");
         s.blend = blends[i % 4];
         s.flipX = i % 5 == 0;
         s.tint = Color{1, 0.5f + 0.04f * static_cast<float>(i), 0.3f, 1};

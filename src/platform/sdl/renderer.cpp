@@ -466,7 +466,8 @@ bool TreeRenderer::drawSoftly(SDL_Texture* tex, const Source& source, const SDL_
                               from->pitch / 4, source.id};
     soft::Canvas canvas{static_cast<std::uint32_t*>(m_softTarget->pixels), m_softTarget->w,
                         m_softTarget->h, m_softTarget->pitch / 4};
-    const soft::IntRect part = src ? soft::IntRect{src->x, src->y, src->w, src->h} : soft::IntRect{};
+    const soft::IntRect part =
+        src ? soft::IntRect{src->x, src->y, src->w, src->h} : soft::IntRect{};
     const soft::CopyDef def{.src = src ? &part : nullptr,
                             .x = dst.x,
                             .y = dst.y,
@@ -482,8 +483,8 @@ bool TreeRenderer::drawSoftly(SDL_Texture* tex, const Source& source, const SDL_
 }
 
 void TreeRenderer::drawTexture(SDL_Texture* tex, const Source& source, double w, double h,
-                               const Affine& m, Rgba mod, BlendMode blend, bool opaque,
-                               bool flipX, const SDL_Rect* src) {
+                               const Affine& m, Rgba mod, BlendMode blend, bool opaque, bool flipX,
+                               const SDL_Rect* src) {
     if (!tex || w <= 0 || h <= 0) return;
     double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (sx * w < 1e-3 || sy * h < 1e-3) return;
@@ -635,8 +636,7 @@ void TreeRenderer::drawRect(const Rect& rect, const Affine& m, const Paint& p) {
     SDL_RenderGeometry(m_renderer, nullptr, verts, 4, indices, 6);
 }
 
-SDL_Texture* TreeRenderer::circleTexture(double diameterPx, bool premultiplied,
-                                         Source& source) {
+SDL_Texture* TreeRenderer::circleTexture(double diameterPx, bool premultiplied, Source& source) {
     int level = 0;
     while (level < kCircleLevels - 1 && (kCircleSmallest << level) < diameterPx) ++level;
     auto& cache = premultiplied ? m_premultipliedCircles : m_circles;

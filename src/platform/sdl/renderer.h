@@ -136,7 +136,7 @@ private:
     std::vector<SDL_Texture*> m_circles;  // by size level, made when first needed
     std::vector<SDL_Texture*> m_premultipliedCircles;
     std::vector<Source> m_circleSources;  // owned, kept only with a software target
-    int m_screenSupport = -1;  // unknown until first asked
+    int m_screenSupport = -1;             // unknown until first asked
     std::uint64_t m_frame = 0;
     double m_textScale = 1;
     std::string m_key;  // reused for text cache keys

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <functional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Every step below follows SDL 2.26's software renderer (SDL_render_sw.c, SDL_rotate.c,
 // SDL_stretch.c and the blitters SDL_blit.c picks for ARGB8888 onto ARGB8888 on x86-64), with
 // its integer arithmetic and its rounding, so the bytes are the same. Floating point is
@@ -147,6 +151,82 @@ template <class Fn> void withKind(Kind k, Fn&& fn) {
     }
 }
 
+#if defined(__SSE2__)
+// x / 255 rounded down, exact for every x up to 255 × 255.
+inline __m128i div255(__m128i x) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+// Each pixel's alpha in all four of its 16-bit lanes.
+inline __m128i alphaLanes(__m128i v) {
+    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// put<K> on four pixels at once, in 16-bit lanes: the same integer steps, two pixels a register.
+template <Kind K> struct Lanes {
+    __m128i mod, alphaOnly, alpha255, zero = _mm_setzero_si128();
+    bool modulate;
+    explicit Lanes(const Paint& p)
+        : mod(_mm_setr_epi16(p.b, p.g, p.r, p.a, p.b, p.g, p.r, p.a)),
+          alphaOnly(_mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1)),
+          alpha255(_mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255)),
+          modulate((p.r & p.g & p.b & p.a) != 255) {}
+
+    __m128i half(__m128i s, __m128i d) const {
+        if (K != Kind::Mmx && modulate) s = div255(_mm_mullo_epi16(s, mod));
+        const __m128i a = alphaLanes(s);
+        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
+        // The colour by its alpha, the alpha itself by 255.
+        const __m128i by = _mm_or_si128(_mm_andnot_si128(alphaOnly, a), alpha255);
+        if constexpr (K == Kind::Mmx) {
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, by), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(d, inv), 8));
+        } else if constexpr (K == Kind::Over) {
+            return _mm_add_epi16(div255(_mm_mullo_epi16(s, by)), div255(_mm_mullo_epi16(d, inv)));
+        } else {
+            // Add: the premultiplied colour, alpha left as it was.
+            return _mm_add_epi16(_mm_andnot_si128(alphaOnly, div255(_mm_mullo_epi16(s, by))), d);
+        }
+    }
+    void four(const std::uint32_t* src, std::uint32_t* dst) const {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i alpha = _mm_srli_epi32(s, 24);
+        // Fully transparent pixels blend to nothing in every one of these loops.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) return;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        __m128i out =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        if constexpr (K == Kind::Mmx) {
+            // SDL's MMX loop leaves a transparent pixel alone and copies an opaque one.
+            const __m128i none = _mm_cmpeq_epi32(alpha, zero);
+            const __m128i full = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
+            out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(none, full), out),
+                               _mm_or_si128(_mm_and_si128(none, d), _mm_and_si128(full, s)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+    }
+};
+#endif
+
+template <Kind K>
+void blendRow(const std::uint32_t* s, std::uint32_t* d, int n, const Paint& paint) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (K == Kind::Mmx || K == Kind::Over || K == Kind::Add) {
+        const Lanes<K> lanes(paint);
+        for (; i + 4 <= n; i += 4) lanes.four(s + i, d + i);
+    }
+#endif
+    if constexpr (K == Kind::Copy) {
+        if ((paint.r & paint.g & paint.b & paint.a) == 255) {
+            std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+            return;
+        }
+    }
+    for (; i < n; ++i) put<K>(s[i], d[i], paint);
+}
+
 std::uint32_t* rowOf(Canvas& c, int y) {
     return c.data + static_cast<std::ptrdiff_t>(y) * c.pitch;
 }
@@ -182,17 +262,9 @@ void blit(const Pixels& pixels, IntRect src, int x, int y, const Paint& paint, C
     src.h = std::min(src.h, canvas.h - y);
     if (src.w <= 0 || src.h <= 0) return;
     withKind(kindOf(paint), [&]<Kind K>() {
-        for (int row = 0; row < src.h; ++row) {
-            const std::uint32_t* s = rowOf(pixels, src.y + row) + src.x;
-            std::uint32_t* d = rowOf(canvas, y + row) + x;
-            if constexpr (K == Kind::Copy) {
-                if ((paint.r & paint.g & paint.b & paint.a) == 255) {
-                    std::memcpy(d, s, static_cast<std::size_t>(src.w) * 4);
-                    continue;
-                }
-            }
-            for (int i = 0; i < src.w; ++i) put<K>(s[i], d[i], paint);
-        }
+        for (int row = 0; row < src.h; ++row)
+            blendRow<K>(rowOf(pixels, src.y + row) + src.x, rowOf(canvas, y + row) + x, src.w,
+                        paint);
     });
 }
 
@@ -235,6 +307,50 @@ void stretchLinear(const Pixels& src, const IntRect& from, std::uint32_t* out, i
         const std::uint32_t* bottom = rowOf(src, from.y + i1) + from.x;
         const std::uint32_t wt = static_cast<std::uint32_t>(128 - fh),
                             wb = static_cast<std::uint32_t>(fh);
+        std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * w;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i vt = _mm_set1_epi16(static_cast<short>(wt));
+        const __m128i vb = _mm_set1_epi16(static_cast<short>(wb));
+        int x = 0;
+        for (; x + 4 <= from.w; x += 4) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x));
+            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), vt),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), vb));
+            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), vt),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), vb));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[static_cast<std::size_t>(x * 4)]),
+                             lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[static_cast<std::size_t>(x * 4 + 8)]),
+                             hi);
+        }
+        for (; x < from.w; ++x) {
+            const std::uint32_t t = top[x], b = bottom[x];
+            for (int c = 0; c < 4; ++c) {
+                sums[static_cast<std::size_t>(x * 4 + c)] = static_cast<std::uint16_t>(
+                    ((t >> (8 * c)) & 0xFF) * wt + ((b >> (8 * c)) & 0xFF) * wb);
+            }
+        }
+        // As SDL's loop: the two sums side by side, weighed by one multiply-add.
+        for (x = 0; x < w; ++x) {
+            const int j0 = xi[static_cast<std::size_t>(x)];
+            const int j1 = std::min(j0 + 1, from.w - 1);
+            const short fw = static_cast<short>(xf[static_cast<std::size_t>(x)]);
+            const __m128i a = _mm_loadl_epi64(
+                reinterpret_cast<const __m128i*>(&sums[static_cast<std::size_t>(j0 * 4)]));
+            const __m128i b = _mm_loadl_epi64(
+                reinterpret_cast<const __m128i*>(&sums[static_cast<std::size_t>(j1 * 4)]));
+            const __m128i weights =
+                _mm_setr_epi16(static_cast<short>(128 - fw), fw, static_cast<short>(128 - fw), fw,
+                               static_cast<short>(128 - fw), fw, static_cast<short>(128 - fw), fw);
+            const __m128i sum =
+                _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 14);
+            const __m128i px = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
+            row[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(px));
+        }
+        continue;
+#endif
         for (int x = 0; x < from.w; ++x) {
             const std::uint32_t t = top[x], b = bottom[x];
             for (int c = 0; c < 4; ++c) {
@@ -242,7 +358,6 @@ void stretchLinear(const Pixels& src, const IntRect& from, std::uint32_t* out, i
                     ((t >> (8 * c)) & 0xFF) * wt + ((b >> (8 * c)) & 0xFF) * wb);
             }
         }
-        std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * w;
         for (int x = 0; x < w; ++x) {
             const int j0 = xi[static_cast<std::size_t>(x)];
             const int j1 = std::min(j0 + 1, from.w - 1);
@@ -310,53 +425,110 @@ Visible visibleOf(int x, int y, int w, int h, const Canvas& c) {
     return {std::max(0, -x), std::min(w, c.w - x), std::max(0, -y), std::min(h, c.h - y)};
 }
 
-// transformSurfaceRGBA with smoothing, each pixel blended where it lands; SDL leaves the
-// pixels outside the source transparent, which blend to nothing, so they are skipped.
-template <Kind K>
-void rotateSmooth(const Pixels& src, const IntRect& box, int isin, int icos, bool flipx, bool flipy,
-                  float centerX, float centerY, int atX, int atY, const Paint& paint,
-                  Canvas& canvas) {
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// Narrows [from, to) to the x for which lo <= start + x * step < hi.
+void narrow(std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi, int& from,
+            int& to) {
+    std::int64_t a = from, b = to;
+    if (step == 0) {
+        if (start < lo || start >= hi) b = a;
+    } else if (step > 0) {
+        a = std::max(a, -floorDiv(start - lo, step));
+        b = std::min(b, -floorDiv(start - hi, step));
+    } else {
+        a = std::max(a, floorDiv(start - hi, -step) + 1);
+        b = std::min(b, floorDiv(start - lo, -step) + 1);
+    }
+    from = static_cast<int>(a);
+    to = static_cast<int>(std::max(a, b));
+}
+
+// One smoothed pixel of transformSurfaceRGBA from its four neighbours.
+inline std::uint32_t smoothPixel(std::uint32_t c00, std::uint32_t c01, std::uint32_t c10,
+                                 std::uint32_t c11, int ex, int ey) {
+#if defined(__SSE2__)
+    // floor(d × e / 65536) for d signed and e up to 65535: the signed high product, plus d where
+    // e does not fit a signed lane.
+    auto scaled = [](__m128i d, int e) {
+        const __m128i hi = _mm_mulhi_epi16(d, _mm_set1_epi16(static_cast<short>(e)));
+        return e >= 32768 ? _mm_add_epi16(hi, d) : hi;
+    };
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
+    const __m128i base =
+        _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c00), static_cast<int>(c10), 0, 0), zero);
+    const __m128i next =
+        _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c01), static_cast<int>(c11), 0, 0), zero);
+    const __m128i t =
+        _mm_and_si128(_mm_add_epi16(scaled(_mm_sub_epi16(next, base), ex), base), low);
+    const __m128i t2 = _mm_unpackhi_epi64(t, t);
+    const __m128i out = _mm_and_si128(_mm_add_epi16(scaled(_mm_sub_epi16(t2, t), ey), t), low);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+#else
+    std::uint32_t px = 0;
+    for (int s = 0; s < 32; s += 8) {
+        const int a00 = static_cast<int>((c00 >> s) & 0xFF);
+        const int a01 = static_cast<int>((c01 >> s) & 0xFF);
+        const int a10 = static_cast<int>((c10 >> s) & 0xFF);
+        const int a11 = static_cast<int>((c11 >> s) & 0xFF);
+        const int t1 = ((((a01 - a00) * ex) >> 16) + a00) & 0xff;
+        const int t2 = ((((a11 - a10) * ex) >> 16) + a10) & 0xff;
+        px |= static_cast<std::uint32_t>(((((t2 - t1) * ey) >> 16) + t1) & 0xff) << s;
+    }
+    return px;
+#endif
+}
+
+// transformSurfaceRGBA with smoothing, each row blended where it lands. SDL leaves the pixels
+// whose neighbours fall outside the source transparent, which blend to nothing: each row is cut
+// to the run of pixels inside, found exactly from the fixed-point steps.
+template <Kind K, bool FlipX, bool FlipY>
+void rotateSmooth(const Pixels& src, const IntRect& box, int isin, int icos, float centerX,
+                  float centerY, int atX, int atY, const Paint& paint, Canvas& canvas,
+                  std::vector<std::uint32_t>& row) {
     const int sw = src.w - 1, sh = src.h - 1;
     const int cx = static_cast<int>(static_cast<double>(centerX) * 65536.0);
     const int cy = static_cast<int>(static_cast<double>(centerY) * 65536.0);
     const int fpHalf = 1 << 15;
+    // Where dx (dy) = step >> 16 lands on a pixel with a right (lower) neighbour.
+    const std::int64_t xLo = FlipX ? 65536 : 0,
+                       xHi = FlipX ? std::int64_t{src.w} << 16 : std::int64_t{src.w - 1} << 16;
+    const std::int64_t yLo = FlipY ? 65536 : 0,
+                       yHi = FlipY ? std::int64_t{src.h} << 16 : std::int64_t{src.h - 1} << 16;
     const Visible v = visibleOf(atX, atY, box.w, box.h, canvas);
+    row.resize(static_cast<std::size_t>(std::max(box.w, 0)));
     for (int y = v.y0; y < v.y1; ++y) {
         const double srcX = box.x + 0 + 0.5 - static_cast<double>(centerX);
         const double srcY = (box.y + y) + 0.5 - static_cast<double>(centerY);
-        int sdx = static_cast<int>((icos * srcX - isin * srcY) + cx - fpHalf);
-        int sdy = static_cast<int>((isin * srcX + icos * srcY) + cy - fpHalf);
-        sdx += v.x0 * icos;
-        sdy += v.x0 * isin;
-        std::uint32_t* d = rowOf(canvas, atY + y) + atX;
-        for (int x = v.x0; x < v.x1; ++x, sdx += icos, sdy += isin) {
+        const int sdx0 = static_cast<int>((icos * srcX - isin * srcY) + cx - fpHalf);
+        const int sdy0 = static_cast<int>((isin * srcX + icos * srcY) + cy - fpHalf);
+        int from = v.x0, to = v.x1;
+        narrow(sdx0, icos, xLo, xHi, from, to);
+        narrow(sdy0, isin, yLo, yHi, from, to);
+        if (from >= to) continue;
+        int sdx = sdx0 + from * icos, sdy = sdy0 + from * isin;
+        for (int x = from; x < to; ++x, sdx += icos, sdy += isin) {
             int dx = sdx >> 16, dy = sdy >> 16;
-            if (flipx) dx = sw - dx;
-            if (flipy) dy = sh - dy;
-            if (dx < 0 || dy < 0 || dx >= sw || dy >= sh) continue;
+            if constexpr (FlipX) dx = sw - dx;
+            if constexpr (FlipY) dy = sh - dy;
             const std::uint32_t* sp = rowOf(src, dy) + dx;
             std::uint32_t c00 = sp[0], c01 = sp[1], c10 = sp[src.pitch], c11 = sp[src.pitch + 1];
-            if (flipx) {
+            if constexpr (FlipX) {
                 std::swap(c00, c01);
                 std::swap(c10, c11);
             }
-            if (flipy) {
+            if constexpr (FlipY) {
                 std::swap(c00, c10);
                 std::swap(c01, c11);
             }
-            const int ex = sdx & 0xffff, ey = sdy & 0xffff;
-            std::uint32_t px = 0;
-            for (int s = 0; s < 32; s += 8) {
-                const int a00 = static_cast<int>((c00 >> s) & 0xFF);
-                const int a01 = static_cast<int>((c01 >> s) & 0xFF);
-                const int a10 = static_cast<int>((c10 >> s) & 0xFF);
-                const int a11 = static_cast<int>((c11 >> s) & 0xFF);
-                const int t1 = ((((a01 - a00) * ex) >> 16) + a00) & 0xff;
-                const int t2 = ((((a11 - a10) * ex) >> 16) + a10) & 0xff;
-                px |= static_cast<std::uint32_t>(((((t2 - t1) * ey) >> 16) + t1) & 0xff) << s;
-            }
-            put<K>(px, d[x], paint);
+            row[static_cast<std::size_t>(x)] =
+                smoothPixel(c00, c01, c10, c11, sdx & 0xffff, sdy & 0xffff);
         }
+        blendRow<K>(row.data() + from, rowOf(canvas, atY + y) + atX + from, to - from, paint);
     }
 }
 
@@ -518,9 +690,21 @@ bool Blitter::copyRotated(const Pixels& texture, const IntRect& src, const CopyD
         if (quarter >= 0) {
             rotateQuarter<K>(s, box, quarter, def.flipX, def.flipY, atX, atY, paint, canvas);
         } else {
-            rotateSmooth<K>(s, box, static_cast<int>(sangle * 65536.0),
-                            static_cast<int>(cangle * 65536.0), def.flipX, def.flipY, centerX,
-                            centerY, atX, atY, paint, canvas);
+            const int isin = static_cast<int>(sangle * 65536.0);
+            const int icos = static_cast<int>(cangle * 65536.0);
+            auto turn = [&]<bool FlipX, bool FlipY>() {
+                rotateSmooth<K, FlipX, FlipY>(s, box, isin, icos, centerX, centerY, atX, atY, paint,
+                                              canvas, m_row);
+            };
+            if (def.flipX && def.flipY) {
+                turn.template operator()<true, true>();
+            } else if (def.flipX) {
+                turn.template operator()<true, false>();
+            } else if (def.flipY) {
+                turn.template operator()<false, true>();
+            } else {
+                turn.template operator()<false, false>();
+            }
         }
     });
     return true;

@@ -86,6 +86,7 @@ private:
     std::unordered_set<Key, KeyHash> m_asked, m_askedBefore;
     std::vector<std::uint32_t> m_scratch;
     std::vector<std::uint16_t> m_rowSums;
+    std::vector<std::uint32_t> m_row;
 };
 
 }  // namespace platform::soft
