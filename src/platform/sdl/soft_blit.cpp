@@ -299,7 +299,14 @@ void stretchLinear(const Pixels& src, const IntRect& from, std::uint32_t* out, i
     std::vector<int> xi, xf, yi, yf;
     stretchAxis(from.w, w, xi, xf);
     stretchAxis(from.h, h, yi, yf);
-    sums.resize(static_cast<std::size_t>(from.w) * 4);
+    // Four lanes more: the pixel after the last is read with a weight of nought.
+    sums.assign(static_cast<std::size_t>(from.w) * 4 + 4, 0);
+#if defined(__SSE2__)
+    std::vector<int> weights(static_cast<std::size_t>(w));
+    for (std::size_t x = 0; x < weights.size(); ++x)
+        weights[x] = static_cast<int>((static_cast<unsigned>(xf[x]) << 16) |
+                                      static_cast<unsigned>(128 - xf[x]));
+#endif
     for (int y = 0; y < h; ++y) {
         const int i0 = yi[static_cast<std::size_t>(y)], fh = yf[static_cast<std::size_t>(y)];
         const int i1 = std::min(i0 + 1, from.h - 1);
@@ -334,18 +341,13 @@ void stretchLinear(const Pixels& src, const IntRect& from, std::uint32_t* out, i
         }
         // As SDL's loop: the two sums side by side, weighed by one multiply-add.
         for (x = 0; x < w; ++x) {
-            const int j0 = xi[static_cast<std::size_t>(x)];
-            const int j1 = std::min(j0 + 1, from.w - 1);
-            const short fw = static_cast<short>(xf[static_cast<std::size_t>(x)]);
-            const __m128i a = _mm_loadl_epi64(
-                reinterpret_cast<const __m128i*>(&sums[static_cast<std::size_t>(j0 * 4)]));
-            const __m128i b = _mm_loadl_epi64(
-                reinterpret_cast<const __m128i*>(&sums[static_cast<std::size_t>(j1 * 4)]));
-            const __m128i weights =
-                _mm_setr_epi16(static_cast<short>(128 - fw), fw, static_cast<short>(128 - fw), fw,
-                               static_cast<short>(128 - fw), fw, static_cast<short>(128 - fw), fw);
+            const auto at = static_cast<std::size_t>(x);
+            const __m128i ab = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(&sums[static_cast<std::size_t>(xi[at] * 4)]));
             const __m128i sum =
-                _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 14);
+                _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(ab, _mm_srli_si128(ab, 8)),
+                                              _mm_set1_epi32(weights[at])),
+                               14);
             const __m128i px = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
             row[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(px));
         }
@@ -448,27 +450,44 @@ void narrow(std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t
     to = static_cast<int>(std::max(a, b));
 }
 
-// One smoothed pixel of transformSurfaceRGBA from its four neighbours.
-inline std::uint32_t smoothPixel(std::uint32_t c00, std::uint32_t c01, std::uint32_t c10,
-                                 std::uint32_t c11, int ex, int ey) {
+// One smoothed pixel of transformSurfaceRGBA from the two pixels at `sp` and the two below.
 #if defined(__SSE2__)
+using Fraction = __m128i;  // in every lane
+#else
+using Fraction = int;
+#endif
+
+template <bool FlipX, bool FlipY>
+inline std::uint32_t smoothPixel(const std::uint32_t* sp, int pitch, Fraction ex, Fraction ey) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
+    __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp)), zero);
+    __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp + pitch)), zero);
+    if constexpr (FlipY) std::swap(top, bottom);
+    // Lanes 0-3 the upper row, 4-7 the lower: c00 and c10, each weighed towards c01 and c11.
+    __m128i base = _mm_unpacklo_epi64(top, bottom), next = _mm_unpackhi_epi64(top, bottom);
+    if constexpr (FlipX) std::swap(base, next);
     // floor(d × e / 65536) for d signed and e up to 65535: the signed high product, plus d where
     // e does not fit a signed lane.
-    auto scaled = [](__m128i d, int e) {
-        const __m128i hi = _mm_mulhi_epi16(d, _mm_set1_epi16(static_cast<short>(e)));
-        return e >= 32768 ? _mm_add_epi16(hi, d) : hi;
+    auto scaled = [](__m128i d, __m128i e) {
+        return _mm_add_epi16(_mm_mulhi_epi16(d, e), _mm_and_si128(d, _mm_srai_epi16(e, 15)));
     };
-    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
-    const __m128i base =
-        _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c00), static_cast<int>(c10), 0, 0), zero);
-    const __m128i next =
-        _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c01), static_cast<int>(c11), 0, 0), zero);
     const __m128i t =
         _mm_and_si128(_mm_add_epi16(scaled(_mm_sub_epi16(next, base), ex), base), low);
     const __m128i t2 = _mm_unpackhi_epi64(t, t);
     const __m128i out = _mm_and_si128(_mm_add_epi16(scaled(_mm_sub_epi16(t2, t), ey), t), low);
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
 #else
+    std::uint32_t c00 = sp[0], c01 = sp[1], c10 = sp[pitch], c11 = sp[pitch + 1];
+    if constexpr (FlipX) {
+        std::swap(c00, c01);
+        std::swap(c10, c11);
+    }
+    if constexpr (FlipY) {
+        std::swap(c00, c10);
+        std::swap(c01, c11);
+    }
     std::uint32_t px = 0;
     for (int s = 0; s < 32; s += 8) {
         const int a00 = static_cast<int>((c00 >> s) & 0xFF);
@@ -501,6 +520,10 @@ void rotateSmooth(const Pixels& src, const IntRect& box, int isin, int icos, flo
                        yHi = FlipY ? std::int64_t{src.h} << 16 : std::int64_t{src.h - 1} << 16;
     const Visible v = visibleOf(atX, atY, box.w, box.h, canvas);
     row.resize(static_cast<std::size_t>(std::max(box.w, 0)));
+#if defined(__SSE2__)
+    const __m128i exStep = _mm_set1_epi16(static_cast<short>(icos & 0xffff));
+    const __m128i eyStep = _mm_set1_epi16(static_cast<short>(isin & 0xffff));
+#endif
     for (int y = v.y0; y < v.y1; ++y) {
         const double srcX = box.x + 0 + 0.5 - static_cast<double>(centerX);
         const double srcY = (box.y + y) + 0.5 - static_cast<double>(centerY);
@@ -511,22 +534,26 @@ void rotateSmooth(const Pixels& src, const IntRect& box, int isin, int icos, flo
         narrow(sdy0, isin, yLo, yHi, from, to);
         if (from >= to) continue;
         int sdx = sdx0 + from * icos, sdy = sdy0 + from * isin;
+        // The fractions step with the position, wrapping at 65536 as a 16-bit lane does.
+#if defined(__SSE2__)
+        __m128i ex = _mm_set1_epi16(static_cast<short>(sdx & 0xffff));
+        __m128i ey = _mm_set1_epi16(static_cast<short>(sdy & 0xffff));
+#else
+        int ex = sdx & 0xffff, ey = sdy & 0xffff;
+#endif
         for (int x = from; x < to; ++x, sdx += icos, sdy += isin) {
             int dx = sdx >> 16, dy = sdy >> 16;
             if constexpr (FlipX) dx = sw - dx;
             if constexpr (FlipY) dy = sh - dy;
-            const std::uint32_t* sp = rowOf(src, dy) + dx;
-            std::uint32_t c00 = sp[0], c01 = sp[1], c10 = sp[src.pitch], c11 = sp[src.pitch + 1];
-            if constexpr (FlipX) {
-                std::swap(c00, c01);
-                std::swap(c10, c11);
-            }
-            if constexpr (FlipY) {
-                std::swap(c00, c10);
-                std::swap(c01, c11);
-            }
             row[static_cast<std::size_t>(x)] =
-                smoothPixel(c00, c01, c10, c11, sdx & 0xffff, sdy & 0xffff);
+                smoothPixel<FlipX, FlipY>(rowOf(src, dy) + dx, src.pitch, ex, ey);
+#if defined(__SSE2__)
+            ex = _mm_add_epi16(ex, exStep);
+            ey = _mm_add_epi16(ey, eyStep);
+#else
+            ex = (sdx + icos) & 0xffff;
+            ey = (sdy + isin) & 0xffff;
+#endif
         }
         blendRow<K>(row.data() + from, rowOf(canvas, atY + y) + atX + from, to - from, paint);
     }
