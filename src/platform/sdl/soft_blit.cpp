@@ -19,6 +19,11 @@ namespace platform::soft {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr bool kReproduced = true;
+#else
+constexpr bool kReproduced = false;
+#endif
 
 bool emptyRect(const IntRect& r) {
     return r.w <= 0 || r.h <= 0;
@@ -652,7 +657,8 @@ Pixels Blitter::scaled(const Pixels& texture, const IntRect& src, int w, int h) 
 }
 
 bool Blitter::copy(const Pixels& texture, const CopyDef& def, const Paint& paint, Canvas& canvas) {
-#if defined(__x86_64__) || defined(_M_X64)
+    // Elsewhere SDL blends with other loops (NEON, plain C) that round differently.
+    if (!kReproduced) return false;
     // SDL_RenderCopyF and SDL_RenderCopyExF: the part of the texture asked for, then the
     // destination cut to whole pixels towards zero, as the software renderer queues it.
     IntRect src{0, 0, texture.w, texture.h};
@@ -665,14 +671,6 @@ bool Blitter::copy(const Pixels& texture, const CopyDef& def, const Paint& paint
         return copyPlain(texture, src, dst, paint, canvas);
     }
     return copyRotated(texture, src, def, paint, canvas);
-#else
-    // Elsewhere SDL blends with other loops (NEON, plain C) that round differently.
-    (void)texture;
-    (void)def;
-    (void)paint;
-    (void)canvas;
-    return false;
-#endif
 }
 
 bool Blitter::copyPlain(const Pixels& texture, const IntRect& src, const IntRect& dst,
