@@ -198,6 +198,13 @@ template <Kind K> struct Lanes {
         const __m128i alpha = _mm_srli_epi32(s, 24);
         // Fully transparent pixels blend to nothing in every one of these loops.
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) return;
+        if constexpr (K == Kind::Mmx) {
+            // Opaque pixels are copied as they are.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
+                return;
+            }
+        }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
         __m128i out =
             _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
