@@ -469,27 +469,41 @@ using Fraction = __m128i;  // in every lane
 using Fraction = int;
 #endif
 
-template <bool FlipX, bool FlipY>
-inline std::uint32_t smoothPixel(const std::uint32_t* sp, int pitch, Fraction ex, Fraction ey) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
+// floor(d × e / 65536) for d signed and e up to 65535: the signed high product, plus d where e
+// does not fit a signed lane.
+inline __m128i fractionOf(__m128i d, __m128i e) {
+    return _mm_add_epi16(_mm_mulhi_epi16(d, e), _mm_and_si128(d, _mm_srai_epi16(e, 15)));
+}
+
+// The first step of a smoothed pixel: lanes 0-3 the upper pair weighed by `ex`, 4-7 the lower.
+template <bool FlipX, bool FlipY>
+inline __m128i smoothAcross(const std::uint32_t* sp, int pitch, __m128i ex) {
+    const __m128i zero = _mm_setzero_si128();
     __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp)), zero);
     __m128i bottom =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sp + pitch)), zero);
     if constexpr (FlipY) std::swap(top, bottom);
-    // Lanes 0-3 the upper row, 4-7 the lower: c00 and c10, each weighed towards c01 and c11.
     __m128i base = _mm_unpacklo_epi64(top, bottom), next = _mm_unpackhi_epi64(top, bottom);
     if constexpr (FlipX) std::swap(base, next);
-    // floor(d × e / 65536) for d signed and e up to 65535: the signed high product, plus d where
-    // e does not fit a signed lane.
-    auto scaled = [](__m128i d, __m128i e) {
-        return _mm_add_epi16(_mm_mulhi_epi16(d, e), _mm_and_si128(d, _mm_srai_epi16(e, 15)));
-    };
-    const __m128i t =
-        _mm_and_si128(_mm_add_epi16(scaled(_mm_sub_epi16(next, base), ex), base), low);
-    const __m128i t2 = _mm_unpackhi_epi64(t, t);
-    const __m128i out = _mm_and_si128(_mm_add_epi16(scaled(_mm_sub_epi16(t2, t), ey), t), low);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+    return _mm_and_si128(_mm_add_epi16(fractionOf(_mm_sub_epi16(next, base), ex), base),
+                         _mm_set1_epi16(0xff));
+}
+
+// The second step for two pixels at once: their upper results in `top`, lower in `bottom`.
+inline __m128i smoothDown(__m128i top, __m128i bottom, __m128i ey) {
+    return _mm_and_si128(_mm_add_epi16(fractionOf(_mm_sub_epi16(bottom, top), ey), top),
+                         _mm_set1_epi16(0xff));
+}
+#endif
+
+template <bool FlipX, bool FlipY>
+inline std::uint32_t smoothPixel(const std::uint32_t* sp, int pitch, Fraction ex, Fraction ey) {
+#if defined(__SSE2__)
+    const __m128i t = smoothAcross<FlipX, FlipY>(sp, pitch, ex);
+    const __m128i out = smoothDown(t, _mm_unpackhi_epi64(t, t), ey);
+    return static_cast<std::uint32_t>(
+        _mm_cvtsi128_si32(_mm_packus_epi16(out, _mm_setzero_si128())));
 #else
     std::uint32_t c00 = sp[0], c01 = sp[1], c10 = sp[pitch], c11 = sp[pitch + 1];
     if constexpr (FlipX) {
@@ -553,7 +567,44 @@ void rotateSmooth(const Pixels& src, const IntRect& box, int isin, int icos, flo
 #else
         int ex = sdx & 0xffff, ey = sdy & 0xffff;
 #endif
-        for (int x = from; x < to; ++x, sdx += icos, sdy += isin) {
+        int x = from;
+#if defined(__SSE2__)
+        // Two pixels a step: each one's first step alone, the second for both in one register.
+        {
+            __m128i exA = ex, exB = _mm_add_epi16(ex, exStep);
+            __m128i eyAB = _mm_unpacklo_epi64(ey, _mm_add_epi16(ey, eyStep));
+            const __m128i exTwo = _mm_add_epi16(exStep, exStep);
+            const __m128i eyTwo = _mm_add_epi16(eyStep, eyStep);
+            for (; x + 2 <= to; x += 2) {
+                int dxA = sdx >> 16, dyA = sdy >> 16;
+                int dxB = (sdx + icos) >> 16, dyB = (sdy + isin) >> 16;
+                if constexpr (FlipX) {
+                    dxA = sw - dxA;
+                    dxB = sw - dxB;
+                }
+                if constexpr (FlipY) {
+                    dyA = sh - dyA;
+                    dyB = sh - dyB;
+                }
+                const __m128i tA =
+                    smoothAcross<FlipX, FlipY>(rowOf(src, dyA) + dxA, src.pitch, exA);
+                const __m128i tB =
+                    smoothAcross<FlipX, FlipY>(rowOf(src, dyB) + dxB, src.pitch, exB);
+                const __m128i out =
+                    smoothDown(_mm_unpacklo_epi64(tA, tB), _mm_unpackhi_epi64(tA, tB), eyAB);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(&row[static_cast<std::size_t>(x)]),
+                                 _mm_packus_epi16(out, _mm_setzero_si128()));
+                sdx += 2 * icos;
+                sdy += 2 * isin;
+                exA = _mm_add_epi16(exA, exTwo);
+                exB = _mm_add_epi16(exB, exTwo);
+                eyAB = _mm_add_epi16(eyAB, eyTwo);
+            }
+            ex = exA;
+            ey = _mm_unpacklo_epi64(eyAB, eyAB);
+        }
+#endif
+        for (; x < to; ++x, sdx += icos, sdy += isin) {
             int dx = sdx >> 16, dy = sdy >> 16;
             if constexpr (FlipX) dx = sw - dx;
             if constexpr (FlipY) dy = sh - dy;
