@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <tuple>
 #include <utility>
 
 namespace scores {
@@ -20,10 +21,16 @@ constexpr std::uint32_t noSlot = std::numeric_limits<std::uint32_t>::max();
 constexpr unsigned chunkBits = 17;  // 6 MiB: three whole large pages
 constexpr std::size_t chunkSize = std::size_t{1} << chunkBits;
 
-// Blocks of the order: filled to loadFill at start, split past maxBlock, merged when small.
+// The order: entries in blocks of at most maxBlock, filled to loadFill at start, split when
+// full and merged when small; blocks in groups of at most groupBlocks (groupFill at start).
 constexpr std::size_t maxBlock = 256;
 constexpr std::size_t loadFill = 224;
 constexpr std::size_t minBlock = maxBlock / 4;
+constexpr std::size_t groupBlocks = 64;
+constexpr std::size_t groupFill = 56;
+constexpr std::size_t lineKeys = 8;  // scores in a cache line
+constexpr std::size_t blockLines = maxBlock / lineKeys;
+constexpr std::int64_t past = std::numeric_limits<std::int64_t>::max();  // beyond the used
 
 // Hash tables grow at 3/4 full: linear probing stays short below that.
 constexpr unsigned minTableBits = 4;
@@ -45,7 +52,7 @@ public:
             data_ = static_cast<T*>(std::aligned_alloc(page, bytes));
             if (data_) ::madvise(data_, bytes, MADV_HUGEPAGE);
         } else {
-            data_ = static_cast<T*>(std::malloc(bytes));
+            data_ = static_cast<T*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
         }
         if (!data_) throw std::bad_alloc();
         size_ = n;
@@ -87,55 +94,15 @@ struct Player {
 };
 static_assert(sizeof(Player) == 48);
 
-// A stretch of the order: negated best scores (ascending is best first) and the players', side
-// by side, 12 bytes an entry. The tie-break id is read from the player when scores are equal.
-// Eight samples in the block's first cache line narrow a search to an eighth of the block
-// before it touches the scores: at ten million players each line touched is a cache miss.
-constexpr std::size_t samples = 8;
+// How many of the n values are below the key: no branches, and every load independent of the
+// others, so the lines they touch are fetched at once.
+template <std::size_t n> std::size_t countBelow(const std::int64_t* a, std::int64_t key) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k += a[i] < key;
+    return k;
+}
 
-struct alignas(64) Block {
-    std::int64_t sample[samples];  // neg[k * stride], the largest value past the end
-    std::size_t stride = 1;
-    std::vector<std::int64_t> neg;
-    std::vector<std::uint32_t> slot;
-
-    void resample() {
-        stride = std::max<std::size_t>(1, (neg.size() + samples - 1) / samples);
-        for (std::size_t k = 0; k < samples; ++k) {
-            sample[k] = k * stride < neg.size() ? neg[k * stride]
-                                                : std::numeric_limits<std::int64_t>::max();
-        }
-    }
-
-    std::size_t size() const { return neg.size(); }
-    void reserve(std::size_t n) {
-        neg.reserve(n);
-        slot.reserve(n);
-    }
-    void insert(std::size_t at, std::int64_t n, std::uint32_t s) {
-        neg.insert(neg.begin() + static_cast<std::ptrdiff_t>(at), n);
-        slot.insert(slot.begin() + static_cast<std::ptrdiff_t>(at), s);
-        resample();
-    }
-    void erase(std::size_t at) {
-        neg.erase(neg.begin() + static_cast<std::ptrdiff_t>(at));
-        slot.erase(slot.begin() + static_cast<std::ptrdiff_t>(at));
-        resample();
-    }
-    // Entries [from, to) of another block, appended.
-    void append(const Block& other, std::size_t from, std::size_t to) {
-        auto f = static_cast<std::ptrdiff_t>(from), t = static_cast<std::ptrdiff_t>(to);
-        neg.insert(neg.end(), other.neg.begin() + f, other.neg.begin() + t);
-        slot.insert(slot.end(), other.slot.begin() + f, other.slot.begin() + t);
-        resample();
-    }
-    std::size_t bytes() const {
-        return neg.capacity() * sizeof(std::int64_t) + slot.capacity() * sizeof(std::uint32_t);
-    }
-};
-
-// The first position whose value is not below the key: without branches to mispredict, which
-// cost more than the memory at the sizes that stay in cache.
+// The first position whose value is not below the key: without branches to mispredict.
 std::size_t lowerBound(const std::int64_t* a, std::size_t n, std::int64_t key) {
     if (n == 0) return 0;
     const std::int64_t* base = a;
@@ -147,15 +114,75 @@ std::size_t lowerBound(const std::int64_t* a, std::size_t n, std::int64_t key) {
     return static_cast<std::size_t>(base - a) + (*base < key);
 }
 
-// The first position of the block whose score is not below the key.
-std::size_t lowerBound(const Block& b, std::int64_t key) {
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < samples; ++i) k += b.sample[i] < key;
-    // neg[(k - 1) * stride] < key <= neg[k * stride]
-    std::size_t lo = k == 0 ? 0 : (k - 1) * b.stride + 1;
-    std::size_t hi = std::min(b.neg.size(), k * b.stride);
-    return lo + lowerBound(b.neg.data() + lo, hi - lo, key);
-}
+// A stretch of the order: negated best scores (ascending is best first) and the players'
+// slots; the tie-break id is read from the player when scores are equal. The first score of
+// each cache line of `neg` is copied to `first`, so a search reads those four lines at once and
+// then one line of scores: at ten million players every line is a cache miss, and two rounds
+// of them cost less than a binary search's five.
+struct alignas(64) Block {
+    std::int64_t first[blockLines];  // neg[k * lineKeys]
+    std::int64_t neg[maxBlock];      // `past` beyond the used
+    std::uint32_t slot[maxBlock];
+
+    void clear() {
+        std::fill(std::begin(first), std::end(first), past);
+        std::fill(std::begin(neg), std::end(neg), past);
+    }
+    // After the scores from position `from` on changed.
+    void refirst(std::size_t from) {
+        for (std::size_t k = from / lineKeys; k < blockLines; ++k) first[k] = neg[k * lineKeys];
+    }
+    // The first position whose score is not below the key.
+    std::size_t lowerBound(std::int64_t key) const {
+        std::size_t k = countBelow<blockLines>(first, key);
+        // neg[(k - 1) * lineKeys] < key <= neg[k * lineKeys]: the answer is in line k - 1.
+        std::size_t line = k == 0 ? 0 : k - 1;
+        return line * lineKeys + countBelow<lineKeys>(neg + line * lineKeys, key);
+    }
+};
+
+// Blocks live in chunks that never move; a block is known by its number there.
+constexpr std::size_t poolChunk = (std::size_t{8} << 20) / sizeof(Block);  // four large pages
+
+// Up to groupBlocks blocks in order, with what a rank needs of them side by side: their last
+// scores, to find the block, and how many entries the group's blocks before each hold, so a
+// rank adds two counts instead of walking a tree.
+struct Group {
+    std::int64_t last[groupBlocks];     // each block's last score, `past` beyond the used
+    std::uint32_t before[groupBlocks];  // entries in the group's blocks before it
+    std::uint32_t block[groupBlocks];   // its number in the pool
+    std::uint16_t size[groupBlocks];    // its entries
+    std::uint32_t blocks = 0;
+    std::uint32_t entries = 0;
+
+    Group() {
+        std::fill(std::begin(last), std::end(last), past);
+        std::fill(std::begin(before), std::end(before), 0);
+        std::fill(std::begin(block), std::end(block), 0);
+        std::fill(std::begin(size), std::end(size), 0);
+    }
+    // A free place at j, the blocks from j on moved up one.
+    void openAt(std::size_t j) {
+        for (std::size_t k = blocks; k > j; --k) {
+            last[k] = last[k - 1];
+            before[k] = before[k - 1];
+            block[k] = block[k - 1];
+            size[k] = size[k - 1];
+        }
+        ++blocks;
+    }
+    // The place at j gone, the blocks after it moved down one.
+    void closeAt(std::size_t j) {
+        for (std::size_t k = j; k + 1 < blocks; ++k) {
+            last[k] = last[k + 1];
+            before[k] = before[k + 1];
+            block[k] = block[k + 1];
+            size[k] = size[k + 1];
+        }
+        --blocks;
+        last[blocks] = past;
+    }
+};
 
 struct NameSlot {
     std::uint32_t slot;
@@ -191,11 +218,13 @@ struct RankIndex::Image {
     BigArray<NameSlot> byName{std::size_t{1} << minTableBits, NameSlot{noSlot, 0}};
     std::size_t names = 0;
 
-    std::vector<Block> blocks;
-    std::vector<std::int64_t> lastNeg;    // of each block, for the search across blocks
-    std::vector<std::int64_t> groupLast;  // lastNeg of every group's last block: a search
-                                          // reads a few lines of it, then one group
-    std::vector<std::uint32_t> counts;    // Fenwick tree over the blocks' sizes
+    std::vector<BigArray<Block>> pool;
+    std::uint32_t poolUsed = 0;
+    std::vector<std::uint32_t> freeBlocks;
+    std::vector<Group> groups;
+    std::vector<std::int64_t> groupLast;     // each group's last score: a search reads a few
+                                             // lines of it, then one group
+    std::vector<std::uint32_t> groupBefore;  // entries in the groups before each
     std::size_t ranked = 0;
 
     // --- players --------------------------------------------------------------------------
@@ -350,173 +379,297 @@ struct RankIndex::Image {
 
     // --- the order --------------------------------------------------------------------------
 
-    // The first block whose last key is not before (neg, id); blocks.size() when none.
-    std::size_t blockOf(std::int64_t neg, std::int64_t id) const {
-        std::size_t lo = 0, hi = blocks.size();
+    Block& blockAt(std::uint32_t n) { return pool[n / poolChunk][n % poolChunk]; }
+    const Block& blockAt(std::uint32_t n) const { return pool[n / poolChunk][n % poolChunk]; }
+
+    std::uint32_t newBlock() {
+        std::uint32_t n = 0;
+        if (!freeBlocks.empty()) {
+            n = freeBlocks.back();
+            freeBlocks.pop_back();
+        } else {
+            if (poolUsed == pool.size() * poolChunk) pool.emplace_back(poolChunk, Block{});
+            n = poolUsed++;
+        }
+        blockAt(n).clear();
+        return n;
+    }
+
+    // After groups came or went: their last scores and counts before afresh, O(groups).
+    void regroup() {
+        groupLast.resize(groups.size());
+        groupBefore.resize(groups.size());
+        std::uint32_t sum = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            groupLast[g] = groups[g].last[groups[g].blocks - 1];
+            groupBefore[g] = sum;
+            sum += groups[g].entries;
+        }
+    }
+
+    // Entries came (+1) or went (-1) in block j of group g.
+    void counted(std::size_t g, std::size_t j, int delta) {
+        Group& gr = groups[g];
+        auto d = static_cast<std::uint32_t>(delta);  // wraps: adding it subtracts one
+        gr.size[j] = static_cast<std::uint16_t>(gr.size[j] + delta);
+        for (std::size_t k = j + 1; k < gr.blocks; ++k) gr.before[k] += d;
+        gr.entries += d;
+        for (std::size_t h = g + 1; h < groups.size(); ++h) groupBefore[h] += d;
+        ranked = static_cast<std::size_t>(static_cast<std::int64_t>(ranked) + delta);
+    }
+
+    // After block j of group g changed its entries.
+    void lastChanged(std::size_t g, std::size_t j) {
+        Group& gr = groups[g];
+        gr.last[j] = blockAt(gr.block[j]).neg[gr.size[j] - 1];
+        if (j + 1 == gr.blocks) groupLast[g] = gr.last[j];
+    }
+
+    struct Place {
+        std::size_t group = 0;
+        std::size_t block = 0;  // within the group
+    };
+
+    // The first block whose last score is not below the key; group groups.size() when none.
+    Place placeOf(std::int64_t neg) const {
+        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
+        if (g == groups.size()) return {g, 0};
+        return {g, countBelow<groupBlocks>(groups[g].last, neg)};
+    }
+
+    bool lastBefore(const Group& gr, std::size_t j, std::int64_t neg, std::int64_t id) const {
+        if (gr.last[j] != neg) return gr.last[j] < neg;
+        return at(blockAt(gr.block[j]).slot[gr.size[j] - 1]).id < id;
+    }
+
+    // The first block whose last entry is not before (neg, id); group groups.size() when none.
+    // The scores alone find it, as for a rank; ids are compared only among equal last scores.
+    Place placeOf(std::int64_t neg, std::int64_t id) const {
+        std::size_t lo = lowerBound(groupLast.data(), groupLast.size(), neg);
+        std::size_t hi = lowerBound(groupLast.data(), groupLast.size(), neg + 1);
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
-            bool lastBefore =
-                lastNeg[mid] < neg || (lastNeg[mid] == neg && at(blocks[mid].slot.back()).id < id);
-            if (lastBefore) {
+            if (lastBefore(groups[mid], groups[mid].blocks - 1, neg, id)) {
                 lo = mid + 1;
             } else {
                 hi = mid;
             }
         }
-        return lo;
+        if (lo == groups.size()) return {lo, 0};
+        const Group& gr = groups[lo];
+        std::size_t a = countBelow<groupBlocks>(gr.last, neg);
+        std::size_t b = countBelow<groupBlocks>(gr.last, neg + 1);
+        while (a < b) {
+            std::size_t mid = (a + b) / 2;
+            if (lastBefore(gr, mid, neg, id)) {
+                a = mid + 1;
+            } else {
+                b = mid;
+            }
+        }
+        return {lo, a};
     }
 
-    std::size_t positionIn(const Block& b, std::int64_t neg, std::int64_t id) const {
-        std::size_t i = lowerBound(b, neg);
-        while (i < b.size() && b.neg[i] == neg && at(b.slot[i]).id < id) ++i;
+    std::size_t positionIn(const Block& b, std::size_t size, std::int64_t neg,
+                           std::int64_t id) const {
+        std::size_t i = b.lowerBound(neg);
+        while (i < size && b.neg[i] == neg && at(b.slot[i]).id < id) ++i;
         return i;
     }
 
-    static constexpr std::size_t group = 64;
-
-    // After lastNeg[b] changed.
-    void lastChanged(std::size_t b) {
-        std::size_t g = b / group;
-        if (b % group == group - 1 || b + 1 == blocks.size()) groupLast[g] = lastNeg[b];
-    }
-
-    // The first block whose last score is not below the key; blocks.size() when none.
-    std::size_t blockAtOrAfter(std::int64_t neg) const {
-        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
-        if (g == groupLast.size()) return blocks.size();
-        std::size_t from = g * group;
-        return from + lowerBound(lastNeg.data() + from, std::min(group, blocks.size() - from), neg);
-    }
-
-    // After blocks came or went: the count tree and the group index afresh, O(blocks).
-    void rebuildCounts() {
-        groupLast.clear();
-        for (std::size_t b = group - 1; b < blocks.size(); b += group) {
-            groupLast.push_back(lastNeg[b]);
+    // Splits the full group g in two.
+    void splitGroup(std::size_t g) {
+        groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(g) + 1, Group{});
+        Group& lower = groups[g];
+        Group& upper = groups[g + 1];
+        std::size_t half = lower.blocks / 2;
+        std::uint32_t moved = lower.before[half];
+        for (std::size_t k = half; k < lower.blocks; ++k) {
+            std::size_t to = upper.blocks++;
+            upper.last[to] = lower.last[k];
+            upper.before[to] = lower.before[k] - moved;
+            upper.block[to] = lower.block[k];
+            upper.size[to] = lower.size[k];
+            lower.last[k] = past;
         }
-        if (blocks.size() % group != 0) groupLast.push_back(lastNeg.back());
-        counts.assign(blocks.size() + 1, 0);
-        for (std::size_t b = 0; b < blocks.size(); ++b) {
-            std::size_t i = b + 1;
-            counts[i] += static_cast<std::uint32_t>(blocks[b].size());
-            std::size_t parent = i + (i & (~i + 1));
-            if (parent < counts.size()) counts[parent] += counts[i];
-        }
+        upper.entries = lower.entries - moved;
+        lower.entries = moved;
+        lower.blocks = static_cast<std::uint32_t>(half);
+        regroup();
     }
 
-    void addCount(std::size_t block, int delta) {
-        for (std::size_t i = block + 1; i < counts.size(); i += i & (~i + 1)) {
-            counts[i] = static_cast<std::uint32_t>(static_cast<std::int64_t>(counts[i]) + delta);
-        }
-    }
-
-    // Entries in the blocks before this one.
-    std::size_t countBefore(std::size_t block) const {
-        std::size_t sum = 0;
-        for (std::size_t i = block; i > 0; i -= i & (~i + 1)) sum += counts[i];
-        return sum;
-    }
-
-    // The block and offset of a position of the order (below `ranked`).
-    std::pair<std::size_t, std::size_t> blockAt(std::size_t position) const {
-        std::size_t i = 0;
-        std::size_t step = 1;
-        while (step * 2 < counts.size()) step *= 2;
-        for (; step > 0; step /= 2) {
-            if (i + step < counts.size() && counts[i + step] <= position) {
-                i += step;
-                position -= counts[i];
+    // Splits the full block j of group g in two.
+    void splitBlock(std::size_t g, std::size_t j) {
+        if (groups[g].blocks == groupBlocks) {
+            splitGroup(g);
+            if (j >= groups[g].blocks) {
+                j -= groups[g].blocks;
+                ++g;
             }
         }
-        return {i, position};
+        Group& gr = groups[g];
+        std::uint32_t fresh = newBlock();
+        Block& from = blockAt(gr.block[j]);
+        Block& to = blockAt(fresh);
+        std::size_t n = gr.size[j], half = n / 2;
+        std::copy(from.neg + half, from.neg + n, to.neg);
+        std::copy(from.slot + half, from.slot + n, to.slot);
+        std::fill(from.neg + half, from.neg + n, past);
+        from.refirst(half);
+        to.refirst(0);
+        gr.openAt(j + 1);
+        gr.block[j + 1] = fresh;
+        gr.size[j] = static_cast<std::uint16_t>(half);
+        gr.size[j + 1] = static_cast<std::uint16_t>(n - half);
+        gr.before[j + 1] = gr.before[j] + static_cast<std::uint32_t>(half);
+        gr.last[j] = from.neg[half - 1];
+        gr.last[j + 1] = to.neg[n - half - 1];
+    }
+
+    // Block j + 1 of group g appended to block j.
+    void mergeBlocks(std::size_t g, std::size_t j) {
+        Group& gr = groups[g];
+        Block& into = blockAt(gr.block[j]);
+        const Block& from = blockAt(gr.block[j + 1]);
+        std::size_t n = gr.size[j], m = gr.size[j + 1];
+        std::copy(from.neg, from.neg + m, into.neg + n);
+        std::copy(from.slot, from.slot + m, into.slot + n);
+        into.refirst(n);
+        freeBlocks.push_back(gr.block[j + 1]);
+        gr.size[j] = static_cast<std::uint16_t>(n + m);
+        gr.last[j] = gr.last[j + 1];
+        gr.closeAt(j + 1);
+    }
+
+    // Group g + 1 appended to group g.
+    void mergeGroups(std::size_t g) {
+        Group& into = groups[g];
+        const Group& from = groups[g + 1];
+        for (std::size_t k = 0; k < from.blocks; ++k) {
+            std::size_t to = into.blocks++;
+            into.last[to] = from.last[k];
+            into.before[to] = from.before[k] + into.entries;
+            into.block[to] = from.block[k];
+            into.size[to] = from.size[k];
+        }
+        into.entries += from.entries;
+        groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(g) + 1);
+        regroup();
+    }
+
+    // After group g lost a block: a group that got small joins a neighbour with room.
+    void tidyGroup(std::size_t g) {
+        constexpr std::size_t small = groupBlocks / 4, room = groupBlocks * 3 / 4;
+        if (groups[g].blocks >= small) return;
+        if (g + 1 < groups.size() && groups[g].blocks + groups[g + 1].blocks <= room) {
+            mergeGroups(g);
+        } else if (g > 0 && groups[g - 1].blocks + groups[g].blocks <= room) {
+            mergeGroups(g - 1);
+        }
     }
 
     void insertOrder(std::uint32_t slot) {
         const Player& p = at(slot);
         std::int64_t neg = -p.best;
-        if (blocks.empty()) {
-            blocks.emplace_back();
-            blocks.back().insert(0, neg, slot);
-            lastNeg.push_back(neg);
-            rebuildCounts();
-            ++ranked;
+        if (groups.empty()) {
+            groups.emplace_back();
+            groups[0].block[0] = newBlock();
+            groups[0].blocks = 1;
+            Block& b = blockAt(groups[0].block[0]);
+            b.neg[0] = neg;
+            b.slot[0] = slot;
+            b.refirst(0);
+            groups[0].size[0] = 1;
+            groups[0].entries = 1;
+            groups[0].last[0] = neg;
+            regroup();
+            ranked = 1;
             return;
         }
-        std::size_t b = std::min(blockOf(neg, p.id), blocks.size() - 1);
-        Block& block = blocks[b];
-        std::size_t at = positionIn(block, neg, p.id);
-        if (block.size() == block.neg.capacity()) {
-            block.reserve(std::min(maxBlock + 1, block.size() + 16));  // small steps, no doubling
+        Place pl;
+        for (;;) {
+            pl = placeOf(neg, p.id);
+            if (pl.group == groups.size()) {  // after every entry: at the end of the last block
+                pl.group = groups.size() - 1;
+                pl.block = groups[pl.group].blocks - 1;
+            }
+            if (groups[pl.group].size[pl.block] < maxBlock) break;
+            splitBlock(pl.group, pl.block);  // then look again: the halves have room
         }
-        block.insert(at, neg, slot);
-        lastNeg[b] = block.neg.back();
-        lastChanged(b);
-        addCount(b, 1);
-        ++ranked;
-        if (block.size() > maxBlock) split(b);
-    }
-
-    void split(std::size_t b) {
-        Block& block = blocks[b];
-        std::size_t half = block.size() / 2;
-        Block lower, upper;
-        lower.reserve(half);
-        lower.append(block, 0, half);
-        upper.reserve(block.size() - half);
-        upper.append(block, half, block.size());
-        blocks[b] = std::move(lower);
-        lastNeg[b] = blocks[b].neg.back();
-        blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
-        lastNeg.insert(lastNeg.begin() + static_cast<std::ptrdiff_t>(b) + 1,
-                       blocks[b + 1].neg.back());
-        rebuildCounts();
+        Group& gr = groups[pl.group];
+        Block& b = blockAt(gr.block[pl.block]);
+        std::size_t n = gr.size[pl.block];
+        std::size_t at = positionIn(b, n, neg, p.id);
+        std::copy_backward(b.neg + at, b.neg + n, b.neg + n + 1);
+        std::copy_backward(b.slot + at, b.slot + n, b.slot + n + 1);
+        b.neg[at] = neg;
+        b.slot[at] = slot;
+        b.refirst(at);
+        counted(pl.group, pl.block, 1);
+        lastChanged(pl.group, pl.block);
     }
 
     void eraseOrder(std::uint32_t slot) {
         const Player& p = at(slot);
         std::int64_t neg = -p.best;
-        std::size_t b = blockOf(neg, p.id);
-        if (b == blocks.size()) return;
-        Block& block = blocks[b];
-        std::size_t at = positionIn(block, neg, p.id);
-        if (at == block.size() || block.slot[at] != slot) return;
-        block.erase(at);
-        --ranked;
-        if (block.size() == 0) {
-            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b));
-            lastNeg.erase(lastNeg.begin() + static_cast<std::ptrdiff_t>(b));
-            rebuildCounts();
+        auto [g, j] = placeOf(neg, p.id);
+        if (g == groups.size()) return;
+        Group& gr = groups[g];
+        Block& b = blockAt(gr.block[j]);
+        std::size_t n = gr.size[j];
+        std::size_t at = positionIn(b, n, neg, p.id);
+        if (at == n || b.slot[at] != slot) return;
+        std::copy(b.neg + at + 1, b.neg + n, b.neg + at);
+        std::copy(b.slot + at + 1, b.slot + n, b.slot + at);
+        b.neg[n - 1] = past;
+        b.refirst(at);
+        counted(g, j, -1);
+        if (n == 1) {  // the block is empty: gone, and its group with it when that was the last
+            freeBlocks.push_back(gr.block[j]);
+            gr.closeAt(j);
+            if (gr.blocks == 0) {
+                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(g));
+                regroup();
+                return;
+            }
+            if (j == gr.blocks) groupLast[g] = gr.last[j - 1];
+            tidyGroup(g);
             return;
         }
-        lastNeg[b] = block.neg.back();
-        lastChanged(b);
-        addCount(b, -1);
-        if (block.size() < minBlock && b + 1 < blocks.size() &&
-            block.size() + blocks[b + 1].size() <= maxBlock * 3 / 4) {
-            Block merged;
-            merged.reserve(block.size() + blocks[b + 1].size());
-            merged.append(block, 0, block.size());
-            merged.append(blocks[b + 1], 0, blocks[b + 1].size());
-            blocks[b] = std::move(merged);
-            lastNeg[b] = lastNeg[b + 1];
-            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-            lastNeg.erase(lastNeg.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-            rebuildCounts();
-        } else if (block.neg.capacity() > block.size() + 64) {
-            block.neg.shrink_to_fit();
-            block.slot.shrink_to_fit();
+        lastChanged(g, j);
+        if (n - 1 >= minBlock) return;
+        constexpr std::size_t room = maxBlock * 3 / 4;
+        if (j + 1 < gr.blocks && n - 1 + gr.size[j + 1] <= room) {
+            mergeBlocks(g, j);
+        } else if (j > 0 && gr.size[j - 1] + n - 1 <= room) {
+            mergeBlocks(g, j - 1);
+        } else {
+            return;
         }
+        tidyGroup(g);
     }
 
     // 1 + the number of players with a better score; 0 without a score.
     std::int64_t rankOfScore(std::int64_t best) const {
         if (best <= 0) return 0;
         std::int64_t neg = -best;
-        std::size_t b = blockAtOrAfter(neg);
-        if (b == blocks.size()) return static_cast<std::int64_t>(ranked) + 1;
-        const Block& block = blocks[b];
-        std::size_t in = lowerBound(block, neg);
-        return static_cast<std::int64_t>(countBefore(b) + in) + 1;
+        auto [g, j] = placeOf(neg);
+        if (g == groups.size()) return static_cast<std::int64_t>(ranked) + 1;
+        const Group& gr = groups[g];
+        std::size_t in = blockAt(gr.block[j]).lowerBound(neg);
+        return static_cast<std::int64_t>(groupBefore[g] + gr.before[j] + in) + 1;
+    }
+
+    // The group, block and offset of a position of the order (below `ranked`).
+    std::tuple<std::size_t, std::size_t, std::size_t> entryAt(std::size_t position) const {
+        auto g = static_cast<std::size_t>(
+            std::upper_bound(groupBefore.begin(), groupBefore.end(), position) -
+            groupBefore.begin() - 1);
+        const Group& gr = groups[g];
+        std::size_t off = position - groupBefore[g];
+        std::size_t j = 0;
+        while (j + 1 < gr.blocks && gr.before[j + 1] <= off) ++j;
+        return {g, j, off - gr.before[j]};
     }
 
     // --- changes ----------------------------------------------------------------------------
@@ -594,23 +747,25 @@ struct RankIndex::Image {
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
             return a.neg < b.neg || (a.neg == b.neg && a.id < b.id);
         });
-        blocks.clear();
-        lastNeg.clear();
-        blocks.reserve((keys.size() + loadFill - 1) / loadFill);
         for (std::size_t from = 0; from < keys.size(); from += loadFill) {
             std::size_t to = std::min(keys.size(), from + loadFill);
-            Block block;
-            block.reserve(to - from);
+            if (groups.empty() || groups.back().blocks == groupFill) groups.emplace_back();
+            Group& gr = groups.back();
+            std::size_t j = gr.blocks++;
+            gr.block[j] = newBlock();
+            Block& b = blockAt(gr.block[j]);
             for (std::size_t k = from; k < to; ++k) {
-                block.neg.push_back(keys[k].neg);
-                block.slot.push_back(keys[k].slot);
+                b.neg[k - from] = keys[k].neg;
+                b.slot[k - from] = keys[k].slot;
             }
-            block.resample();
-            blocks.push_back(std::move(block));
-            lastNeg.push_back(keys[to - 1].neg);
+            b.refirst(0);
+            gr.size[j] = static_cast<std::uint16_t>(to - from);
+            gr.before[j] = gr.entries;
+            gr.entries += static_cast<std::uint32_t>(to - from);
+            gr.last[j] = keys[to - 1].neg;
         }
         ranked = keys.size();
-        rebuildCounts();
+        regroup();
     }
 
     std::size_t memoryBytes() const {
@@ -619,10 +774,10 @@ struct RankIndex::Image {
         for (const auto& n : longNames) bytes += sizeof n + (n.size() > 15 ? n.capacity() : 0);
         bytes += freeLongNames.capacity() * sizeof(std::uint32_t);
         bytes += byId.size() * sizeof(std::uint32_t) + byName.size() * sizeof(NameSlot);
-        for (const Block& b : blocks) bytes += b.bytes();
-        bytes += blocks.capacity() * sizeof(Block) + lastNeg.capacity() * sizeof(std::int64_t) +
-                 groupLast.capacity() * sizeof(std::int64_t) +
-                 counts.capacity() * sizeof(std::uint32_t);
+        bytes += pool.size() * poolChunk * sizeof(Block) + pool.capacity() * sizeof(pool[0]) +
+                 freeBlocks.capacity() * sizeof(std::uint32_t);
+        bytes += groups.capacity() * sizeof(Group) + groupLast.capacity() * sizeof(std::int64_t) +
+                 groupBefore.capacity() * sizeof(std::uint32_t);
         return bytes;
     }
 };
@@ -671,21 +826,25 @@ std::vector<RankRow> RankIndex::rows(std::int64_t first, std::int64_t count) con
     const Image& im = *image_;
     auto position = static_cast<std::size_t>(first - 1);
     if (position >= im.ranked) return out;
-    auto [b, offset] = im.blockAt(position);
+    auto [g, j, offset] = im.entryAt(position);
     // Walk on from the first entry: a keyset page, never an offset counted through the rows.
-    std::int64_t previous = -im.blocks[b].neg[offset];
+    const Block* block = &im.blockAt(im.groups[g].block[j]);
+    std::int64_t previous = -block->neg[offset];
     std::int64_t rank = im.rankOfScore(previous);
-    for (std::int64_t n = 0; n < count && b < im.blocks.size(); ++n, ++position) {
-        std::int64_t best = -im.blocks[b].neg[offset];
+    for (std::int64_t n = 0; n < count && g < im.groups.size(); ++n, ++position) {
+        std::int64_t best = -block->neg[offset];
         if (best != previous) rank = static_cast<std::int64_t>(position) + 1;
         previous = best;
-        const Player& p = im.at(im.blocks[b].slot[offset]);
+        const Player& p = im.at(block->slot[offset]);
         out.push_back(RankRow{
             .rank = rank, .name = std::string(im.nameOf(p)), .score = best, .level = p.level});
-        if (++offset == im.blocks[b].size()) {
-            ++b;
-            offset = 0;
+        if (++offset < im.groups[g].size[j]) continue;
+        offset = 0;
+        if (++j == im.groups[g].blocks) {
+            j = 0;
+            if (++g == im.groups.size()) break;
         }
+        block = &im.blockAt(im.groups[g].block[j]);
     }
     return out;
 }
