@@ -32,8 +32,10 @@ constexpr std::size_t lineKeys = 8;  // scores in a cache line
 constexpr std::size_t blockLines = maxBlock / lineKeys;
 constexpr std::int64_t past = std::numeric_limits<std::int64_t>::max();  // beyond the used
 
-// Hash tables grow at 3/4 full: linear probing stays short below that.
-constexpr unsigned minTableBits = 4;
+// Hash tables are sized 7/10 full by a load and grown to half full past 4/5: linear probing
+// stays short below that. A hash picks its bucket by a multiply, so any size will do and a
+// table holds no more room than that.
+constexpr std::size_t minTable = 16;
 
 constexpr std::size_t inlineName = 14;
 constexpr std::uint8_t longName = 0xff;  // nameLength of a name kept in longNames
@@ -94,12 +96,16 @@ struct Player {
 };
 static_assert(sizeof(Player) == 48);
 
-// How many of the n values are below the key: no branches, and every load independent of the
-// others, so the lines they touch are fetched at once.
-template <std::size_t n> std::size_t countBelow(const std::int64_t* a, std::int64_t key) {
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < n; ++i) k += a[i] < key;
-    return k;
+// How many of the n sorted values (n a power of two) are below the key: a binary search without
+// branches, whose lines are all asked for first, so they come at once and only the first is
+// waited for.
+template <std::size_t n> std::size_t sortedBelow(const std::int64_t* a, std::int64_t key) {
+    for (std::size_t i = 0; i < n; i += lineKeys) __builtin_prefetch(a + i);
+    std::size_t base = 0;
+    for (std::size_t half = n / 2; half > 0; half /= 2) {
+        base = a[base + half - 1] < key ? base + half : base;
+    }
+    return base + (a[base] < key);
 }
 
 // The first position whose value is not below the key: without branches to mispredict.
@@ -134,10 +140,10 @@ struct alignas(64) Block {
     }
     // The first position whose score is not below the key.
     std::size_t lowerBound(std::int64_t key) const {
-        std::size_t k = countBelow<blockLines>(first, key);
+        std::size_t k = sortedBelow<blockLines>(first, key);
         // neg[(k - 1) * lineKeys] < key <= neg[k * lineKeys]: the answer is in line k - 1.
         std::size_t line = k == 0 ? 0 : k - 1;
-        return line * lineKeys + countBelow<lineKeys>(neg + line * lineKeys, key);
+        return line * lineKeys + sortedBelow<lineKeys>(neg + line * lineKeys, key);
     }
 };
 
@@ -184,9 +190,12 @@ struct Group {
     }
 };
 
+// The player's best score is kept beside the slot, so a rank is looked for while the player's
+// own line (read to tell the name from another with the same tag) is still on its way.
 struct NameSlot {
     std::uint32_t slot;
     std::uint32_t tag;  // the hash's top 32 bits: the home bucket, and a cheap first compare
+    std::int64_t best;
 };
 
 std::uint32_t nameTag(std::string_view name) {
@@ -197,10 +206,21 @@ std::uint64_t idHash(std::int64_t id) {
     return static_cast<std::uint64_t>(id) * 0x9e3779b97f4a7c15ULL;  // Fibonacci hashing
 }
 
-unsigned bitsFor(std::size_t n) {
-    unsigned bits = minTableBits;
-    while ((std::size_t{1} << bits) * 3 / 4 < n) ++bits;
-    return bits;
+std::size_t loadedSize(std::size_t n) {
+    return std::max(minTable, n / 7 * 10 + 10);
+}
+std::size_t grownSize(std::size_t n) {
+    return std::max(minTable, n * 2);
+}
+bool tooFull(std::size_t n, std::size_t size) {
+    return n > size / 5 * 4;
+}
+
+std::size_t bucketOf(std::uint32_t hash, std::size_t size) {
+    return static_cast<std::size_t>((std::uint64_t{hash} * size) >> 32);
+}
+std::size_t nextBucket(std::size_t i, std::size_t size) {
+    return i + 1 == size ? 0 : i + 1;
 }
 
 }  // namespace
@@ -212,10 +232,8 @@ struct RankIndex::Image {
     std::vector<std::string> longNames;
     std::vector<std::uint32_t> freeLongNames;
 
-    unsigned idBits = minTableBits;
-    BigArray<std::uint32_t> byId{std::size_t{1} << minTableBits, noSlot};
-    unsigned nameBits = minTableBits;
-    BigArray<NameSlot> byName{std::size_t{1} << minTableBits, NameSlot{noSlot, 0}};
+    BigArray<std::uint32_t> byId{minTable, noSlot};
+    BigArray<NameSlot> byName{minTable, NameSlot{noSlot, 0, 0}};
     std::size_t names = 0;
 
     std::vector<BigArray<Block>> pool;
@@ -224,7 +242,7 @@ struct RankIndex::Image {
     std::vector<Group> groups;
     std::vector<std::int64_t> groupLast;     // each group's last score: a search reads a few
                                              // lines of it, then one group
-    std::vector<std::uint32_t> groupBefore;  // entries in the groups before each
+    std::vector<std::uint32_t> groupCounts;  // Fenwick tree over the groups' entries
     std::size_t ranked = 0;
 
     // --- players --------------------------------------------------------------------------
@@ -296,27 +314,21 @@ struct RankIndex::Image {
 
     // --- the id table -----------------------------------------------------------------------
 
-    std::size_t idHome(std::int64_t id) const { return idHash(id) >> (64 - idBits); }
-
-    std::uint32_t findId(std::int64_t id) const {
-        std::size_t mask = byId.size() - 1;
-        for (std::size_t i = idHome(id);; i = (i + 1) & mask) {
-            std::uint32_t slot = byId[i];
-            if (slot == noSlot || at(slot).id == id) return slot;
-        }
+    std::size_t idHome(std::int64_t id) const {
+        return bucketOf(static_cast<std::uint32_t>(idHash(id) >> 32), byId.size());
     }
+
+    std::uint32_t findId(std::int64_t id) const { return byId[idBucket(id)]; }
 
     // The bucket the id is in, or the empty one where it belongs.
     std::size_t idBucket(std::int64_t id) const {
-        std::size_t mask = byId.size() - 1;
         std::size_t i = idHome(id);
-        while (byId[i] != noSlot && at(byId[i]).id != id) i = (i + 1) & mask;
+        while (byId[i] != noSlot && at(byId[i]).id != id) i = nextBucket(i, byId.size());
         return i;
     }
 
-    void sizeIds(std::size_t n) {
-        idBits = bitsFor(n);
-        BigArray<std::uint32_t> old(std::size_t{1} << idBits, noSlot);
+    void sizeIds(std::size_t size) {
+        BigArray<std::uint32_t> old(size, noSlot);
         old.swap(byId);
         for (std::uint32_t slot : old) {
             if (slot != noSlot) byId[idBucket(at(slot).id)] = slot;
@@ -325,47 +337,41 @@ struct RankIndex::Image {
 
     // --- the name table ---------------------------------------------------------------------
 
-    std::size_t nameHome(std::uint32_t tag) const { return tag >> (32 - nameBits); }
+    std::size_t nameHome(std::uint32_t tag) const { return bucketOf(tag, byName.size()); }
 
     // The bucket holding the name, or the empty one where it belongs.
     std::size_t nameBucket(std::string_view name, std::uint32_t tag) const {
-        std::size_t mask = byName.size() - 1;
-        for (std::size_t i = nameHome(tag);; i = (i + 1) & mask) {
+        for (std::size_t i = nameHome(tag);; i = nextBucket(i, byName.size())) {
             const NameSlot& e = byName[i];
             if (e.slot == noSlot || (e.tag == tag && nameOf(at(e.slot)) == name)) return i;
         }
     }
 
-    std::uint32_t findName(std::string_view name) const {
-        return byName[nameBucket(name, nameTag(name))].slot;
-    }
-
-    void sizeNames(std::size_t n) {
-        nameBits = bitsFor(n);
-        BigArray<NameSlot> old(std::size_t{1} << nameBits, NameSlot{noSlot, 0});
+    void sizeNames(std::size_t size) {
+        BigArray<NameSlot> old(size, NameSlot{noSlot, 0, 0});
         old.swap(byName);
-        std::size_t mask = byName.size() - 1;
         for (const NameSlot& e : old) {
             if (e.slot == noSlot) continue;
             std::size_t i = nameHome(e.tag);
-            while (byName[i].slot != noSlot) i = (i + 1) & mask;
+            while (byName[i].slot != noSlot) i = nextBucket(i, byName.size());
             byName[i] = e;
         }
     }
 
     // Points the name at the slot, taking it from whoever was listed under it.
     void listName(std::string_view name, std::uint32_t slot) {
-        if (names + 1 > byName.size() * 3 / 4) sizeNames(names + 1);
+        if (tooFull(names + 1, byName.size())) sizeNames(grownSize(names + 1));
         std::uint32_t tag = nameTag(name);
         std::size_t i = nameBucket(name, tag);
         if (byName[i].slot == noSlot) ++names;
-        byName[i] = NameSlot{slot, tag};
+        byName[i] = NameSlot{slot, tag, at(slot).best};
     }
 
     // Removes the entry at bucket i, moving later entries of the run back (no tombstones).
     void unlistBucket(std::size_t i) {
-        std::size_t mask = byName.size() - 1;
-        for (std::size_t j = (i + 1) & mask; byName[j].slot != noSlot; j = (j + 1) & mask) {
+        std::size_t size = byName.size();
+        for (std::size_t j = nextBucket(i, size); byName[j].slot != noSlot;
+             j = nextBucket(j, size)) {
             std::size_t home = nameHome(byName[j].tag);
             bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (!stays) {
@@ -375,6 +381,23 @@ struct RankIndex::Image {
         }
         byName[i].slot = noSlot;
         --names;
+    }
+
+    // The player listed under the name and its rank; the player's line is fetched while the
+    // rank is looked for.
+    std::optional<RankIndex::Lookup> lookup(std::string_view name) const {
+        std::uint32_t tag = nameTag(name);
+        for (std::size_t i = nameHome(tag);; i = nextBucket(i, byName.size())) {
+            const NameSlot& e = byName[i];
+            if (e.slot == noSlot) return std::nullopt;
+            if (e.tag != tag) continue;
+            const Player& p = at(e.slot);
+            __builtin_prefetch(&p);
+            __builtin_prefetch(reinterpret_cast<const char*>(&p) + sizeof(Player) - 1);
+            std::int64_t rank = rankOfScore(e.best);
+            if (nameOf(p) == name)
+                return RankIndex::Lookup{.id = p.id, .best = e.best, .rank = rank};
+        }
     }
 
     // --- the order --------------------------------------------------------------------------
@@ -395,16 +418,24 @@ struct RankIndex::Image {
         return n;
     }
 
-    // After groups came or went: their last scores and counts before afresh, O(groups).
+    // After groups came or went: their last scores and counts afresh, O(groups).
     void regroup() {
         groupLast.resize(groups.size());
-        groupBefore.resize(groups.size());
-        std::uint32_t sum = 0;
+        groupCounts.assign(groups.size() + 1, 0);
         for (std::size_t g = 0; g < groups.size(); ++g) {
             groupLast[g] = groups[g].last[groups[g].blocks - 1];
-            groupBefore[g] = sum;
-            sum += groups[g].entries;
+            std::size_t i = g + 1;
+            groupCounts[i] += groups[g].entries;
+            std::size_t parent = i + (i & (~i + 1));
+            if (parent < groupCounts.size()) groupCounts[parent] += groupCounts[i];
         }
+    }
+
+    // Entries in the groups before this one: a few loads from a tree that stays in cache.
+    std::size_t groupsBefore(std::size_t g) const {
+        std::size_t sum = 0;
+        for (std::size_t i = g; i > 0; i -= i & (~i + 1)) sum += groupCounts[i];
+        return sum;
     }
 
     // Entries came (+1) or went (-1) in block j of group g.
@@ -412,9 +443,12 @@ struct RankIndex::Image {
         Group& gr = groups[g];
         auto d = static_cast<std::uint32_t>(delta);  // wraps: adding it subtracts one
         gr.size[j] = static_cast<std::uint16_t>(gr.size[j] + delta);
-        for (std::size_t k = j + 1; k < gr.blocks; ++k) gr.before[k] += d;
+        // All of them, the unused too: a loop of fixed length the compiler makes wide.
+        for (std::size_t k = 0; k < groupBlocks; ++k) gr.before[k] += k > j ? d : 0;
         gr.entries += d;
-        for (std::size_t h = g + 1; h < groups.size(); ++h) groupBefore[h] += d;
+        for (std::size_t i = g + 1; i < groupCounts.size(); i += i & (~i + 1)) {
+            groupCounts[i] += d;
+        }
         ranked = static_cast<std::size_t>(static_cast<std::int64_t>(ranked) + delta);
     }
 
@@ -434,7 +468,7 @@ struct RankIndex::Image {
     Place placeOf(std::int64_t neg) const {
         std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
         if (g == groups.size()) return {g, 0};
-        return {g, countBelow<groupBlocks>(groups[g].last, neg)};
+        return {g, sortedBelow<groupBlocks>(groups[g].last, neg)};
     }
 
     bool lastBefore(const Group& gr, std::size_t j, std::int64_t neg, std::int64_t id) const {
@@ -446,7 +480,9 @@ struct RankIndex::Image {
     // The scores alone find it, as for a rank; ids are compared only among equal last scores.
     Place placeOf(std::int64_t neg, std::int64_t id) const {
         std::size_t lo = lowerBound(groupLast.data(), groupLast.size(), neg);
-        std::size_t hi = lowerBound(groupLast.data(), groupLast.size(), neg + 1);
+        std::size_t hi = lo < groups.size() && groupLast[lo] == neg
+                             ? lowerBound(groupLast.data(), groupLast.size(), neg + 1)
+                             : lo;
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
             if (lastBefore(groups[mid], groups[mid].blocks - 1, neg, id)) {
@@ -457,8 +493,9 @@ struct RankIndex::Image {
         }
         if (lo == groups.size()) return {lo, 0};
         const Group& gr = groups[lo];
-        std::size_t a = countBelow<groupBlocks>(gr.last, neg);
-        std::size_t b = countBelow<groupBlocks>(gr.last, neg + 1);
+        std::size_t a = sortedBelow<groupBlocks>(gr.last, neg);
+        std::size_t b = a;
+        while (b < gr.blocks && gr.last[b] == neg) ++b;
         while (a < b) {
             std::size_t mid = (a + b) / 2;
             if (lastBefore(gr, mid, neg, id)) {
@@ -653,20 +690,34 @@ struct RankIndex::Image {
     std::int64_t rankOfScore(std::int64_t best) const {
         if (best <= 0) return 0;
         std::int64_t neg = -best;
-        auto [g, j] = placeOf(neg);
+        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
         if (g == groups.size()) return static_cast<std::int64_t>(ranked) + 1;
         const Group& gr = groups[g];
+        // The block's number and count are wanted right after its last scores are searched:
+        // their lines are fetched with them, not after.
+        for (std::size_t k = 0; k < groupBlocks; k += 64 / sizeof(std::uint32_t)) {
+            __builtin_prefetch(gr.before + k);
+            __builtin_prefetch(gr.block + k);
+        }
+        std::size_t j = sortedBelow<groupBlocks>(gr.last, neg);
         std::size_t in = blockAt(gr.block[j]).lowerBound(neg);
-        return static_cast<std::int64_t>(groupBefore[g] + gr.before[j] + in) + 1;
+        return static_cast<std::int64_t>(groupsBefore(g) + gr.before[j] + in) + 1;
     }
 
     // The group, block and offset of a position of the order (below `ranked`).
     std::tuple<std::size_t, std::size_t, std::size_t> entryAt(std::size_t position) const {
-        auto g = static_cast<std::size_t>(
-            std::upper_bound(groupBefore.begin(), groupBefore.end(), position) -
-            groupBefore.begin() - 1);
+        // Down the tree: the last group with fewer entries before it than the position.
+        std::size_t i = 0, off = position;
+        std::size_t step = 1;
+        while (step * 2 < groupCounts.size()) step *= 2;
+        for (; step > 0; step /= 2) {
+            if (i + step < groupCounts.size() && groupCounts[i + step] <= off) {
+                i += step;
+                off -= groupCounts[i];
+            }
+        }
+        std::size_t g = i;
         const Group& gr = groups[g];
-        std::size_t off = position - groupBefore[g];
         std::size_t j = 0;
         while (j + 1 < gr.blocks && gr.before[j + 1] <= off) ++j;
         return {g, j, off - gr.before[j]};
@@ -693,8 +744,8 @@ struct RankIndex::Image {
             held.level = s.level;
             held.version = s.version;
         } else {
-            if (live + 1 > byId.size() * 3 / 4) {
-                sizeIds(live + 1);
+            if (tooFull(live + 1, byId.size())) {
+                sizeIds(grownSize(live + 1));
                 bucket = idBucket(s.id);
             }
             slot = append(s);
@@ -708,8 +759,7 @@ struct RankIndex::Image {
 
     // After a load of `count` players as they came: the tables and the order in one pass each.
     void build() {
-        idBits = bitsFor(count);
-        byId = BigArray<std::uint32_t>(std::size_t{1} << idBits, noSlot);
+        byId = BigArray<std::uint32_t>(loadedSize(count), noSlot);
         live = 0;
         for (std::uint32_t slot = 0; slot < count; ++slot) {
             Player& p = at(slot);
@@ -728,8 +778,7 @@ struct RankIndex::Image {
                 p.dead = 1;
             }
         }
-        nameBits = bitsFor(live);
-        byName = BigArray<NameSlot>(std::size_t{1} << nameBits, NameSlot{noSlot, 0});
+        byName = BigArray<NameSlot>(loadedSize(live), NameSlot{noSlot, 0, 0});
         names = 0;
         struct Key {
             std::int64_t neg;
@@ -777,7 +826,7 @@ struct RankIndex::Image {
         bytes += pool.size() * poolChunk * sizeof(Block) + pool.capacity() * sizeof(pool[0]) +
                  freeBlocks.capacity() * sizeof(std::uint32_t);
         bytes += groups.capacity() * sizeof(Group) + groupLast.capacity() * sizeof(std::int64_t) +
-                 groupBefore.capacity() * sizeof(std::uint32_t);
+                 groupCounts.capacity() * sizeof(std::uint32_t);
         return bytes;
     }
 };
@@ -807,10 +856,7 @@ bool RankIndex::apply(const PlayerState& state) {
 
 std::optional<RankIndex::Lookup> RankIndex::find(std::string_view name) const {
     std::shared_lock lock(mutex_);
-    std::uint32_t slot = image_->findName(name);
-    if (slot == noSlot) return std::nullopt;
-    const Player& p = image_->at(slot);
-    return Lookup{.id = p.id, .best = p.best, .rank = image_->rankOfScore(p.best)};
+    return image_->lookup(name);
 }
 
 std::int64_t RankIndex::rankOfId(std::int64_t id) const {
