@@ -134,9 +134,11 @@ struct alignas(64) Block {
         std::fill(std::begin(first), std::end(first), past);
         std::fill(std::begin(neg), std::end(neg), past);
     }
-    // After the scores from position `from` on changed.
-    void refirst(std::size_t from) {
-        for (std::size_t k = from / lineKeys; k < blockLines; ++k) first[k] = neg[k * lineKeys];
+    // After the scores from position `from` on changed; `used` is at least the entries before
+    // and after (the lines past both held `past` and still do).
+    void refirst(std::size_t from, std::size_t used) {
+        std::size_t to = std::min(blockLines, used / lineKeys + 1);
+        for (std::size_t k = from / lineKeys; k < to; ++k) first[k] = neg[k * lineKeys];
     }
     // The first position whose score is not below the key.
     std::size_t lowerBound(std::int64_t key) const {
@@ -443,8 +445,10 @@ struct RankIndex::Image {
         Group& gr = groups[g];
         auto d = static_cast<std::uint32_t>(delta);  // wraps: adding it subtracts one
         gr.size[j] = static_cast<std::uint16_t>(gr.size[j] + delta);
-        // All of them, the unused too: a loop of fixed length the compiler makes wide.
-        for (std::size_t k = 0; k < groupBlocks; ++k) gr.before[k] += k > j ? d : 0;
+        // All of them, the unused too: a loop of fixed length over 32-bit values, which the
+        // compiler makes wide.
+        auto after = static_cast<std::uint32_t>(j);
+        for (std::uint32_t k = 0; k < groupBlocks; ++k) gr.before[k] += k > after ? d : 0u;
         gr.entries += d;
         for (std::size_t i = g + 1; i < groupCounts.size(); i += i & (~i + 1)) {
             groupCounts[i] += d;
@@ -552,8 +556,8 @@ struct RankIndex::Image {
         std::copy(from.neg + half, from.neg + n, to.neg);
         std::copy(from.slot + half, from.slot + n, to.slot);
         std::fill(from.neg + half, from.neg + n, past);
-        from.refirst(half);
-        to.refirst(0);
+        from.refirst(half, n);
+        to.refirst(0, n - half);
         gr.openAt(j + 1);
         gr.block[j + 1] = fresh;
         gr.size[j] = static_cast<std::uint16_t>(half);
@@ -571,7 +575,7 @@ struct RankIndex::Image {
         std::size_t n = gr.size[j], m = gr.size[j + 1];
         std::copy(from.neg, from.neg + m, into.neg + n);
         std::copy(from.slot, from.slot + m, into.slot + n);
-        into.refirst(n);
+        into.refirst(n, n + m);
         freeBlocks.push_back(gr.block[j + 1]);
         gr.size[j] = static_cast<std::uint16_t>(n + m);
         gr.last[j] = gr.last[j + 1];
@@ -615,7 +619,7 @@ struct RankIndex::Image {
             Block& b = blockAt(groups[0].block[0]);
             b.neg[0] = neg;
             b.slot[0] = slot;
-            b.refirst(0);
+            b.refirst(0, 1);
             groups[0].size[0] = 1;
             groups[0].entries = 1;
             groups[0].last[0] = neg;
@@ -641,7 +645,7 @@ struct RankIndex::Image {
         std::copy_backward(b.slot + at, b.slot + n, b.slot + n + 1);
         b.neg[at] = neg;
         b.slot[at] = slot;
-        b.refirst(at);
+        b.refirst(at, n + 1);
         counted(pl.group, pl.block, 1);
         lastChanged(pl.group, pl.block);
     }
@@ -659,7 +663,7 @@ struct RankIndex::Image {
         std::copy(b.neg + at + 1, b.neg + n, b.neg + at);
         std::copy(b.slot + at + 1, b.slot + n, b.slot + at);
         b.neg[n - 1] = past;
-        b.refirst(at);
+        b.refirst(at, n);
         counted(g, j, -1);
         if (n == 1) {  // the block is empty: gone, and its group with it when that was the last
             freeBlocks.push_back(gr.block[j]);
@@ -807,7 +811,7 @@ struct RankIndex::Image {
                 b.neg[k - from] = keys[k].neg;
                 b.slot[k - from] = keys[k].slot;
             }
-            b.refirst(0);
+            b.refirst(0, to - from);
             gr.size[j] = static_cast<std::uint16_t>(to - from);
             gr.before[j] = gr.entries;
             gr.entries += static_cast<std::uint32_t>(to - from);
