@@ -158,17 +158,23 @@ void expectSame(const RankIndex& index, const Model& model, std::mt19937& draw,
                bests.begin() + 1;
     };
     ASSERT_EQ(index.rankedCount(), bests.size());
+    // Every player listed under a name: a count left wrong anywhere shows in someone's rank.
+    for (const auto& [name, id] : model.idByName) {
+        auto found = index.find(name);
+        ASSERT_TRUE(found) << name;
+        const PlayerState& p = model.players.at(id);
+        ASSERT_EQ(found->id, p.id) << name;
+        ASSERT_EQ(found->best, p.best) << name;
+        ASSERT_EQ(found->rank, rankOf(p.best)) << name;
+    }
+    // Names drawn at random, some never held or since given up; ranks by id.
     for (int n = 0; n < 300; ++n) {
         std::string name = nameFor(std::uniform_int_distribution<std::int64_t>(0, names)(draw));
         auto found = index.find(name);
         auto known = model.idByName.find(name);
         ASSERT_EQ(found.has_value(), known != model.idByName.end()) << name;
         if (!found) continue;
-        const PlayerState& p = model.players.at(known->second);
-        ASSERT_EQ(found->id, p.id) << name;
-        ASSERT_EQ(found->best, p.best) << name;
-        ASSERT_EQ(found->rank, rankOf(p.best)) << name;
-        ASSERT_EQ(index.rankOfId(p.id), rankOf(p.best));
+        ASSERT_EQ(index.rankOfId(known->second), rankOf(found->best));
     }
     auto total = static_cast<std::int64_t>(bests.size());
     // Every rank, every page start and the whole walk: the counts kept beside the blocks and
