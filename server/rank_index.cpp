@@ -46,7 +46,9 @@ constexpr std::uint8_t longName = 0xff;  // nameLength of a name kept in longNam
 template <typename T> class BigArray {
 public:
     BigArray() = default;
-    BigArray(std::size_t n, const T& fill) {
+    BigArray(std::size_t n, const T& fill) : BigArray(n) { std::fill_n(data_, n, fill); }
+    // Not filled: for an array whose entries are each written before they are read.
+    explicit BigArray(std::size_t n) {
         constexpr std::size_t page = std::size_t{2} << 20;
         std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
         if (bytes >= page) {
@@ -58,7 +60,6 @@ public:
         }
         if (!data_) throw std::bad_alloc();
         size_ = n;
-        std::fill_n(data_, n, fill);
     }
     BigArray(BigArray&& other) noexcept { swap(other); }
     BigArray& operator=(BigArray&& other) noexcept {
@@ -362,8 +363,10 @@ struct RankIndex::Image {
 
     // Points the name at the slot, taking it from whoever was listed under it.
     void listName(std::string_view name, std::uint32_t slot) {
+        listName(name, slot, nameTag(name));
+    }
+    void listName(std::string_view name, std::uint32_t slot, std::uint32_t tag) {
         if (tooFull(names + 1, byName.size())) sizeNames(grownSize(names + 1));
-        std::uint32_t tag = nameTag(name);
         std::size_t i = nameBucket(name, tag);
         if (byName[i].slot == noSlot) ++names;
         byName[i] = NameSlot{slot, tag, at(slot).best};
@@ -413,7 +416,7 @@ struct RankIndex::Image {
             n = freeBlocks.back();
             freeBlocks.pop_back();
         } else {
-            if (poolUsed == pool.size() * poolChunk) pool.emplace_back(poolChunk, Block{});
+            if (poolUsed == pool.size() * poolChunk) pool.emplace_back(poolChunk);  // cleared below
             n = poolUsed++;
         }
         blockAt(n).clear();
@@ -763,9 +766,13 @@ struct RankIndex::Image {
 
     // After a load of `count` players as they came: the tables and the order in one pass each.
     void build() {
+        // Each player goes to a random place of each table: the place is asked for a few players
+        // ahead, so the misses overlap instead of coming one after another.
+        constexpr std::uint32_t ahead = 16;
         byId = BigArray<std::uint32_t>(loadedSize(count), noSlot);
         live = 0;
         for (std::uint32_t slot = 0; slot < count; ++slot) {
+            if (slot + ahead < count) __builtin_prefetch(&byId[idHome(at(slot + ahead).id)], 1);
             Player& p = at(slot);
             std::size_t i = idBucket(p.id);
             if (byId[i] == noSlot) {
@@ -791,10 +798,18 @@ struct RankIndex::Image {
         };
         std::vector<Key> keys;
         keys.reserve(live);
+        std::uint32_t tags[ahead];
+        auto prefetchName = [&](std::uint32_t slot) {
+            tags[slot % ahead] = nameTag(nameOf(at(slot)));
+            __builtin_prefetch(&byName[nameHome(tags[slot % ahead])], 1);
+        };
+        for (std::uint32_t slot = 0; slot < std::min(ahead, count); ++slot) prefetchName(slot);
         for (std::uint32_t slot = 0; slot < count; ++slot) {
+            std::uint32_t tag = tags[slot % ahead];
+            if (slot + ahead < count) prefetchName(slot + ahead);
             const Player& p = at(slot);
             if (p.dead) continue;
-            listName(nameOf(p), slot);
+            listName(nameOf(p), slot, tag);
             if (p.best > 0) keys.push_back(Key{-p.best, p.id, slot});
         }
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
