@@ -735,10 +735,13 @@ struct RankIndex::Image {
     bool apply(const PlayerState& s) {
         std::size_t bucket = idBucket(s.id);
         std::uint32_t slot = byId[bucket];
+        // A rename, or an upload that did not beat the best, leaves the order as it is.
+        bool moves = true;
         if (slot != noSlot) {
             Player& held = at(slot);
             if (held.version >= s.version) return false;
-            if (held.best > 0) eraseOrder(slot);
+            moves = held.best != s.best;
+            if (moves && held.best > 0) eraseOrder(slot);
             std::string_view old = nameOf(held);
             if (old != s.name) {
                 // Only drop the old name if it still points here: another player may hold it
@@ -760,7 +763,7 @@ struct RankIndex::Image {
             ++live;
         }
         listName(s.name, slot);
-        if (s.best > 0) insertOrder(slot);
+        if (moves && s.best > 0) insertOrder(slot);
         return true;
     }
 
