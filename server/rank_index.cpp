@@ -899,13 +899,17 @@ std::vector<RankRow> RankIndex::rows(std::int64_t first, std::int64_t count) con
     const Block* block = &im.blockAt(im.groups[g].block[j]);
     std::int64_t previous = -block->neg[offset];
     std::int64_t rank = im.rankOfScore(previous);
+    // The players' lines lie far apart: all are asked for on the walk, and read after it, so
+    // their misses overlap instead of coming one after another. Until then a row's level holds
+    // the player's slot.
     for (std::int64_t n = 0; n < count && g < im.groups.size(); ++n, ++position) {
         std::int64_t best = -block->neg[offset];
         if (best != previous) rank = static_cast<std::int64_t>(position) + 1;
         previous = best;
-        const Player& p = im.at(block->slot[offset]);
-        out.push_back(RankRow{
-            .rank = rank, .name = std::string(im.nameOf(p)), .score = best, .level = p.level});
+        std::uint32_t slot = block->slot[offset];
+        __builtin_prefetch(&im.at(slot));
+        __builtin_prefetch(reinterpret_cast<const char*>(&im.at(slot)) + sizeof(Player) - 1);
+        out.push_back(RankRow{.rank = rank, .name = {}, .score = best, .level = slot});
         if (++offset < im.groups[g].size[j]) continue;
         offset = 0;
         if (++j == im.groups[g].blocks) {
@@ -913,6 +917,11 @@ std::vector<RankRow> RankIndex::rows(std::int64_t first, std::int64_t count) con
             if (++g == im.groups.size()) break;
         }
         block = &im.blockAt(im.groups[g].block[j]);
+    }
+    for (RankRow& row : out) {
+        const Player& p = im.at(static_cast<std::uint32_t>(row.level));
+        row.name = im.nameOf(p);
+        row.level = p.level;
     }
     return out;
 }
