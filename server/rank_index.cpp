@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <tuple>
 #include <utility>
 
 namespace scores {
@@ -20,13 +21,21 @@ constexpr std::uint32_t noSlot = std::numeric_limits<std::uint32_t>::max();
 constexpr unsigned chunkBits = 17;  // 6 MiB: three whole large pages
 constexpr std::size_t chunkSize = std::size_t{1} << chunkBits;
 
-// Blocks of the order: filled to loadFill at start, split past maxBlock, merged when small.
+// The order: entries in blocks of at most maxBlock, filled to loadFill at start, split when
+// full and merged when small; blocks in groups of at most groupBlocks (groupFill at start).
 constexpr std::size_t maxBlock = 256;
 constexpr std::size_t loadFill = 224;
 constexpr std::size_t minBlock = maxBlock / 4;
+constexpr std::size_t groupBlocks = 64;
+constexpr std::size_t groupFill = 56;
+constexpr std::size_t lineKeys = 8;  // scores in a cache line
+constexpr std::size_t blockLines = maxBlock / lineKeys;
+constexpr std::int64_t past = std::numeric_limits<std::int64_t>::max();  // beyond the used
 
-// Hash tables grow at 3/4 full: linear probing stays short below that.
-constexpr unsigned minTableBits = 4;
+// Hash tables are sized 7/10 full by a load and grown to half full past 4/5: linear probing
+// stays short below that. A hash picks its bucket by a multiply, so any size will do and a
+// table holds no more room than that.
+constexpr std::size_t minTable = 16;
 
 constexpr std::size_t inlineName = 14;
 constexpr std::uint8_t longName = 0xff;  // nameLength of a name kept in longNames
@@ -37,7 +46,9 @@ constexpr std::uint8_t longName = 0xff;  // nameLength of a name kept in longNam
 template <typename T> class BigArray {
 public:
     BigArray() = default;
-    BigArray(std::size_t n, const T& fill) {
+    BigArray(std::size_t n, const T& fill) : BigArray(n) { std::fill_n(data_, n, fill); }
+    // Not filled: for an array whose entries are each written before they are read.
+    explicit BigArray(std::size_t n) {
         constexpr std::size_t page = std::size_t{2} << 20;
         std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
         if (bytes >= page) {
@@ -45,11 +56,10 @@ public:
             data_ = static_cast<T*>(std::aligned_alloc(page, bytes));
             if (data_) ::madvise(data_, bytes, MADV_HUGEPAGE);
         } else {
-            data_ = static_cast<T*>(std::malloc(bytes));
+            data_ = static_cast<T*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
         }
         if (!data_) throw std::bad_alloc();
         size_ = n;
-        std::fill_n(data_, n, fill);
     }
     BigArray(BigArray&& other) noexcept { swap(other); }
     BigArray& operator=(BigArray&& other) noexcept {
@@ -87,55 +97,19 @@ struct Player {
 };
 static_assert(sizeof(Player) == 48);
 
-// A stretch of the order: negated best scores (ascending is best first) and the players', side
-// by side, 12 bytes an entry. The tie-break id is read from the player when scores are equal.
-// Eight samples in the block's first cache line narrow a search to an eighth of the block
-// before it touches the scores: at ten million players each line touched is a cache miss.
-constexpr std::size_t samples = 8;
+// How many of the n sorted values (n a power of two) are below the key: a binary search without
+// branches, whose lines are all asked for first, so they come at once and only the first is
+// waited for.
+template <std::size_t n> std::size_t sortedBelow(const std::int64_t* a, std::int64_t key) {
+    for (std::size_t i = 0; i < n; i += lineKeys) __builtin_prefetch(a + i);
+    std::size_t base = 0;
+    for (std::size_t half = n / 2; half > 0; half /= 2) {
+        base = a[base + half - 1] < key ? base + half : base;
+    }
+    return base + (a[base] < key);
+}
 
-struct alignas(64) Block {
-    std::int64_t sample[samples];  // neg[k * stride], the largest value past the end
-    std::size_t stride = 1;
-    std::vector<std::int64_t> neg;
-    std::vector<std::uint32_t> slot;
-
-    void resample() {
-        stride = std::max<std::size_t>(1, (neg.size() + samples - 1) / samples);
-        for (std::size_t k = 0; k < samples; ++k) {
-            sample[k] = k * stride < neg.size() ? neg[k * stride]
-                                                : std::numeric_limits<std::int64_t>::max();
-        }
-    }
-
-    std::size_t size() const { return neg.size(); }
-    void reserve(std::size_t n) {
-        neg.reserve(n);
-        slot.reserve(n);
-    }
-    void insert(std::size_t at, std::int64_t n, std::uint32_t s) {
-        neg.insert(neg.begin() + static_cast<std::ptrdiff_t>(at), n);
-        slot.insert(slot.begin() + static_cast<std::ptrdiff_t>(at), s);
-        resample();
-    }
-    void erase(std::size_t at) {
-        neg.erase(neg.begin() + static_cast<std::ptrdiff_t>(at));
-        slot.erase(slot.begin() + static_cast<std::ptrdiff_t>(at));
-        resample();
-    }
-    // Entries [from, to) of another block, appended.
-    void append(const Block& other, std::size_t from, std::size_t to) {
-        auto f = static_cast<std::ptrdiff_t>(from), t = static_cast<std::ptrdiff_t>(to);
-        neg.insert(neg.end(), other.neg.begin() + f, other.neg.begin() + t);
-        slot.insert(slot.end(), other.slot.begin() + f, other.slot.begin() + t);
-        resample();
-    }
-    std::size_t bytes() const {
-        return neg.capacity() * sizeof(std::int64_t) + slot.capacity() * sizeof(std::uint32_t);
-    }
-};
-
-// The first position whose value is not below the key: without branches to mispredict, which
-// cost more than the memory at the sizes that stay in cache.
+// The first position whose value is not below the key: without branches to mispredict.
 std::size_t lowerBound(const std::int64_t* a, std::size_t n, std::int64_t key) {
     if (n == 0) return 0;
     const std::int64_t* base = a;
@@ -147,19 +121,84 @@ std::size_t lowerBound(const std::int64_t* a, std::size_t n, std::int64_t key) {
     return static_cast<std::size_t>(base - a) + (*base < key);
 }
 
-// The first position of the block whose score is not below the key.
-std::size_t lowerBound(const Block& b, std::int64_t key) {
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < samples; ++i) k += b.sample[i] < key;
-    // neg[(k - 1) * stride] < key <= neg[k * stride]
-    std::size_t lo = k == 0 ? 0 : (k - 1) * b.stride + 1;
-    std::size_t hi = std::min(b.neg.size(), k * b.stride);
-    return lo + lowerBound(b.neg.data() + lo, hi - lo, key);
-}
+// A stretch of the order: negated best scores (ascending is best first) and the players'
+// slots; the tie-break id is read from the player when scores are equal. The first score of
+// each cache line of `neg` is copied to `first`, so a search reads those four lines at once and
+// then one line of scores: at ten million players every line is a cache miss, and two rounds
+// of them cost less than a binary search's five.
+struct alignas(64) Block {
+    std::int64_t first[blockLines];  // neg[k * lineKeys]
+    std::int64_t neg[maxBlock];      // `past` beyond the used
+    std::uint32_t slot[maxBlock];
 
+    void clear() {
+        std::fill(std::begin(first), std::end(first), past);
+        std::fill(std::begin(neg), std::end(neg), past);
+    }
+    // After the scores from position `from` on changed; `used` is at least the entries before
+    // and after (the lines past both held `past` and still do).
+    void refirst(std::size_t from, std::size_t used) {
+        std::size_t to = std::min(blockLines, used / lineKeys + 1);
+        for (std::size_t k = from / lineKeys; k < to; ++k) first[k] = neg[k * lineKeys];
+    }
+    // The first position whose score is not below the key.
+    std::size_t lowerBound(std::int64_t key) const {
+        std::size_t k = sortedBelow<blockLines>(first, key);
+        // neg[(k - 1) * lineKeys] < key <= neg[k * lineKeys]: the answer is in line k - 1.
+        std::size_t line = k == 0 ? 0 : k - 1;
+        return line * lineKeys + sortedBelow<lineKeys>(neg + line * lineKeys, key);
+    }
+};
+
+// Blocks live in chunks that never move; a block is known by its number there.
+constexpr std::size_t poolChunk = (std::size_t{8} << 20) / sizeof(Block);  // four large pages
+
+// Up to groupBlocks blocks in order, with what a rank needs of them side by side: their last
+// scores, to find the block, and how many entries the group's blocks before each hold, so a
+// rank adds two counts instead of walking a tree.
+struct Group {
+    std::int64_t last[groupBlocks];     // each block's last score, `past` beyond the used
+    std::uint32_t before[groupBlocks];  // entries in the group's blocks before it
+    std::uint32_t block[groupBlocks];   // its number in the pool
+    std::uint16_t size[groupBlocks];    // its entries
+    std::uint32_t blocks = 0;
+    std::uint32_t entries = 0;
+
+    Group() {
+        std::fill(std::begin(last), std::end(last), past);
+        std::fill(std::begin(before), std::end(before), 0);
+        std::fill(std::begin(block), std::end(block), 0);
+        std::fill(std::begin(size), std::end(size), 0);
+    }
+    // A free place at j, the blocks from j on moved up one.
+    void openAt(std::size_t j) {
+        for (std::size_t k = blocks; k > j; --k) {
+            last[k] = last[k - 1];
+            before[k] = before[k - 1];
+            block[k] = block[k - 1];
+            size[k] = size[k - 1];
+        }
+        ++blocks;
+    }
+    // The place at j gone, the blocks after it moved down one.
+    void closeAt(std::size_t j) {
+        for (std::size_t k = j; k + 1 < blocks; ++k) {
+            last[k] = last[k + 1];
+            before[k] = before[k + 1];
+            block[k] = block[k + 1];
+            size[k] = size[k + 1];
+        }
+        --blocks;
+        last[blocks] = past;
+    }
+};
+
+// The player's best score is kept beside the slot, so a rank is looked for while the player's
+// own line (read to tell the name from another with the same tag) is still on its way.
 struct NameSlot {
     std::uint32_t slot;
     std::uint32_t tag;  // the hash's top 32 bits: the home bucket, and a cheap first compare
+    std::int64_t best;
 };
 
 std::uint32_t nameTag(std::string_view name) {
@@ -170,10 +209,21 @@ std::uint64_t idHash(std::int64_t id) {
     return static_cast<std::uint64_t>(id) * 0x9e3779b97f4a7c15ULL;  // Fibonacci hashing
 }
 
-unsigned bitsFor(std::size_t n) {
-    unsigned bits = minTableBits;
-    while ((std::size_t{1} << bits) * 3 / 4 < n) ++bits;
-    return bits;
+std::size_t loadedSize(std::size_t n) {
+    return std::max(minTable, n / 7 * 10 + 10);
+}
+std::size_t grownSize(std::size_t n) {
+    return std::max(minTable, n * 2);
+}
+bool tooFull(std::size_t n, std::size_t size) {
+    return n > size / 5 * 4;
+}
+
+std::size_t bucketOf(std::uint32_t hash, std::size_t size) {
+    return static_cast<std::size_t>((std::uint64_t{hash} * size) >> 32);
+}
+std::size_t nextBucket(std::size_t i, std::size_t size) {
+    return i + 1 == size ? 0 : i + 1;
 }
 
 }  // namespace
@@ -185,17 +235,17 @@ struct RankIndex::Image {
     std::vector<std::string> longNames;
     std::vector<std::uint32_t> freeLongNames;
 
-    unsigned idBits = minTableBits;
-    BigArray<std::uint32_t> byId{std::size_t{1} << minTableBits, noSlot};
-    unsigned nameBits = minTableBits;
-    BigArray<NameSlot> byName{std::size_t{1} << minTableBits, NameSlot{noSlot, 0}};
+    BigArray<std::uint32_t> byId{minTable, noSlot};
+    BigArray<NameSlot> byName{minTable, NameSlot{noSlot, 0, 0}};
     std::size_t names = 0;
 
-    std::vector<Block> blocks;
-    std::vector<std::int64_t> lastNeg;    // of each block, for the search across blocks
-    std::vector<std::int64_t> groupLast;  // lastNeg of every group's last block: a search
-                                          // reads a few lines of it, then one group
-    std::vector<std::uint32_t> counts;    // Fenwick tree over the blocks' sizes
+    std::vector<BigArray<Block>> pool;
+    std::uint32_t poolUsed = 0;
+    std::vector<std::uint32_t> freeBlocks;
+    std::vector<Group> groups;
+    std::vector<std::int64_t> groupLast;     // each group's last score: a search reads a few
+                                             // lines of it, then one group
+    std::vector<std::uint32_t> groupCounts;  // Fenwick tree over the groups' entries
     std::size_t ranked = 0;
 
     // --- players --------------------------------------------------------------------------
@@ -267,27 +317,21 @@ struct RankIndex::Image {
 
     // --- the id table -----------------------------------------------------------------------
 
-    std::size_t idHome(std::int64_t id) const { return idHash(id) >> (64 - idBits); }
-
-    std::uint32_t findId(std::int64_t id) const {
-        std::size_t mask = byId.size() - 1;
-        for (std::size_t i = idHome(id);; i = (i + 1) & mask) {
-            std::uint32_t slot = byId[i];
-            if (slot == noSlot || at(slot).id == id) return slot;
-        }
+    std::size_t idHome(std::int64_t id) const {
+        return bucketOf(static_cast<std::uint32_t>(idHash(id) >> 32), byId.size());
     }
+
+    std::uint32_t findId(std::int64_t id) const { return byId[idBucket(id)]; }
 
     // The bucket the id is in, or the empty one where it belongs.
     std::size_t idBucket(std::int64_t id) const {
-        std::size_t mask = byId.size() - 1;
         std::size_t i = idHome(id);
-        while (byId[i] != noSlot && at(byId[i]).id != id) i = (i + 1) & mask;
+        while (byId[i] != noSlot && at(byId[i]).id != id) i = nextBucket(i, byId.size());
         return i;
     }
 
-    void sizeIds(std::size_t n) {
-        idBits = bitsFor(n);
-        BigArray<std::uint32_t> old(std::size_t{1} << idBits, noSlot);
+    void sizeIds(std::size_t size) {
+        BigArray<std::uint32_t> old(size, noSlot);
         old.swap(byId);
         for (std::uint32_t slot : old) {
             if (slot != noSlot) byId[idBucket(at(slot).id)] = slot;
@@ -296,47 +340,43 @@ struct RankIndex::Image {
 
     // --- the name table ---------------------------------------------------------------------
 
-    std::size_t nameHome(std::uint32_t tag) const { return tag >> (32 - nameBits); }
+    std::size_t nameHome(std::uint32_t tag) const { return bucketOf(tag, byName.size()); }
 
     // The bucket holding the name, or the empty one where it belongs.
     std::size_t nameBucket(std::string_view name, std::uint32_t tag) const {
-        std::size_t mask = byName.size() - 1;
-        for (std::size_t i = nameHome(tag);; i = (i + 1) & mask) {
+        for (std::size_t i = nameHome(tag);; i = nextBucket(i, byName.size())) {
             const NameSlot& e = byName[i];
             if (e.slot == noSlot || (e.tag == tag && nameOf(at(e.slot)) == name)) return i;
         }
     }
 
-    std::uint32_t findName(std::string_view name) const {
-        return byName[nameBucket(name, nameTag(name))].slot;
-    }
-
-    void sizeNames(std::size_t n) {
-        nameBits = bitsFor(n);
-        BigArray<NameSlot> old(std::size_t{1} << nameBits, NameSlot{noSlot, 0});
+    void sizeNames(std::size_t size) {
+        BigArray<NameSlot> old(size, NameSlot{noSlot, 0, 0});
         old.swap(byName);
-        std::size_t mask = byName.size() - 1;
         for (const NameSlot& e : old) {
             if (e.slot == noSlot) continue;
             std::size_t i = nameHome(e.tag);
-            while (byName[i].slot != noSlot) i = (i + 1) & mask;
+            while (byName[i].slot != noSlot) i = nextBucket(i, byName.size());
             byName[i] = e;
         }
     }
 
     // Points the name at the slot, taking it from whoever was listed under it.
     void listName(std::string_view name, std::uint32_t slot) {
-        if (names + 1 > byName.size() * 3 / 4) sizeNames(names + 1);
-        std::uint32_t tag = nameTag(name);
+        listName(name, slot, nameTag(name));
+    }
+    void listName(std::string_view name, std::uint32_t slot, std::uint32_t tag) {
+        if (tooFull(names + 1, byName.size())) sizeNames(grownSize(names + 1));
         std::size_t i = nameBucket(name, tag);
         if (byName[i].slot == noSlot) ++names;
-        byName[i] = NameSlot{slot, tag};
+        byName[i] = NameSlot{slot, tag, at(slot).best};
     }
 
     // Removes the entry at bucket i, moving later entries of the run back (no tombstones).
     void unlistBucket(std::size_t i) {
-        std::size_t mask = byName.size() - 1;
-        for (std::size_t j = (i + 1) & mask; byName[j].slot != noSlot; j = (j + 1) & mask) {
+        std::size_t size = byName.size();
+        for (std::size_t j = nextBucket(i, size); byName[j].slot != noSlot;
+             j = nextBucket(j, size)) {
             std::size_t home = nameHome(byName[j].tag);
             bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (!stays) {
@@ -348,175 +388,346 @@ struct RankIndex::Image {
         --names;
     }
 
+    // The player listed under the name and its rank; the player's line is fetched while the
+    // rank is looked for.
+    std::optional<RankIndex::Lookup> lookup(std::string_view name) const {
+        std::uint32_t tag = nameTag(name);
+        for (std::size_t i = nameHome(tag);; i = nextBucket(i, byName.size())) {
+            const NameSlot& e = byName[i];
+            if (e.slot == noSlot) return std::nullopt;
+            if (e.tag != tag) continue;
+            const Player& p = at(e.slot);
+            __builtin_prefetch(&p);
+            __builtin_prefetch(reinterpret_cast<const char*>(&p) + sizeof(Player) - 1);
+            std::int64_t rank = rankOfScore(e.best);
+            if (nameOf(p) == name)
+                return RankIndex::Lookup{.id = p.id, .best = e.best, .rank = rank};
+        }
+    }
+
     // --- the order --------------------------------------------------------------------------
 
-    // The first block whose last key is not before (neg, id); blocks.size() when none.
-    std::size_t blockOf(std::int64_t neg, std::int64_t id) const {
-        std::size_t lo = 0, hi = blocks.size();
+    Block& blockAt(std::uint32_t n) { return pool[n / poolChunk][n % poolChunk]; }
+    const Block& blockAt(std::uint32_t n) const { return pool[n / poolChunk][n % poolChunk]; }
+
+    std::uint32_t newBlock() {
+        std::uint32_t n = 0;
+        if (!freeBlocks.empty()) {
+            n = freeBlocks.back();
+            freeBlocks.pop_back();
+        } else {
+            if (poolUsed == pool.size() * poolChunk) pool.emplace_back(poolChunk);  // cleared below
+            n = poolUsed++;
+        }
+        blockAt(n).clear();
+        return n;
+    }
+
+    // After groups came or went: their last scores and counts afresh, O(groups).
+    void regroup() {
+        groupLast.resize(groups.size());
+        groupCounts.assign(groups.size() + 1, 0);
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            groupLast[g] = groups[g].last[groups[g].blocks - 1];
+            std::size_t i = g + 1;
+            groupCounts[i] += groups[g].entries;
+            std::size_t parent = i + (i & (~i + 1));
+            if (parent < groupCounts.size()) groupCounts[parent] += groupCounts[i];
+        }
+    }
+
+    // Entries in the groups before this one: a few loads from a tree that stays in cache.
+    std::size_t groupsBefore(std::size_t g) const {
+        std::size_t sum = 0;
+        for (std::size_t i = g; i > 0; i -= i & (~i + 1)) sum += groupCounts[i];
+        return sum;
+    }
+
+    // Entries came (+1) or went (-1) in block j of group g.
+    void counted(std::size_t g, std::size_t j, int delta) {
+        Group& gr = groups[g];
+        auto d = static_cast<std::uint32_t>(delta);  // wraps: adding it subtracts one
+        gr.size[j] = static_cast<std::uint16_t>(gr.size[j] + delta);
+        // All of them, the unused too: a loop of fixed length over 32-bit values, which the
+        // compiler makes wide.
+        auto after = static_cast<std::uint32_t>(j);
+        for (std::uint32_t k = 0; k < groupBlocks; ++k) gr.before[k] += k > after ? d : 0u;
+        gr.entries += d;
+        for (std::size_t i = g + 1; i < groupCounts.size(); i += i & (~i + 1)) {
+            groupCounts[i] += d;
+        }
+        ranked = static_cast<std::size_t>(static_cast<std::int64_t>(ranked) + delta);
+    }
+
+    // After block j of group g changed its entries.
+    void lastChanged(std::size_t g, std::size_t j) {
+        Group& gr = groups[g];
+        gr.last[j] = blockAt(gr.block[j]).neg[gr.size[j] - 1];
+        if (j + 1 == gr.blocks) groupLast[g] = gr.last[j];
+    }
+
+    struct Place {
+        std::size_t group = 0;
+        std::size_t block = 0;  // within the group
+    };
+
+    // The first block whose last score is not below the key; group groups.size() when none.
+    Place placeOf(std::int64_t neg) const {
+        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
+        if (g == groups.size()) return {g, 0};
+        return {g, sortedBelow<groupBlocks>(groups[g].last, neg)};
+    }
+
+    bool lastBefore(const Group& gr, std::size_t j, std::int64_t neg, std::int64_t id) const {
+        if (gr.last[j] != neg) return gr.last[j] < neg;
+        return at(blockAt(gr.block[j]).slot[gr.size[j] - 1]).id < id;
+    }
+
+    // The first block whose last entry is not before (neg, id); group groups.size() when none.
+    // The scores alone find it, as for a rank; ids are compared only among equal last scores.
+    Place placeOf(std::int64_t neg, std::int64_t id) const {
+        std::size_t lo = lowerBound(groupLast.data(), groupLast.size(), neg);
+        std::size_t hi = lo < groups.size() && groupLast[lo] == neg
+                             ? lowerBound(groupLast.data(), groupLast.size(), neg + 1)
+                             : lo;
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
-            bool lastBefore =
-                lastNeg[mid] < neg || (lastNeg[mid] == neg && at(blocks[mid].slot.back()).id < id);
-            if (lastBefore) {
+            if (lastBefore(groups[mid], groups[mid].blocks - 1, neg, id)) {
                 lo = mid + 1;
             } else {
                 hi = mid;
             }
         }
-        return lo;
+        if (lo == groups.size()) return {lo, 0};
+        const Group& gr = groups[lo];
+        std::size_t a = sortedBelow<groupBlocks>(gr.last, neg);
+        std::size_t b = a;
+        while (b < gr.blocks && gr.last[b] == neg) ++b;
+        while (a < b) {
+            std::size_t mid = (a + b) / 2;
+            if (lastBefore(gr, mid, neg, id)) {
+                a = mid + 1;
+            } else {
+                b = mid;
+            }
+        }
+        return {lo, a};
     }
 
-    std::size_t positionIn(const Block& b, std::int64_t neg, std::int64_t id) const {
-        std::size_t i = lowerBound(b, neg);
-        while (i < b.size() && b.neg[i] == neg && at(b.slot[i]).id < id) ++i;
+    std::size_t positionIn(const Block& b, std::size_t size, std::int64_t neg,
+                           std::int64_t id) const {
+        std::size_t i = b.lowerBound(neg);
+        while (i < size && b.neg[i] == neg && at(b.slot[i]).id < id) ++i;
         return i;
     }
 
-    static constexpr std::size_t group = 64;
-
-    // After lastNeg[b] changed.
-    void lastChanged(std::size_t b) {
-        std::size_t g = b / group;
-        if (b % group == group - 1 || b + 1 == blocks.size()) groupLast[g] = lastNeg[b];
-    }
-
-    // The first block whose last score is not below the key; blocks.size() when none.
-    std::size_t blockAtOrAfter(std::int64_t neg) const {
-        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
-        if (g == groupLast.size()) return blocks.size();
-        std::size_t from = g * group;
-        return from + lowerBound(lastNeg.data() + from, std::min(group, blocks.size() - from), neg);
-    }
-
-    // After blocks came or went: the count tree and the group index afresh, O(blocks).
-    void rebuildCounts() {
-        groupLast.clear();
-        for (std::size_t b = group - 1; b < blocks.size(); b += group) {
-            groupLast.push_back(lastNeg[b]);
+    // Splits the full group g in two.
+    void splitGroup(std::size_t g) {
+        groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(g) + 1, Group{});
+        Group& lower = groups[g];
+        Group& upper = groups[g + 1];
+        std::size_t half = lower.blocks / 2;
+        std::uint32_t moved = lower.before[half];
+        for (std::size_t k = half; k < lower.blocks; ++k) {
+            std::size_t to = upper.blocks++;
+            upper.last[to] = lower.last[k];
+            upper.before[to] = lower.before[k] - moved;
+            upper.block[to] = lower.block[k];
+            upper.size[to] = lower.size[k];
+            lower.last[k] = past;
         }
-        if (blocks.size() % group != 0) groupLast.push_back(lastNeg.back());
-        counts.assign(blocks.size() + 1, 0);
-        for (std::size_t b = 0; b < blocks.size(); ++b) {
-            std::size_t i = b + 1;
-            counts[i] += static_cast<std::uint32_t>(blocks[b].size());
-            std::size_t parent = i + (i & (~i + 1));
-            if (parent < counts.size()) counts[parent] += counts[i];
-        }
+        upper.entries = lower.entries - moved;
+        lower.entries = moved;
+        lower.blocks = static_cast<std::uint32_t>(half);
+        regroup();
     }
 
-    void addCount(std::size_t block, int delta) {
-        for (std::size_t i = block + 1; i < counts.size(); i += i & (~i + 1)) {
-            counts[i] = static_cast<std::uint32_t>(static_cast<std::int64_t>(counts[i]) + delta);
-        }
-    }
-
-    // Entries in the blocks before this one.
-    std::size_t countBefore(std::size_t block) const {
-        std::size_t sum = 0;
-        for (std::size_t i = block; i > 0; i -= i & (~i + 1)) sum += counts[i];
-        return sum;
-    }
-
-    // The block and offset of a position of the order (below `ranked`).
-    std::pair<std::size_t, std::size_t> blockAt(std::size_t position) const {
-        std::size_t i = 0;
-        std::size_t step = 1;
-        while (step * 2 < counts.size()) step *= 2;
-        for (; step > 0; step /= 2) {
-            if (i + step < counts.size() && counts[i + step] <= position) {
-                i += step;
-                position -= counts[i];
+    // Splits the full block j of group g in two.
+    void splitBlock(std::size_t g, std::size_t j) {
+        if (groups[g].blocks == groupBlocks) {
+            splitGroup(g);
+            if (j >= groups[g].blocks) {
+                j -= groups[g].blocks;
+                ++g;
             }
         }
-        return {i, position};
+        Group& gr = groups[g];
+        std::uint32_t fresh = newBlock();
+        Block& from = blockAt(gr.block[j]);
+        Block& to = blockAt(fresh);
+        std::size_t n = gr.size[j], half = n / 2;
+        std::copy(from.neg + half, from.neg + n, to.neg);
+        std::copy(from.slot + half, from.slot + n, to.slot);
+        std::fill(from.neg + half, from.neg + n, past);
+        from.refirst(half, n);
+        to.refirst(0, n - half);
+        gr.openAt(j + 1);
+        gr.block[j + 1] = fresh;
+        gr.size[j] = static_cast<std::uint16_t>(half);
+        gr.size[j + 1] = static_cast<std::uint16_t>(n - half);
+        gr.before[j + 1] = gr.before[j] + static_cast<std::uint32_t>(half);
+        gr.last[j] = from.neg[half - 1];
+        gr.last[j + 1] = to.neg[n - half - 1];
+    }
+
+    // Block j + 1 of group g appended to block j.
+    void mergeBlocks(std::size_t g, std::size_t j) {
+        Group& gr = groups[g];
+        Block& into = blockAt(gr.block[j]);
+        const Block& from = blockAt(gr.block[j + 1]);
+        std::size_t n = gr.size[j], m = gr.size[j + 1];
+        std::copy(from.neg, from.neg + m, into.neg + n);
+        std::copy(from.slot, from.slot + m, into.slot + n);
+        into.refirst(n, n + m);
+        freeBlocks.push_back(gr.block[j + 1]);
+        gr.size[j] = static_cast<std::uint16_t>(n + m);
+        gr.last[j] = gr.last[j + 1];
+        gr.closeAt(j + 1);
+    }
+
+    // Group g + 1 appended to group g.
+    void mergeGroups(std::size_t g) {
+        Group& into = groups[g];
+        const Group& from = groups[g + 1];
+        for (std::size_t k = 0; k < from.blocks; ++k) {
+            std::size_t to = into.blocks++;
+            into.last[to] = from.last[k];
+            into.before[to] = from.before[k] + into.entries;
+            into.block[to] = from.block[k];
+            into.size[to] = from.size[k];
+        }
+        into.entries += from.entries;
+        groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(g) + 1);
+        regroup();
+    }
+
+    // After group g lost a block: a group that got small joins a neighbour with room.
+    void tidyGroup(std::size_t g) {
+        constexpr std::size_t small = groupBlocks / 4, room = groupBlocks * 3 / 4;
+        if (groups[g].blocks >= small) return;
+        if (g + 1 < groups.size() && groups[g].blocks + groups[g + 1].blocks <= room) {
+            mergeGroups(g);
+        } else if (g > 0 && groups[g - 1].blocks + groups[g].blocks <= room) {
+            mergeGroups(g - 1);
+        }
     }
 
     void insertOrder(std::uint32_t slot) {
         const Player& p = at(slot);
         std::int64_t neg = -p.best;
-        if (blocks.empty()) {
-            blocks.emplace_back();
-            blocks.back().insert(0, neg, slot);
-            lastNeg.push_back(neg);
-            rebuildCounts();
-            ++ranked;
+        if (groups.empty()) {
+            groups.emplace_back();
+            groups[0].block[0] = newBlock();
+            groups[0].blocks = 1;
+            Block& b = blockAt(groups[0].block[0]);
+            b.neg[0] = neg;
+            b.slot[0] = slot;
+            b.refirst(0, 1);
+            groups[0].size[0] = 1;
+            groups[0].entries = 1;
+            groups[0].last[0] = neg;
+            regroup();
+            ranked = 1;
             return;
         }
-        std::size_t b = std::min(blockOf(neg, p.id), blocks.size() - 1);
-        Block& block = blocks[b];
-        std::size_t at = positionIn(block, neg, p.id);
-        if (block.size() == block.neg.capacity()) {
-            block.reserve(std::min(maxBlock + 1, block.size() + 16));  // small steps, no doubling
+        Place pl;
+        for (;;) {
+            pl = placeOf(neg, p.id);
+            if (pl.group == groups.size()) {  // after every entry: at the end of the last block
+                pl.group = groups.size() - 1;
+                pl.block = groups[pl.group].blocks - 1;
+            }
+            if (groups[pl.group].size[pl.block] < maxBlock) break;
+            splitBlock(pl.group, pl.block);  // then look again: the halves have room
         }
-        block.insert(at, neg, slot);
-        lastNeg[b] = block.neg.back();
-        lastChanged(b);
-        addCount(b, 1);
-        ++ranked;
-        if (block.size() > maxBlock) split(b);
-    }
-
-    void split(std::size_t b) {
-        Block& block = blocks[b];
-        std::size_t half = block.size() / 2;
-        Block lower, upper;
-        lower.reserve(half);
-        lower.append(block, 0, half);
-        upper.reserve(block.size() - half);
-        upper.append(block, half, block.size());
-        blocks[b] = std::move(lower);
-        lastNeg[b] = blocks[b].neg.back();
-        blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
-        lastNeg.insert(lastNeg.begin() + static_cast<std::ptrdiff_t>(b) + 1,
-                       blocks[b + 1].neg.back());
-        rebuildCounts();
+        Group& gr = groups[pl.group];
+        Block& b = blockAt(gr.block[pl.block]);
+        std::size_t n = gr.size[pl.block];
+        std::size_t at = positionIn(b, n, neg, p.id);
+        std::copy_backward(b.neg + at, b.neg + n, b.neg + n + 1);
+        std::copy_backward(b.slot + at, b.slot + n, b.slot + n + 1);
+        b.neg[at] = neg;
+        b.slot[at] = slot;
+        b.refirst(at, n + 1);
+        counted(pl.group, pl.block, 1);
+        lastChanged(pl.group, pl.block);
     }
 
     void eraseOrder(std::uint32_t slot) {
         const Player& p = at(slot);
         std::int64_t neg = -p.best;
-        std::size_t b = blockOf(neg, p.id);
-        if (b == blocks.size()) return;
-        Block& block = blocks[b];
-        std::size_t at = positionIn(block, neg, p.id);
-        if (at == block.size() || block.slot[at] != slot) return;
-        block.erase(at);
-        --ranked;
-        if (block.size() == 0) {
-            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b));
-            lastNeg.erase(lastNeg.begin() + static_cast<std::ptrdiff_t>(b));
-            rebuildCounts();
+        auto [g, j] = placeOf(neg, p.id);
+        if (g == groups.size()) return;
+        Group& gr = groups[g];
+        Block& b = blockAt(gr.block[j]);
+        std::size_t n = gr.size[j];
+        std::size_t at = positionIn(b, n, neg, p.id);
+        if (at == n || b.slot[at] != slot) return;
+        std::copy(b.neg + at + 1, b.neg + n, b.neg + at);
+        std::copy(b.slot + at + 1, b.slot + n, b.slot + at);
+        b.neg[n - 1] = past;
+        b.refirst(at, n);
+        counted(g, j, -1);
+        if (n == 1) {  // the block is empty: gone, and its group with it when that was the last
+            freeBlocks.push_back(gr.block[j]);
+            gr.closeAt(j);
+            if (gr.blocks == 0) {
+                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(g));
+                regroup();
+                return;
+            }
+            if (j == gr.blocks) groupLast[g] = gr.last[j - 1];
+            tidyGroup(g);
             return;
         }
-        lastNeg[b] = block.neg.back();
-        lastChanged(b);
-        addCount(b, -1);
-        if (block.size() < minBlock && b + 1 < blocks.size() &&
-            block.size() + blocks[b + 1].size() <= maxBlock * 3 / 4) {
-            Block merged;
-            merged.reserve(block.size() + blocks[b + 1].size());
-            merged.append(block, 0, block.size());
-            merged.append(blocks[b + 1], 0, blocks[b + 1].size());
-            blocks[b] = std::move(merged);
-            lastNeg[b] = lastNeg[b + 1];
-            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-            lastNeg.erase(lastNeg.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-            rebuildCounts();
-        } else if (block.neg.capacity() > block.size() + 64) {
-            block.neg.shrink_to_fit();
-            block.slot.shrink_to_fit();
+        lastChanged(g, j);
+        if (n - 1 >= minBlock) return;
+        constexpr std::size_t room = maxBlock * 3 / 4;
+        if (j + 1 < gr.blocks && n - 1 + gr.size[j + 1] <= room) {
+            mergeBlocks(g, j);
+        } else if (j > 0 && gr.size[j - 1] + n - 1 <= room) {
+            mergeBlocks(g, j - 1);
+        } else {
+            return;
         }
+        tidyGroup(g);
     }
 
     // 1 + the number of players with a better score; 0 without a score.
     std::int64_t rankOfScore(std::int64_t best) const {
         if (best <= 0) return 0;
         std::int64_t neg = -best;
-        std::size_t b = blockAtOrAfter(neg);
-        if (b == blocks.size()) return static_cast<std::int64_t>(ranked) + 1;
-        const Block& block = blocks[b];
-        std::size_t in = lowerBound(block, neg);
-        return static_cast<std::int64_t>(countBefore(b) + in) + 1;
+        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
+        if (g == groups.size()) return static_cast<std::int64_t>(ranked) + 1;
+        const Group& gr = groups[g];
+        // The block's number and count are wanted right after its last scores are searched:
+        // their lines are fetched with them, not after.
+        for (std::size_t k = 0; k < groupBlocks; k += 64 / sizeof(std::uint32_t)) {
+            __builtin_prefetch(gr.before + k);
+            __builtin_prefetch(gr.block + k);
+        }
+        std::size_t j = sortedBelow<groupBlocks>(gr.last, neg);
+        std::size_t in = blockAt(gr.block[j]).lowerBound(neg);
+        return static_cast<std::int64_t>(groupsBefore(g) + gr.before[j] + in) + 1;
+    }
+
+    // The group, block and offset of a position of the order (below `ranked`).
+    std::tuple<std::size_t, std::size_t, std::size_t> entryAt(std::size_t position) const {
+        // Down the tree: the last group with fewer entries before it than the position.
+        std::size_t i = 0, off = position;
+        std::size_t step = 1;
+        while (step * 2 < groupCounts.size()) step *= 2;
+        for (; step > 0; step /= 2) {
+            if (i + step < groupCounts.size() && groupCounts[i + step] <= off) {
+                i += step;
+                off -= groupCounts[i];
+            }
+        }
+        std::size_t g = i;
+        const Group& gr = groups[g];
+        std::size_t j = 0;
+        while (j + 1 < gr.blocks && gr.before[j + 1] <= off) ++j;
+        return {g, j, off - gr.before[j]};
     }
 
     // --- changes ----------------------------------------------------------------------------
@@ -524,10 +735,13 @@ struct RankIndex::Image {
     bool apply(const PlayerState& s) {
         std::size_t bucket = idBucket(s.id);
         std::uint32_t slot = byId[bucket];
+        // A rename, or an upload that did not beat the best, leaves the order as it is.
+        bool moves = true;
         if (slot != noSlot) {
             Player& held = at(slot);
             if (held.version >= s.version) return false;
-            if (held.best > 0) eraseOrder(slot);
+            moves = held.best != s.best;
+            if (moves && held.best > 0) eraseOrder(slot);
             std::string_view old = nameOf(held);
             if (old != s.name) {
                 // Only drop the old name if it still points here: another player may hold it
@@ -540,8 +754,8 @@ struct RankIndex::Image {
             held.level = s.level;
             held.version = s.version;
         } else {
-            if (live + 1 > byId.size() * 3 / 4) {
-                sizeIds(live + 1);
+            if (tooFull(live + 1, byId.size())) {
+                sizeIds(grownSize(live + 1));
                 bucket = idBucket(s.id);
             }
             slot = append(s);
@@ -549,16 +763,19 @@ struct RankIndex::Image {
             ++live;
         }
         listName(s.name, slot);
-        if (s.best > 0) insertOrder(slot);
+        if (moves && s.best > 0) insertOrder(slot);
         return true;
     }
 
     // After a load of `count` players as they came: the tables and the order in one pass each.
     void build() {
-        idBits = bitsFor(count);
-        byId = BigArray<std::uint32_t>(std::size_t{1} << idBits, noSlot);
+        // Each player goes to a random place of each table: the place is asked for a few players
+        // ahead, so the misses overlap instead of coming one after another.
+        constexpr std::uint32_t ahead = 16;
+        byId = BigArray<std::uint32_t>(loadedSize(count), noSlot);
         live = 0;
         for (std::uint32_t slot = 0; slot < count; ++slot) {
+            if (slot + ahead < count) __builtin_prefetch(&byId[idHome(at(slot + ahead).id)], 1);
             Player& p = at(slot);
             std::size_t i = idBucket(p.id);
             if (byId[i] == noSlot) {
@@ -575,8 +792,7 @@ struct RankIndex::Image {
                 p.dead = 1;
             }
         }
-        nameBits = bitsFor(live);
-        byName = BigArray<NameSlot>(std::size_t{1} << nameBits, NameSlot{noSlot, 0});
+        byName = BigArray<NameSlot>(loadedSize(live), NameSlot{noSlot, 0, 0});
         names = 0;
         struct Key {
             std::int64_t neg;
@@ -585,32 +801,42 @@ struct RankIndex::Image {
         };
         std::vector<Key> keys;
         keys.reserve(live);
+        std::uint32_t tags[ahead];
+        auto prefetchName = [&](std::uint32_t slot) {
+            tags[slot % ahead] = nameTag(nameOf(at(slot)));
+            __builtin_prefetch(&byName[nameHome(tags[slot % ahead])], 1);
+        };
+        for (std::uint32_t slot = 0; slot < std::min(ahead, count); ++slot) prefetchName(slot);
         for (std::uint32_t slot = 0; slot < count; ++slot) {
+            std::uint32_t tag = tags[slot % ahead];
+            if (slot + ahead < count) prefetchName(slot + ahead);
             const Player& p = at(slot);
             if (p.dead) continue;
-            listName(nameOf(p), slot);
+            listName(nameOf(p), slot, tag);
             if (p.best > 0) keys.push_back(Key{-p.best, p.id, slot});
         }
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
             return a.neg < b.neg || (a.neg == b.neg && a.id < b.id);
         });
-        blocks.clear();
-        lastNeg.clear();
-        blocks.reserve((keys.size() + loadFill - 1) / loadFill);
         for (std::size_t from = 0; from < keys.size(); from += loadFill) {
             std::size_t to = std::min(keys.size(), from + loadFill);
-            Block block;
-            block.reserve(to - from);
+            if (groups.empty() || groups.back().blocks == groupFill) groups.emplace_back();
+            Group& gr = groups.back();
+            std::size_t j = gr.blocks++;
+            gr.block[j] = newBlock();
+            Block& b = blockAt(gr.block[j]);
             for (std::size_t k = from; k < to; ++k) {
-                block.neg.push_back(keys[k].neg);
-                block.slot.push_back(keys[k].slot);
+                b.neg[k - from] = keys[k].neg;
+                b.slot[k - from] = keys[k].slot;
             }
-            block.resample();
-            blocks.push_back(std::move(block));
-            lastNeg.push_back(keys[to - 1].neg);
+            b.refirst(0, to - from);
+            gr.size[j] = static_cast<std::uint16_t>(to - from);
+            gr.before[j] = gr.entries;
+            gr.entries += static_cast<std::uint32_t>(to - from);
+            gr.last[j] = keys[to - 1].neg;
         }
         ranked = keys.size();
-        rebuildCounts();
+        regroup();
     }
 
     std::size_t memoryBytes() const {
@@ -619,10 +845,10 @@ struct RankIndex::Image {
         for (const auto& n : longNames) bytes += sizeof n + (n.size() > 15 ? n.capacity() : 0);
         bytes += freeLongNames.capacity() * sizeof(std::uint32_t);
         bytes += byId.size() * sizeof(std::uint32_t) + byName.size() * sizeof(NameSlot);
-        for (const Block& b : blocks) bytes += b.bytes();
-        bytes += blocks.capacity() * sizeof(Block) + lastNeg.capacity() * sizeof(std::int64_t) +
-                 groupLast.capacity() * sizeof(std::int64_t) +
-                 counts.capacity() * sizeof(std::uint32_t);
+        bytes += pool.size() * poolChunk * sizeof(Block) + pool.capacity() * sizeof(pool[0]) +
+                 freeBlocks.capacity() * sizeof(std::uint32_t);
+        bytes += groups.capacity() * sizeof(Group) + groupLast.capacity() * sizeof(std::int64_t) +
+                 groupCounts.capacity() * sizeof(std::uint32_t);
         return bytes;
     }
 };
@@ -652,10 +878,7 @@ bool RankIndex::apply(const PlayerState& state) {
 
 std::optional<RankIndex::Lookup> RankIndex::find(std::string_view name) const {
     std::shared_lock lock(mutex_);
-    std::uint32_t slot = image_->findName(name);
-    if (slot == noSlot) return std::nullopt;
-    const Player& p = image_->at(slot);
-    return Lookup{.id = p.id, .best = p.best, .rank = image_->rankOfScore(p.best)};
+    return image_->lookup(name);
 }
 
 std::int64_t RankIndex::rankOfId(std::int64_t id) const {
@@ -671,21 +894,34 @@ std::vector<RankRow> RankIndex::rows(std::int64_t first, std::int64_t count) con
     const Image& im = *image_;
     auto position = static_cast<std::size_t>(first - 1);
     if (position >= im.ranked) return out;
-    auto [b, offset] = im.blockAt(position);
+    auto [g, j, offset] = im.entryAt(position);
     // Walk on from the first entry: a keyset page, never an offset counted through the rows.
-    std::int64_t previous = -im.blocks[b].neg[offset];
+    const Block* block = &im.blockAt(im.groups[g].block[j]);
+    std::int64_t previous = -block->neg[offset];
     std::int64_t rank = im.rankOfScore(previous);
-    for (std::int64_t n = 0; n < count && b < im.blocks.size(); ++n, ++position) {
-        std::int64_t best = -im.blocks[b].neg[offset];
+    // The players' lines lie far apart: all are asked for on the walk, and read after it, so
+    // their misses overlap instead of coming one after another. Until then a row's level holds
+    // the player's slot.
+    for (std::int64_t n = 0; n < count && g < im.groups.size(); ++n, ++position) {
+        std::int64_t best = -block->neg[offset];
         if (best != previous) rank = static_cast<std::int64_t>(position) + 1;
         previous = best;
-        const Player& p = im.at(im.blocks[b].slot[offset]);
-        out.push_back(RankRow{
-            .rank = rank, .name = std::string(im.nameOf(p)), .score = best, .level = p.level});
-        if (++offset == im.blocks[b].size()) {
-            ++b;
-            offset = 0;
+        std::uint32_t slot = block->slot[offset];
+        __builtin_prefetch(&im.at(slot));
+        __builtin_prefetch(reinterpret_cast<const char*>(&im.at(slot)) + sizeof(Player) - 1);
+        out.push_back(RankRow{.rank = rank, .name = {}, .score = best, .level = slot});
+        if (++offset < im.groups[g].size[j]) continue;
+        offset = 0;
+        if (++j == im.groups[g].blocks) {
+            j = 0;
+            if (++g == im.groups.size()) break;
         }
+        block = &im.blockAt(im.groups[g].block[j]);
+    }
+    for (RankRow& row : out) {
+        const Player& p = im.at(static_cast<std::uint32_t>(row.level));
+        row.name = im.nameOf(p);
+        row.level = p.level;
     }
     return out;
 }

@@ -16,6 +16,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -175,7 +176,7 @@ void BM_IndexUploadAtSize(benchmark::State& state) {
     Sized& s = sized(state.range(0));
     std::mt19937_64 draw(5);
     std::uniform_int_distribution<std::int64_t> any(1, s.players);
-    std::int64_t version = 1'000'000;
+    static std::int64_t version = 1'000'000;  // on from the last run: older ones are refused
     for (auto _ : state) {
         std::int64_t i = any(draw);
         s.index->apply({.id = i,
@@ -186,6 +187,39 @@ void BM_IndexUploadAtSize(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IndexUploadAtSize)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
+
+// A rename's change to the index (the player's old name freed, the new one listed, the score
+// kept), at the same sizes: P0000042 becomes R0000042, and P0000042 again the next time.
+void BM_IndexRenameAtSize(benchmark::State& state) {
+    Sized& s = sized(state.range(0));
+    std::mt19937_64 draw(3);
+    std::uniform_int_distribution<std::int64_t> any(1, s.players);
+    std::unordered_set<std::int64_t> chosen;
+    while (chosen.size() < std::min<std::size_t>(65536, static_cast<std::size_t>(s.players) / 2))
+        chosen.insert(any(draw));
+    struct Renamed {
+        std::int64_t id;
+        std::string name;  // as the index holds it
+        std::int64_t best;
+    };
+    std::vector<Renamed> who;
+    for (std::int64_t i : chosen) {
+        std::string name = bench::playerName(i);
+        auto held = s.index->find(name);
+        if (!held) held = s.index->find(name.replace(0, 1, "R"));  // a run before left it so
+        // The score as the index holds it (an upload benchmark may have raised it): kept.
+        who.push_back({i, name, held->best});
+    }
+    static std::int64_t version = 2'000'000'000;  // on from the last run, as above
+    std::size_t n = 0;
+    for (auto _ : state) {
+        Renamed& r = who[n++ % who.size()];
+        r.name[0] = r.name[0] == 'P' ? 'R' : 'P';
+        s.index->apply(
+            {.id = r.id, .name = r.name, .best = r.best, .level = 9, .version = ++version});
+    }
+}
+BENCHMARK(BM_IndexRenameAtSize)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
 
 // Each upload is committed with a synced write-ahead log before it answers; the counters give
 // the median and the 99th percentile of single uploads.

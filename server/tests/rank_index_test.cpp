@@ -1,6 +1,7 @@
 #include "rank_index.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -107,12 +108,6 @@ struct Model {
         idByName[s.name] = s.id;
         return true;
     }
-    std::int64_t rankOf(std::int64_t best) const {
-        if (best <= 0) return 0;
-        std::int64_t better = 0;
-        for (const auto& [id, p] : players) better += p.best > best;
-        return better + 1;
-    }
     std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t>>
     rows(std::int64_t first, std::int64_t count) const {
         std::vector<const PlayerState*> order;
@@ -152,116 +147,167 @@ std::string nameFor(std::int64_t n) {
 void expectSame(const RankIndex& index, const Model& model, std::mt19937& draw,
                 std::int64_t names) {
     ASSERT_EQ(index.playerCount(), model.players.size());
-    std::size_t ranked = 0;
-    for (const auto& [id, p] : model.players) ranked += p.best > 0;
-    ASSERT_EQ(index.rankedCount(), ranked);
-    for (int n = 0; n < 200; ++n) {
+    std::vector<std::int64_t> bests;  // best first, to count the better ones quickly
+    for (const auto& [id, p] : model.players) {
+        if (p.best > 0) bests.push_back(p.best);
+    }
+    std::sort(bests.begin(), bests.end(), std::greater<>());
+    auto rankOf = [&](std::int64_t best) -> std::int64_t {
+        if (best <= 0) return 0;
+        return std::lower_bound(bests.begin(), bests.end(), best, std::greater<>()) -
+               bests.begin() + 1;
+    };
+    ASSERT_EQ(index.rankedCount(), bests.size());
+    // Every player listed under a name: a count left wrong anywhere shows in someone's rank.
+    for (const auto& [name, id] : model.idByName) {
+        auto found = index.find(name);
+        ASSERT_TRUE(found) << name;
+        const PlayerState& p = model.players.at(id);
+        ASSERT_EQ(found->id, p.id) << name;
+        ASSERT_EQ(found->best, p.best) << name;
+        ASSERT_EQ(found->rank, rankOf(p.best)) << name;
+    }
+    // Names drawn at random, some never held or since given up; ranks by id.
+    for (int n = 0; n < 300; ++n) {
         std::string name = nameFor(std::uniform_int_distribution<std::int64_t>(0, names)(draw));
         auto found = index.find(name);
         auto known = model.idByName.find(name);
         ASSERT_EQ(found.has_value(), known != model.idByName.end()) << name;
         if (!found) continue;
-        const PlayerState& p = model.players.at(known->second);
-        ASSERT_EQ(found->id, p.id) << name;
-        ASSERT_EQ(found->best, p.best) << name;
-        ASSERT_EQ(found->rank, model.rankOf(p.best)) << name;
-        ASSERT_EQ(index.rankOfId(p.id), model.rankOf(p.best));
+        ASSERT_EQ(index.rankOfId(known->second), rankOf(found->best));
     }
-    auto total = static_cast<std::int64_t>(ranked);
-    for (std::int64_t first : {std::int64_t{1}, total / 3, total / 2, total - 5, total}) {
+    auto total = static_cast<std::int64_t>(bests.size());
+    // Every rank, every page start and the whole walk: the counts kept beside the blocks and
+    // their groups must add up wherever an update left them.
+    auto all = model.rows(1, total + 1);
+    ASSERT_EQ(rowsOf(index, 1, total + 1), all);
+    std::vector<std::int64_t> starts{1, total / 3, total / 2, total - 5, total};
+    for (int n = 0; n < 20; ++n)
+        starts.push_back(std::uniform_int_distribution<std::int64_t>(1, total)(draw));
+    for (std::int64_t first : starts) {
         if (first < 1) continue;
-        ASSERT_EQ(rowsOf(index, first, 12), model.rows(first, 12)) << "from " << first;
+        auto from = all.begin() + (first - 1);
+        decltype(all) expected(from, from + std::min<std::int64_t>(12, total - first + 1));
+        ASSERT_EQ(rowsOf(index, first, 12), expected) << "from " << first;
     }
-    ASSERT_EQ(rowsOf(index, 1, total + 1), model.rows(1, total + 1));
 }
 
 }  // namespace
 
-// Thousands of players, few distinct scores (long ties across the index's blocks), uploads that
-// move players up and down, renames, freed names taken over and late news: after every round
-// the index answers as the plain model does, whether it was built by one load or by changes.
+// Players with few distinct scores (long ties across the index's blocks, and across their
+// groups), or many; uploads that move players up and down across blocks and groups, renames,
+// freed names taken over and late news; then most players leaving, so blocks and groups shrink
+// and join: after every round the index answers as the plain model does, whether it was built
+// by one load or by changes.
 TEST(RankIndex, AgreesWithAPlainModelThroughLoadsUploadsRenamesAndLateNews) {
-    std::mt19937 draw(11);
-    auto any = [&](std::int64_t lo, std::int64_t hi) {
-        return std::uniform_int_distribution<std::int64_t>(lo, hi)(draw);
+    struct Case {
+        std::int64_t players;
+        std::int64_t topScore;  // scores are 1 .. topScore
+        int changes;            // a round
     };
-    constexpr std::int64_t players = 3000;
-    std::vector<PlayerState> start;
-    for (std::int64_t id = 1; id <= players; ++id) {
-        start.push_back({.id = id,
-                         .name = nameFor(id),
-                         .best = any(0, 4) == 0 ? 0 : any(1, 60),
-                         .level = any(1, 65),
-                         .version = any(1, 3)});
-    }
-    std::shuffle(start.begin(), start.end(), draw);  // a scan comes in no particular order
+    for (Case c : {Case{3000, 60, 1500}, Case{30000, 3, 6000}, Case{30000, 10'000'000, 15000}}) {
+        SCOPED_TRACE(std::to_string(c.players) + " players, scores to " +
+                     std::to_string(c.topScore));
+        std::mt19937 draw(11);
+        auto any = [&](std::int64_t lo, std::int64_t hi) {
+            return std::uniform_int_distribution<std::int64_t>(lo, hi)(draw);
+        };
+        auto score = [&] { return any(0, 4) == 0 ? 0 : any(1, c.topScore); };
+        const std::int64_t players = c.players;
+        std::vector<PlayerState> start;
+        for (std::int64_t id = 1; id <= players; ++id) {
+            start.push_back({.id = id,
+                             .name = nameFor(id),
+                             .best = score(),
+                             .level = any(1, 65),
+                             .version = any(1, 3)});
+        }
+        std::shuffle(start.begin(), start.end(), draw);  // a scan comes in no particular order
 
-    Model model;
-    for (const auto& p : start) model.apply(p);
-    RankIndex loaded;
-    loaded.load([&](const auto& take) {
-        for (const auto& p : start) take(p);
-    });
-    RankIndex applied;
-    for (const auto& p : start) applied.apply(p);
-    expectSame(loaded, model, draw, players + 200);
-    expectSame(applied, model, draw, players + 200);
+        Model model;
+        for (const auto& p : start) model.apply(p);
+        RankIndex loaded;
+        loaded.load([&](const auto& take) {
+            for (const auto& p : start) take(p);
+        });
+        RankIndex applied;
+        for (const auto& p : start) applied.apply(p);
+        expectSame(loaded, model, draw, players + 200);
+        expectSame(applied, model, draw, players + 200);
 
-    std::map<std::int64_t, std::int64_t> versions;
-    for (const auto& p : start) versions[p.id] = p.version;
-    std::int64_t nextName = players + 1;
-    for (int round = 0; round < 8; ++round) {
-        for (int n = 0; n < 1500; ++n) {
-            std::int64_t id = any(1, players + 100);  // now and then a player new to the index
-            const PlayerState* held = model.players.count(id) ? &model.players.at(id) : nullptr;
-            PlayerState s = held ? *held : PlayerState{.id = id, .name = nameFor(nextName++)};
-            switch (any(0, 5)) {
-            case 0:  // a rename, to a name nobody holds or to a freed one
-                s.name = any(0, 1) ? nameFor(nextName++) : nameFor(any(1, players));
-                break;
-            case 1:  // late news of something older: never undoes the newer
-                s.best = any(0, 80);
-                s.version = versions[id] - any(0, 1);
-                {
-                    bool taken = model.apply(s);
-                    EXPECT_EQ(loaded.apply(s), taken);
-                    EXPECT_EQ(applied.apply(s), taken);
+        std::map<std::int64_t, std::int64_t> versions;
+        for (const auto& p : start) versions[p.id] = p.version;
+        std::int64_t nextName = players + 1;
+        for (int round = 0; round < 6; ++round) {
+            for (int n = 0; n < c.changes; ++n) {
+                std::int64_t id = any(1, players + 100);  // now and then one new to the index
+                const PlayerState* held = model.players.count(id) ? &model.players.at(id) : nullptr;
+                PlayerState s = held ? *held : PlayerState{.id = id, .name = nameFor(nextName++)};
+                switch (any(0, 5)) {
+                case 0:  // a rename, to a name nobody holds or to a freed one
+                    s.name = any(0, 1) ? nameFor(nextName++) : nameFor(any(1, players));
+                    break;
+                case 1:  // late news of something older: never undoes the newer
+                    s.best = score();
+                    s.version = versions[id] - any(0, 1);
+                    {
+                        bool taken = model.apply(s);
+                        EXPECT_EQ(loaded.apply(s), taken);
+                        EXPECT_EQ(applied.apply(s), taken);
+                    }
+                    continue;
+                case 2:  // a worse or equal score leaves it, a better one moves up
+                    s.best = any(0, 1) ? s.best : s.best + any(1, 20);
+                    break;
+                default:
+                    s.best = score();
+                    s.level = any(1, 65);
                 }
-                continue;
-            case 2:  // a worse or equal score leaves it, a better one moves up
-                s.best = any(0, 1) ? s.best : s.best + any(1, 20);
-                break;
-            default:
-                s.best = any(0, 80);
-                s.level = any(1, 65);
+                s.version = ++versions[id];
+                EXPECT_TRUE(loaded.apply(s));
+                EXPECT_TRUE(applied.apply(s));
+                model.apply(s);
             }
-            s.version = ++versions[id];
-            EXPECT_TRUE(loaded.apply(s));
-            EXPECT_TRUE(applied.apply(s));
+            SCOPED_TRACE("round " + std::to_string(round));
+            expectSame(loaded, model, draw, nextName);
+            expectSame(applied, model, draw, nextName);
+        }
+
+        // Nineteen in twenty leave the ranking (best 0), in no order: blocks empty or get
+        // small and join their neighbours, and so do groups.
+        std::vector<PlayerState> leaving;
+        for (const auto& [id, p] : model.players) leaving.push_back(p);
+        std::shuffle(leaving.begin(), leaving.end(), draw);
+        leaving.resize(leaving.size() * 19 / 20);
+        for (PlayerState s : leaving) {
+            s.best = 0;
+            s.version = ++versions[s.id];
+            loaded.apply(s);
+            applied.apply(s);
             model.apply(s);
         }
-        SCOPED_TRACE("round " + std::to_string(round));
         expectSame(loaded, model, draw, nextName);
         expectSame(applied, model, draw, nextName);
-    }
 
-    // Everybody leaves the ranking (best 0): blocks empty and are dropped, then fill again.
-    std::vector<PlayerState> leaving;
-    for (const auto& [id, p] : model.players) leaving.push_back(p);
-    for (PlayerState s : leaving) {
-        s.best = 0;
-        s.version = ++versions[s.id];
-        loaded.apply(s);
-        model.apply(s);
+        // Then everybody: every block is dropped, and the ranking fills again from nothing.
+        for (const auto& [id, held] : model.players) leaving.push_back(held);
+        for (PlayerState s : leaving) {
+            s.best = 0;
+            s.version = ++versions[s.id];
+            loaded.apply(s);
+            model.apply(s);
+        }
+        EXPECT_EQ(loaded.rankedCount(), 0u);
+        EXPECT_TRUE(loaded.rows(1, 10).empty());
+        for (int n = 0; n < 600; ++n) {
+            PlayerState back = model.players.at(any(1, players));
+            back.best = score();
+            back.version = ++versions[back.id];
+            loaded.apply(back);
+            model.apply(back);
+        }
+        expectSame(loaded, model, draw, nextName);
     }
-    EXPECT_EQ(loaded.rankedCount(), 0u);
-    EXPECT_TRUE(loaded.rows(1, 10).empty());
-    PlayerState back = model.players.begin()->second;
-    back.best = 5;
-    back.version = ++versions[back.id];
-    loaded.apply(back);
-    model.apply(back);
-    expectSame(loaded, model, draw, nextName);
 }
 
 // Another process's notices arrive while the table is read: what they bring stays where it is
