@@ -105,8 +105,8 @@ public:
     // Deadlines are checked by one sweep a tick per thread rather than a timer per request,
     // which would cost a timer update on every request.
     const Clock::duration tick;
-    // Uploads, renames and PostgreSQL round trips wait on storage: they run beside the
-    // connection threads, which meanwhile serve the ranks from memory.
+    // PostgreSQL's ranks wait for a round trip: they run beside the connection threads, which
+    // meanwhile serve everything else. Writes need no thread of ours while they wait.
     const bool readsWait;
     RateLimit limit;
     std::atomic<bool> stopping{false};
@@ -259,8 +259,21 @@ private:
             return respond({.body = front_.metrics.exposition()}, method, path, start,
                            "text/plain; version=0.0.4");
         }
-        bool writes = path == "/addscore.php" || path == "/changeusername.php";
-        if (!writes && !front_.readsWait) {
+        if (ScoreService::writes(path)) {
+            // The store answers from a thread of its own once the commit is on disk; no thread
+            // waits for it meanwhile.
+            return front_.service.handle(
+                path, query,
+                [self = shared_from_this(), method, path, start](Answer a) mutable {
+                    // Moved, so the last reference to the session drops on its own thread.
+                    auto& ioc = self->loop_.ioc;
+                    asio::post(ioc, [self = std::move(self), a = std::move(a), method, path,
+                                     start]() mutable {
+                        self->respond(std::move(a), method, path, start);
+                    });
+                });
+        }
+        if (!front_.readsWait) {
             return respond(front_.service.handle(path, query), method, path, start);
         }
         asio::post(
