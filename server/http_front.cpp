@@ -12,6 +12,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -349,7 +350,7 @@ Front::Front(ScoreService& s, Metrics& m, const Config& c)
                                        std::chrono::milliseconds(10),
                                        std::chrono::milliseconds(250))),
       readsWait(c.db.rfind("postgres", 0) == 0), limit(c.limitPerMinute),
-      storagePool(static_cast<std::size_t>(c.threads)), loops_([&] {
+      storagePool(readsWait ? static_cast<std::size_t>(c.threads) : 1), loops_([&] {
           std::vector<std::unique_ptr<Loop>> loops;
           int n = c.ioThreads > 0 ? c.ioThreads : coresWeMayUse();
           for (int i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>());
@@ -453,8 +454,12 @@ void Front::serve() {
     }
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < loops_.size(); ++i) {
-        threads.emplace_back([&loop = *loops_[i]] { loop.ioc.run(); });
+        threads.emplace_back([&loop = *loops_[i]] {
+            pthread_setname_np(pthread_self(), "io");
+            loop.ioc.run();
+        });
     }
+    pthread_setname_np(pthread_self(), "io");  // for top -H and perf
     loops_[0]->ioc.run();
     for (auto& t : threads) t.join();
     storagePool.join();

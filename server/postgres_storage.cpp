@@ -27,6 +27,7 @@
 #include <libpq-fe.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -296,9 +297,15 @@ public:
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         // Listening starts before the caller loads the table, so no change falls in between.
         exec(listener_, listenStatement().c_str());
-        thread_ = std::thread([this] { listen(); });
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "pg-listen");  // for top -H and perf
+            listen();
+        });
         for (std::size_t i = 0; i < maxConnections; ++i) {
-            workers_.emplace_back([this] { runWrites(); });
+            workers_.emplace_back([this] {
+                pthread_setname_np(pthread_self(), "pg-write");
+                runWrites();
+            });
         }
     }
 

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace scores {
@@ -144,6 +145,13 @@ public:
             // The log is synced by the sync threads before anyone is answered; SQLite itself
             // still syncs the log before a checkpoint and the file after one.
             exec("PRAGMA synchronous=NORMAL");
+            // A checkpoint stops the writer while it copies the log into the file and syncs
+            // both: every 10 000 pages rather than SQLite's 1 000, one pair of syncs covers ten
+            // times the pages and a page written twice is copied once, for a log of about
+            // 10 MiB. Reads of the file go through a map, which saves a system call for every
+            // page an upload's lookup misses in SQLite's own cache.
+            exec("PRAGMA wal_autocheckpoint=10000");
+            exec("PRAGMA mmap_size=4294967296");
             // Files made when the device columns were TEXT need no change: a column of TEXT
             // affinity keeps a BLOB as it is.
             exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER", "BLOB DEFAULT x''").c_str());
@@ -167,8 +175,16 @@ public:
             throw StorageError(path + ": " + e.what() +
                                " (is another kelvarro-scores using this file?)");
         }
-        writer_ = std::thread([this] { writeBatches(); });
-        for (auto& t : syncers_) t = std::thread([this] { syncBatches(); });
+        writer_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "sqlite-write");  // for top -H and perf
+            writeBatches();
+        });
+        for (auto& t : syncers_) {
+            t = std::thread([this] {
+                pthread_setname_np(pthread_self(), "sqlite-sync");
+                syncBatches();
+            });
+        }
     }
     ~SqliteStorage() override { close(); }
 
