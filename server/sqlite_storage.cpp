@@ -145,12 +145,10 @@ public:
             // The log is synced by the sync threads before anyone is answered; SQLite itself
             // still syncs the log before a checkpoint and the file after one.
             exec("PRAGMA synchronous=NORMAL");
-            // A checkpoint stops the writer while it copies the log into the file and syncs
-            // both: every 10 000 pages rather than SQLite's 1 000, one pair of syncs covers ten
-            // times the pages and a page written twice is copied once, for a log of about
-            // 10 MiB. Reads of the file go through a map, which saves a system call for every
-            // page an upload's lookup misses in SQLite's own cache.
-            exec("PRAGMA wal_autocheckpoint=10000");
+            // Reads of the file go through a map, which saves a system call for every page an
+            // upload's lookup misses in SQLite's own cache. Checkpoints stay at SQLite's 1 000
+            // pages: each stops the writer for as long as its pages take to reach the disk,
+            // so ten times the pages held every upload for about 80 ms each time.
             exec("PRAGMA mmap_size=4294967296");
             // Files made when the device columns were TEXT need no change: a column of TEXT
             // affinity keeps a BLOB as it is.
