@@ -14,7 +14,7 @@ seconds=${SECONDS_PER_RUN:-10}
 
 ./scripts/install-deps.sh --test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target kelvarro-scores kelvarro-scores-seed \
+cmake --build build -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))" --target kelvarro-scores kelvarro-scores-seed \
   kelvarro_scores_bench >/dev/null
 
 work=$(mktemp -d)
@@ -92,11 +92,12 @@ wait "${pids[0]}" 2>/dev/null || true
 pids=()
 
 # --- The HTTP front: many and slow clients, and own rank against ZREVRANK on the same two cores.
-# The service (and Redis) run on cores 0 and 1, the load tools on the others, so the figures
-# compare servers rather than how well each shares a core with its client.
+# The service (and Redis) run on cores 0 and 1, the load tools on 2 and 3, so the figures
+# compare servers rather than how well each shares a core with its client, and other work on a
+# larger machine keeps to its other cores.
 if [ "$(nproc)" -ge 4 ]; then
   on_server=(taskset -c 0,1)
-  on_load=(taskset -c "2-$(($(nproc) - 1))")
+  on_load=(taskset -c 2,3)
 else
   on_server=()
   on_load=()
@@ -177,27 +178,30 @@ ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 best() { python3 -c "import sys; print(max(float(x) for x in sys.argv[1:]))" "$@"; }
 echo
 echo "== durable uploads, 16 connections: kelvarro-scores on SQLite (group commit) against Redis" \
-  "with appendfsync always, taking turns twice"
+  "with appendfsync always, taking turns twice; both on ${on_server[*]:-every core}, load on" \
+  "${on_load[*]:-the same cores}"
 port=$(free_port)
-./build/kelvarro-scores --db "$work/scores.sqlite" --port "$port" --limit 0 --quiet \
+"${on_server[@]}" ./build/kelvarro-scores --db "$work/scores.sqlite" --port "$port" --limit 0 --quiet \
   2>"$work/service-durable.log" &
 pids+=($!)
 wait_for python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/topscores.php')"
 mkdir -p "$work/aof"
 rport=$(free_port)
-redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly yes --appendfsync always \
+"${on_server[@]}" redis-server --port "$rport" --bind 127.0.0.1 --save '' --appendonly yes \
+  --appendfsync always \
   --dir "$work/aof" >"$work/redis-aof.log" 2>&1 &
 pids+=($!)
 wait_for redis-cli -p "$rport" ping
 sqlite_runs=() redis_runs=()
 for turn in 1 2; do
-  wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:$port" \
-    -- "$work/addscore.txt" >"$work/wrk-durable.txt"
+  "${on_load[@]}" wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+    "http://127.0.0.1:$port" -- "$work/addscore.txt" >"$work/wrk-durable.txt"
   echo "-- kelvarro-scores, turn $turn"
   grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-durable.txt"
   sqlite_runs+=("$(wrk_rps <"$work/wrk-durable.txt")")
-  redis_runs+=("$(redis-benchmark -p "$rport" -c 16 --threads 4 -n 300000 -r "$players" --csv \
-    ZADD board __rand_int__ 'p:__rand_int__' | tail -1 | cut -d, -f2 | tr -d '"')")
+  redis_runs+=("$("${on_load[@]}" redis-benchmark -p "$rport" -c 16 --threads 4 -n 300000 \
+    -r "$players" --csv ZADD board __rand_int__ 'p:__rand_int__' | tail -1 | cut -d, -f2 |
+    tr -d '"')")
   echo "-- Redis ZADD, turn $turn: ${redis_runs[-1]}/s"
 done
 kill -TERM "${pids[0]}"
@@ -212,8 +216,13 @@ echo "kelvarro-scores SQLite uploads/s: $sqlite_rps   Redis ZADD (appendfsync al
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
+  # The database runs on the load's cores, away from its clients: the service processes on
+  # cores 0 and 1, and pgbench in their place there on its turn, so each client of the database
+  # has the same cores and none takes the database's (wrk, lighter than pgbench, shares them).
   echo
-  echo "== PostgreSQL: two kelvarro-scores processes on one database of the same players"
+  echo "== PostgreSQL: two kelvarro-scores processes on one database of the same players;" \
+    "PostgreSQL on ${on_load[*]:-every core}, the services and pgbench on" \
+    "${on_server[*]:-every core}, wrk on ${on_load[*]:-the same cores}"
   pg=$work/pg
   mkdir -p "$pg"
   as_pg=()
@@ -223,7 +232,7 @@ if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   fi
   pgport=$(free_port)
   (cd /tmp && "${as_pg[@]}" "$pg_bin/initdb" -D "$pg/data" -A trust -U kelvarro --no-sync >/dev/null)
-  (cd /tmp && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -w -l "$pg/log" \
+  (cd /tmp && "${as_pg[@]}" "${on_load[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -w -l "$pg/log" \
     -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pg -c max_connections=100" start >/dev/null)
   stop_pg() { (cd /tmp && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -m fast stop >/dev/null 2>&1) || true; }
   url="postgresql://kelvarro@127.0.0.1:$pgport/postgres"
@@ -233,17 +242,18 @@ if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
   ports=()
   for _ in 1 2; do
     p=$(free_port)
-    ./build/kelvarro-scores --db "$url" --port "$p" --limit 0 --quiet 2>>"$work/pg-service.log" &
+    "${on_server[@]}" ./build/kelvarro-scores --db "$url" --port "$p" --limit 0 --quiet \
+      2>>"$work/pg-service.log" &
     pids+=($!)
     ports+=("$p")
     wait_for python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$p/topscores.php')"
   done
   echo "-- own rank on the first process, 16 connections, wrk -t4 -c16 ${seconds}s"
-  wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+  "${on_load[@]}" wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
     "http://127.0.0.1:${ports[0]}" -- "$work/grabrank.txt" | grep -E "Latency|50%|99%|Requests/sec"
   echo "-- upload on the second process, 1 connection, 5s"
-  wrk -t1 -c1 -d5s --latency -s server/bench/wrk_paths.lua "http://127.0.0.1:${ports[1]}" \
-    -- "$work/addscore.txt" | grep -E "Latency|50%|99%|Requests/sec"
+  "${on_load[@]}" wrk -t1 -c1 -d5s --latency -s server/bench/wrk_paths.lua \
+    "http://127.0.0.1:${ports[1]}" -- "$work/addscore.txt" | grep -E "Latency|50%|99%|Requests/sec"
 
   # --- durable uploads at 16 connections: the service against pgbench on the same statements,
   # without the change notices; taking turns twice, the better run of each compared ----------
@@ -258,12 +268,12 @@ COMMIT;
 PGB
   pg_runs=() pgbench_runs=()
   for turn in 1 2; do
-    wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+    "${on_load[@]}" wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
       "http://127.0.0.1:${ports[1]}" -- "$work/addscore.txt" >"$work/wrk-pg-durable.txt"
     echo "-- kelvarro-scores, turn $turn"
     grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-pg-durable.txt"
     pg_runs+=("$(wrk_rps <"$work/wrk-pg-durable.txt")")
-    pgbench_runs+=("$("$pg_bin/pgbench" -n -M prepared -c 16 -j 4 -T "$seconds" \
+    pgbench_runs+=("$("${on_server[@]}" "$pg_bin/pgbench" -n -M prepared -c 16 -j 4 -T "$seconds" \
       -f "$work/upload.pgbench" "$url" 2>/dev/null | grep -o 'tps = [0-9.]*' | grep -o '[0-9.]*$')")
     echo "-- pgbench, turn $turn: ${pgbench_runs[-1]} tps"
   done

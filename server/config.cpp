@@ -37,8 +37,8 @@ std::string helpText(const Config& d) {
            "                        (default " +
            std::to_string(d.limitPerMinute) +
            ")\n"
-           "  --threads N           requests waiting on storage at once: uploads, renames, and\n"
-           "                        every request on PostgreSQL (default " +
+           "  --threads N           PostgreSQL: reads waiting for the change notices at once\n"
+           "                        (default " +
            std::to_string(d.threads) +
            ")\n"
            "  --io-threads N        threads reading and writing connections (default: one per\n"

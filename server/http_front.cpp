@@ -12,6 +12,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -105,8 +106,8 @@ public:
     // Deadlines are checked by one sweep a tick per thread rather than a timer per request,
     // which would cost a timer update on every request.
     const Clock::duration tick;
-    // Uploads, renames and PostgreSQL round trips wait on storage: they run beside the
-    // connection threads, which meanwhile serve the ranks from memory.
+    // PostgreSQL's ranks wait for a round trip: they run beside the connection threads, which
+    // meanwhile serve everything else. Writes need no thread of ours while they wait.
     const bool readsWait;
     RateLimit limit;
     std::atomic<bool> stopping{false};
@@ -259,8 +260,21 @@ private:
             return respond({.body = front_.metrics.exposition()}, method, path, start,
                            "text/plain; version=0.0.4");
         }
-        bool writes = path == "/addscore.php" || path == "/changeusername.php";
-        if (!writes && !front_.readsWait) {
+        if (ScoreService::writes(path)) {
+            // The store answers from a thread of its own once the commit is on disk; no thread
+            // waits for it meanwhile.
+            return front_.service.handle(
+                path, query,
+                [self = shared_from_this(), method, path, start](Answer a) mutable {
+                    // Moved, so the last reference to the session drops on its own thread.
+                    auto& ioc = self->loop_.ioc;
+                    asio::post(ioc, [self = std::move(self), a = std::move(a), method, path,
+                                     start]() mutable {
+                        self->respond(std::move(a), method, path, start);
+                    });
+                });
+        }
+        if (!front_.readsWait) {
             return respond(front_.service.handle(path, query), method, path, start);
         }
         asio::post(
@@ -336,7 +350,7 @@ Front::Front(ScoreService& s, Metrics& m, const Config& c)
                                        std::chrono::milliseconds(10),
                                        std::chrono::milliseconds(250))),
       readsWait(c.db.rfind("postgres", 0) == 0), limit(c.limitPerMinute),
-      storagePool(static_cast<std::size_t>(c.threads)), loops_([&] {
+      storagePool(readsWait ? static_cast<std::size_t>(c.threads) : 1), loops_([&] {
           std::vector<std::unique_ptr<Loop>> loops;
           int n = c.ioThreads > 0 ? c.ioThreads : coresWeMayUse();
           for (int i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>());
@@ -440,8 +454,12 @@ void Front::serve() {
     }
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < loops_.size(); ++i) {
-        threads.emplace_back([&loop = *loops_[i]] { loop.ioc.run(); });
+        threads.emplace_back([&loop = *loops_[i]] {
+            pthread_setname_np(pthread_self(), "io");
+            loop.ioc.run();
+        });
     }
+    pthread_setname_np(pthread_self(), "io");  // for top -H and perf
     loops_[0]->ioc.run();
     for (auto& t : threads) t.join();
     storagePool.join();

@@ -23,9 +23,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <libpq-fe.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -295,40 +297,43 @@ public:
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         // Listening starts before the caller loads the table, so no change falls in between.
         exec(listener_, listenStatement().c_str());
-        thread_ = std::thread([this] { listen(); });
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "pg-listen");  // for top -H and perf
+            listen();
+        });
+        for (std::size_t i = 0; i < maxConnections; ++i) {
+            workers_.emplace_back([this] {
+                pthread_setname_np(pthread_self(), "pg-write");
+                runWrites();
+            });
+        }
     }
 
     ~PostgresStorage() override { close(); }
 
-    void write(const StoreWork& work) override {
+    using Storage::write;
+    void write(StoreWork work, WriteDone done) override {
         {
-            std::lock_guard lock(writeMutex_);
-            if (closing_) throw StorageError("storage closed");
+            std::unique_lock lock(writeMutex_);
+            if (closing_) {
+                lock.unlock();
+                return done(std::make_exception_ptr(StorageError("storage closed")));
+            }
             ++writing_;
         }
-        struct Done {
-            PostgresStorage& s;
-            ~Done() {
-                std::lock_guard lock(s.writeMutex_);
-                if (--s.writing_ == 0) s.writesDoneCv_.notify_all();
-            }
-        } done{*this};
         // Every write answered before this one began has its notice committed: a round trip
         // of the listener asked for now, and awaited at the end, brings them all in.
-        std::uint64_t ticket = askSync();
-        {
-            Lease lease(*this);
-            PGconn* conn = lease.conn;
-            PostgresTransaction tx(conn);
-            try {
-                auto changes = work(tx);
-                if (tx.begun()) tx.commit(changes);
-            } catch (...) {
-                if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
-                throw;
-            }
+        std::uint64_t ticket = 0;
+        try {
+            ticket = askSync();
+        } catch (...) {
+            return finish(done, std::current_exception());
         }
-        awaitSync(ticket);
+        {
+            std::lock_guard lock(jobsMutex_);
+            jobs_.push_back(Job{.work = std::move(work), .done = std::move(done), .ticket = ticket});
+        }
+        jobsCv_.notify_one();
     }
 
     void loadAll(const std::function<void(const PlayerState&)>& take) override {
@@ -366,6 +371,12 @@ public:
             closing_ = true;
             writesDoneCv_.wait(lock, [&] { return writing_ == 0; });
         }
+        {
+            std::lock_guard lock(jobsMutex_);
+            workersEnd_ = true;
+        }
+        jobsCv_.notify_all();
+        for (auto& t : workers_) t.join();
         std::uint64_t one = 1;
         stopping_ = true;
         (void)::write(wake_, &one, sizeof one);
@@ -427,6 +438,90 @@ private:
             idle_.push_back(conn);
         }
         poolCv_.notify_one();
+    }
+
+    struct Job {
+        StoreWork work;
+        WriteDone done;
+        std::uint64_t ticket = 0;  // the listener's round trip that must be back before done
+    };
+
+    struct Waiter {
+        std::uint64_t ticket = 0;
+        std::chrono::steady_clock::time_point due;
+        WriteDone done;
+    };
+
+    // Each worker runs one write at a time on a pooled connection; its end waits for the
+    // listener's round trip without holding the worker.
+    void runWrites() {
+        std::unique_lock lock(jobsMutex_);
+        for (;;) {
+            jobsCv_.wait(lock, [&] { return workersEnd_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                Lease lease(*this);
+                PGconn* conn = lease.conn;
+                PostgresTransaction tx(conn);
+                try {
+                    auto changes = job.work(tx);
+                    if (tx.begun()) tx.commit(changes);
+                } catch (...) {
+                    if (PQtransactionStatus(conn) != PQTRANS_IDLE) {
+                        PQclear(PQexec(conn, "ROLLBACK"));
+                    }
+                    throw;
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error) {
+                finish(job.done, error);
+            } else {
+                std::unique_lock syncLock(syncMutex_);
+                if (syncDone_ >= job.ticket) {
+                    syncLock.unlock();
+                    finish(job.done, nullptr);
+                } else {
+                    waiters_.push_back(Waiter{.ticket = job.ticket,
+                                              .due = std::chrono::steady_clock::now() + syncTimeout,
+                                              .done = std::move(job.done)});
+                }
+            }
+            lock.lock();
+        }
+    }
+
+    // Tells a write's caller, and counts the write as over.
+    void finish(WriteDone& done, std::exception_ptr error) {
+        done(std::move(error));
+        std::lock_guard lock(writeMutex_);
+        if (--writing_ == 0) writesDoneCv_.notify_all();
+    }
+
+    // Ends the writes whose round trip is back, and those that waited for it too long.
+    void finishWaiters() {
+        std::vector<std::pair<Waiter, bool>> ready;  // and whether its round trip is back
+        {
+            std::lock_guard lock(syncMutex_);
+            if (waiters_.empty()) return;
+            auto now = std::chrono::steady_clock::now();
+            std::erase_if(waiters_, [&](Waiter& w) {
+                bool back = w.ticket <= syncDone_;
+                if (!back && w.due > now) return false;
+                ready.emplace_back(std::move(w), back);
+                return true;
+            });
+        }
+        for (auto& [w, back] : ready) {
+            finish(w.done, back ? nullptr
+                                : std::make_exception_ptr(StorageError(
+                                      "postgresql: the listening connection does not answer")));
+        }
     }
 
     // A round trip of the listener asked for; awaitSync returns once it is back.
@@ -495,12 +590,14 @@ private:
                         syncDone_ = std::max(syncDone_, asked);
                     }
                     syncDoneCv_.notify_all();
+                    finishWaiters();
                     std::fprintf(stderr, "kelvarro-scores: listening again; %zu players read\n",
                                  index_.playerCount());
                     return;
                 } catch (const std::exception&) {
                 }
             }
+            finishWaiters();  // those that waited too long
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     }
@@ -532,6 +629,7 @@ private:
                 }
                 syncDoneCv_.notify_all();
             }
+            finishWaiters();
             if (!healthy || PQstatus(listener_) != CONNECTION_OK) reconnectListener();
         }
     }
@@ -558,6 +656,13 @@ private:
     std::condition_variable syncDoneCv_;
     std::uint64_t syncAsked_ = 0;
     std::uint64_t syncDone_ = 0;
+    std::vector<Waiter> waiters_;  // writes committed, waiting for the listener's round trip
+
+    std::mutex jobsMutex_;
+    std::condition_variable jobsCv_;
+    std::deque<Job> jobs_;
+    bool workersEnd_ = false;
+    std::vector<std::thread> workers_;
 };
 
 Result PostgresTransaction::query(Call call) {

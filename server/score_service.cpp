@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <box2d/b2_common.h>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <semaphore>
 
 namespace scores {
 
@@ -13,6 +15,17 @@ namespace {
 
 Answer fail(int status, const char* body, std::string player = {}) {
     return Answer{.status = status, .body = body, .player = std::move(player)};
+}
+
+// A write the store could not make: a name the database found taken, or the store's failure.
+Answer writeFailed(const std::exception_ptr& error, const std::string& player) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NameTaken&) {
+        return fail(409, errors::nameTaken, player);
+    } catch (...) {
+        return fail(503, errors::storage, player);
+    }
 }
 
 Answer number(std::int64_t n, std::string player = {}) {
@@ -63,15 +76,34 @@ ScoreService::ScoreService(Storage& storage, RankIndex& index, ServiceConfig con
     : storage_(storage), index_(index), config_(std::move(config)) {}
 
 Answer ScoreService::handle(std::string_view path, std::string_view rawQuery) {
+    std::binary_semaphore finished{0};
+    Answer out;
+    handle(path, rawQuery, [&](Answer a) {
+        out = std::move(a);
+        finished.release();
+    });
+    finished.acquire();
+    return out;
+}
+
+void ScoreService::handle(std::string_view path, std::string_view rawQuery, Reply reply) {
     auto query = Query::parse(rawQuery);
-    if (!query) return fail(400, errors::badRequest);
+    if (!query) return reply(fail(400, errors::badRequest));
+    if (path == "/addscore.php") return addScore(*query, std::move(reply));
+    if (path == "/changeusername.php") return changeUserName(*query, std::move(reply));
+    reply(read(path, *query));
+}
+
+bool ScoreService::writes(std::string_view path) {
+    return path == "/addscore.php" || path == "/changeusername.php";
+}
+
+Answer ScoreService::read(std::string_view path, const Query& query) {
     try {
-        if (path == "/addscore.php") return addScore(*query);
-        if (path == "/changeusername.php") return changeUserName(*query);
-        if (path == "/grabrank.php") return grabRank(*query);
+        if (path == "/grabrank.php") return grabRank(query);
         if (path == "/topscores.php") return topScores();
-        if (path == "/sourroundingranks.php") return surroundingRanks(*query);
-        if (path == "/checkupdate.php") return checkUpdate(*query);
+        if (path == "/sourroundingranks.php") return surroundingRanks(query);
+        if (path == "/checkupdate.php") return checkUpdate(query);
     } catch (const StorageError&) {
         return fail(503, errors::storage);
     }
@@ -86,139 +118,169 @@ bool ScoreService::signatureMatches(std::string_view hash,
     return sameText(platform::md5Hex(signed_), hash);
 }
 
-Answer ScoreService::addScore(const Query& q) {
+void ScoreService::addScore(const Query& q, Reply reply) {
     auto name = q.get("name");
     auto password = q.get("password");
     auto scoreText = q.get("score");
     auto hash = q.get("hash");
-    if (!name || !password || !scoreText || !hash) return fail(400, errors::badRequest);
+    if (!name || !password || !scoreText || !hash) return reply(fail(400, errors::badRequest));
     auto score = parseCount(*scoreText);
     auto level = parseCount(q.get("level").value_or(""));
     auto goals = parseCount(q.get("goalsshot").value_or(""));
     auto completed = parseCount(q.get("levelscompleted").value_or(""));
-    if (!score || !level || !goals || !completed) return fail(400, errors::badRequest);
-    if (!isValidName(*name)) return fail(400, errors::badName);
+    if (!score || !level || !goals || !completed) return reply(fail(400, errors::badRequest));
+    if (!isValidName(*name)) return reply(fail(400, errors::badName));
     std::string player(*name);
     if (!signatureMatches(*hash, {*name, *scoreText})) {
-        return fail(403, errors::badSignature, player);
+        return reply(fail(403, errors::badSignature, player));
     }
-    if (!isValidPassword(*password)) return fail(403, errors::wrongPassword, player);
+    if (!isValidPassword(*password)) return reply(fail(403, errors::wrongPassword, player));
     if (!isPlausibleMatch(*score, *level, *goals, *completed)) {
-        return fail(422, errors::implausible, player);
+        return reply(fail(422, errors::implausible, player));
     }
 
-    DeviceInfo device{.deviceId = std::string(q.get("deviceid").value_or("")),
-                      .headSkin = std::string(q.get("headskin").value_or("")),
-                      .legSkin = std::string(q.get("legskin").value_or("")),
-                      .appVersion = std::string(q.get("appversionstring").value_or("")),
-                      .architecture = std::string(q.get("architectureInfo").value_or("")),
-                      .model = std::string(q.get("model").value_or("")),
-                      .platform = std::string(q.get("platformname").value_or(""))};
-
-    // Salted and hashed out here, on the request's own thread: the store may run the write
-    // on a thread of its own, and the random source keeps state for each thread that uses it.
-    const StoredPassword ifNew = storePassword(*password);
-    std::optional<Answer> refused;
-    std::optional<PlayerState> saved;
-    storage_.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
+    // What the write needs, kept until it is done: the query may be gone by then.
+    struct Upload {
+        std::string name, password;
+        std::int64_t score, level, goals, completed;
+        DeviceInfo device;
+        StoredPassword ifNew;
+        std::optional<Answer> refused;
+        std::optional<PlayerState> saved;
+    };
+    auto u = std::make_shared<Upload>(Upload{
+        .name = player,
+        .password = std::string(*password),
+        .score = *score,
+        .level = *level,
+        .goals = *goals,
+        .completed = *completed,
+        .device = {.deviceId = std::string(q.get("deviceid").value_or("")),
+                   .headSkin = std::string(q.get("headskin").value_or("")),
+                   .legSkin = std::string(q.get("legskin").value_or("")),
+                   .appVersion = std::string(q.get("appversionstring").value_or("")),
+                   .architecture = std::string(q.get("architectureInfo").value_or("")),
+                   .model = std::string(q.get("model").value_or("")),
+                   .platform = std::string(q.get("platformname").value_or(""))},
+        // Salted and hashed out here, on the request's own thread: the store runs the write
+        // on a thread of its own, and the random source keeps state for each thread using it.
+        .ifNew = storePassword(*password),
+        .refused = {},
+        .saved = {}});
+    auto work = [u](StoreTransaction& tx) -> std::vector<PlayerState> {
         // A name the service has never seen (a fresh service, or one that lost its data)
         // becomes an account, so the player is not shut out until he renames himself. Another
         // process may create it at the same moment: then its account is found the next time.
         std::optional<Account> account;
         for (int attempt = 0; attempt < 3 && !account; ++attempt) {
-            account = tx.findAccount(*name);
-            if (!account) account = tx.createAccount(*name, ifNew);
+            account = tx.findAccount(u->name);
+            if (!account) account = tx.createAccount(u->name, u->ifNew);
         }
         if (!account) {
-            refused = fail(503, errors::storage, player);
+            u->refused = fail(503, errors::storage, u->name);
             return {};
         }
-        if (!checkPassword(account->password, *password)) {
-            refused = fail(403, errors::wrongPassword, player);
+        if (!checkPassword(account->password, u->password)) {
+            u->refused = fail(403, errors::wrongPassword, u->name);
             return {};
         }
-        const bool better = *score > account->best;
+        const bool better = u->score > account->best;
         // The other processes need to hear of a player new to them or moved in the ranking;
         // an upload below his best changes nothing they hold (a later notice's higher
         // version still wins).
         const bool news = better || account->uploads == 0;
         if (better) {
-            account->best = *score;
-            account->level = *level;
-            account->goals = *goals;
-            account->levelsCompleted = *completed;
+            account->best = u->score;
+            account->level = u->level;
+            account->goals = u->goals;
+            account->levelsCompleted = u->completed;
         }
         account->uploads += 1;
         account->version += 1;
-        tx.saveScore(*account, device);
-        saved = account->state();
+        tx.saveScore(*account, u->device);
+        u->saved = account->state();
         if (!news) return {};
-        return {*saved};
-    });
-    if (refused) return *refused;
-    index_.apply(*saved);  // the write has brought in every other process's earlier changes
-    return number(index_.rankOfId(saved->id), player);
+        return {*u->saved};
+    };
+    storage_.write(std::move(work),
+                   [this, u, reply = std::move(reply)](std::exception_ptr error) mutable {
+                       if (error) return reply(writeFailed(error, u->name));
+                       if (u->refused) return reply(std::move(*u->refused));
+                       // The write has brought in every other process's earlier changes.
+                       index_.apply(*u->saved);
+                       reply(number(index_.rankOfId(u->saved->id), u->name));
+                   });
 }
 
-Answer ScoreService::changeUserName(const Query& q) {
+void ScoreService::changeUserName(const Query& q, Reply reply) {
     auto oldName = q.get("nameold");
     auto newName = q.get("namenew");
     auto oldPassword = q.get("passwordold");
     auto newPassword = q.get("passwordnew");
     auto hash = q.get("hash");
-    if (!oldName || !newName || !hash) return fail(400, errors::badRequest);
+    if (!oldName || !newName || !hash) return reply(fail(400, errors::badRequest));
     // A first registration carries "passwordnew", a rename "passwordold"; never both.
     bool registering = oldName->empty();
     if (registering ? (!newPassword || oldPassword) : (!oldPassword || newPassword)) {
-        return fail(400, errors::badRequest);
+        return reply(fail(400, errors::badRequest));
     }
     if (!isValidName(*newName) || (!registering && !isValidName(*oldName))) {
-        return fail(400, errors::badName);
+        return reply(fail(400, errors::badName));
     }
     std::string player(*newName);
-    if (!signatureMatches(*hash, {*newName})) return fail(403, errors::badSignature, player);
+    if (!signatureMatches(*hash, {*newName})) return reply(fail(403, errors::badSignature, player));
     std::string_view password = registering ? *newPassword : *oldPassword;
-    if (!isValidPassword(password)) return fail(403, errors::wrongPassword, player);
+    if (!isValidPassword(password)) return reply(fail(403, errors::wrongPassword, player));
 
-    const Answer ok{.status = 200, .body = "OK", .player = player};
-    const StoredPassword ifNew = storePassword(password);  // out here, as for an upload
-    std::optional<Answer> answer;
-    std::optional<PlayerState> saved;
-    try {
-        storage_.write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
-            std::optional<Account> account;
-            if (!registering) account = tx.findAccount(*oldName);
-            if (!account) {
-                // A rename of a name this service never held registers the new name, so a
-                // player whose service lost its data can still name himself.
-                auto made = tx.createAccount(*newName, ifNew);
-                if (!made) {
-                    answer = fail(409, errors::nameTaken, player);
-                    return {};
-                }
-                saved = made->state();
-                return {*saved};
-            }
-            if (!checkPassword(account->password, password)) {
-                answer = fail(403, errors::wrongPassword, player);
+    struct Rename {
+        bool registering;
+        std::string oldName, newName, password;
+        StoredPassword ifNew;
+        std::optional<Answer> answer;
+        std::optional<PlayerState> saved;
+    };
+    auto r = std::make_shared<Rename>(Rename{.registering = registering,
+                                             .oldName = std::string(*oldName),
+                                             .newName = player,
+                                             .password = std::string(password),
+                                             .ifNew = storePassword(password),  // as for an upload
+                                             .answer = {},
+                                             .saved = {}});
+    auto work = [r](StoreTransaction& tx) -> std::vector<PlayerState> {
+        std::optional<Account> account;
+        if (!r->registering) account = tx.findAccount(r->oldName);
+        if (!account) {
+            // A rename of a name this service never held registers the new name, so a
+            // player whose service lost its data can still name himself.
+            auto made = tx.createAccount(r->newName, r->ifNew);
+            if (!made) {
+                r->answer = fail(409, errors::nameTaken, r->newName);
                 return {};
             }
-            if (account->name == *newName) return {};
-            // The database's unique name decides (NameTaken), without locking the other
-            // player's row: two players swapping names at once would otherwise wait on each
-            // other.
-            account->name = *newName;
-            account->version += 1;
-            tx.saveName(*account);
-            saved = account->state();
-            return {*saved};
-        });
-    } catch (const NameTaken&) {
-        return fail(409, errors::nameTaken, player);
-    }
-    if (answer) return *answer;
-    if (saved) index_.apply(*saved);
-    return ok;
+            r->saved = made->state();
+            return {*r->saved};
+        }
+        if (!checkPassword(account->password, r->password)) {
+            r->answer = fail(403, errors::wrongPassword, r->newName);
+            return {};
+        }
+        if (account->name == r->newName) return {};
+        // The database's unique name decides (NameTaken), without locking the other
+        // player's row: two players swapping names at once would otherwise wait on each
+        // other.
+        account->name = r->newName;
+        account->version += 1;
+        tx.saveName(*account);
+        r->saved = account->state();
+        return {*r->saved};
+    };
+    storage_.write(std::move(work),
+                   [this, r, reply = std::move(reply)](std::exception_ptr error) mutable {
+                       if (error) return reply(writeFailed(error, r->newName));
+                       if (r->answer) return reply(std::move(*r->answer));
+                       if (r->saved) index_.apply(*r->saved);
+                       reply(Answer{.status = 200, .body = "OK", .player = r->newName});
+                   });
 }
 
 Answer ScoreService::grabRank(const Query& q) {

@@ -6,6 +6,7 @@
 #include "storage.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -66,12 +67,22 @@ public:
     /// Answers a GET of `path` ("/addscore.php", ...) with the raw query (after "?").
     Answer handle(std::string_view path, std::string_view rawQuery);
 
+    using Reply = std::function<void(Answer)>;
+    /// The same, answered through `reply`: before it returns for a request that only reads;
+    /// for an upload or a rename (see writes) from a thread of the store's once its write is
+    /// done, with no thread waiting meanwhile.
+    void handle(std::string_view path, std::string_view rawQuery, Reply reply);
+
+    /// Whether a request of `path` writes to the store.
+    static bool writes(std::string_view path);
+
     /// The ranking rows as the game reads them: rank, name, score, level, tab-separated.
     static std::string formatRows(const std::vector<RankRow>& rows);
 
 private:
-    Answer addScore(const Query& q);
-    Answer changeUserName(const Query& q);
+    void addScore(const Query& q, Reply reply);
+    void changeUserName(const Query& q, Reply reply);
+    Answer read(std::string_view path, const Query& q);
     Answer grabRank(const Query& q);
     Answer topScores();
     Answer surroundingRanks(const Query& q);

@@ -18,12 +18,12 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <semaphore>
 #include <sqlite3.h>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace scores {
@@ -145,6 +145,11 @@ public:
             // The log is synced by the sync threads before anyone is answered; SQLite itself
             // still syncs the log before a checkpoint and the file after one.
             exec("PRAGMA synchronous=NORMAL");
+            // Reads of the file go through a map, which saves a system call for every page an
+            // upload's lookup misses in SQLite's own cache. Checkpoints stay at SQLite's 1 000
+            // pages: each stops the writer for as long as its pages take to reach the disk,
+            // so ten times the pages held every upload for about 80 ms each time.
+            exec("PRAGMA mmap_size=4294967296");
             // Files made when the device columns were TEXT need no change: a column of TEXT
             // affinity keeps a BLOB as it is.
             exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER", "BLOB DEFAULT x''").c_str());
@@ -168,20 +173,30 @@ public:
             throw StorageError(path + ": " + e.what() +
                                " (is another kelvarro-scores using this file?)");
         }
-        writer_ = std::thread([this] { writeBatches(); });
-        for (auto& t : syncers_) t = std::thread([this] { syncBatches(); });
+        writer_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "sqlite-write");  // for top -H and perf
+            writeBatches();
+        });
+        for (auto& t : syncers_) {
+            t = std::thread([this] {
+                pthread_setname_np(pthread_self(), "sqlite-sync");
+                syncBatches();
+            });
+        }
     }
     ~SqliteStorage() override { close(); }
 
-    void write(const StoreWork& work) override {
-        Job job{.work = &work};
+    using Storage::write;
+    void write(StoreWork work, WriteDone done) override {
         std::unique_lock lock(queueMutex_);
-        if (closing_) throw StorageError("storage closed");
-        queue_.push_back(&job);
+        if (closing_) {
+            lock.unlock();
+            return done(std::make_exception_ptr(StorageError("storage closed")));
+        }
+        queue_.push_back(Job{.work = std::move(work), .done = std::move(done), .error = {}});
+        bool wake = writerWaiting_;
         lock.unlock();
-        queueCv_.notify_one();
-        job.finished.acquire();
-        if (job.error) std::rethrow_exception(job.error);
+        if (wake) queueCv_.notify_one();
     }
 
     void loadAll(const std::function<void(const PlayerState&)>& take) override {
@@ -226,9 +241,9 @@ private:
     friend class SqliteTransaction;
 
     struct Job {
-        const StoreWork* work = nullptr;
+        StoreWork work;
+        WriteDone done;  // told once the batch's sync is over
         std::exception_ptr error;
-        std::binary_semaphore finished{0};  // its own, so a batch's end wakes each caller once
     };
 
     struct Statements {
@@ -262,15 +277,17 @@ private:
     void writeBatches() {
         std::unique_lock lock(queueMutex_);
         for (;;) {
+            writerWaiting_ = true;
             queueCv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            writerWaiting_ = false;
             if (queue_.empty()) return;  // closing, and nothing left to write
-            std::vector<Job*> batch;
+            std::vector<Job> batch;
             batch.swap(queue_);
             lock.unlock();
             commitBatch(batch);
             {
                 std::lock_guard syncLock(syncMutex_);
-                toSync_.insert(toSync_.end(), batch.begin(), batch.end());
+                for (Job& job : batch) toSync_.push_back(std::move(job));
             }
             syncCv_.notify_one();
             lock.lock();
@@ -282,7 +299,7 @@ private:
         for (;;) {
             syncCv_.wait(lock, [&] { return writerDone_ || !toSync_.empty(); });
             if (toSync_.empty()) return;  // the writer has ended and everything is synced
-            std::vector<Job*> batch;
+            std::vector<Job> batch;
             batch.swap(toSync_);
             // After a failed sync the kernel may have dropped the pages it could not write and
             // a later sync would succeed without them: nothing is answered as kept after that.
@@ -294,21 +311,21 @@ private:
                 syncFailed_ = true;
                 auto why =
                     std::make_exception_ptr(StorageError("sqlite: the log could not be synced"));
-                for (Job* job : batch) {
-                    if (!job->error) job->error = why;
+                for (Job& job : batch) {
+                    if (!job.error) job.error = why;
                 }
             }
             lock.unlock();
-            for (Job* job : batch) job->finished.release();
+            for (Job& job : batch) job.done(std::move(job.error));
             lock.lock();
         }
     }
 
-    void commitBatch(const std::vector<Job*>& batch) {
+    void commitBatch(std::vector<Job>& batch) {
         std::lock_guard lock(dbMutex_);
         auto failRest = [&](const std::exception_ptr& why) {
-            for (Job* job : batch) {
-                if (!job->error) job->error = why;
+            for (Job& job : batch) {
+                if (!job.error) job.error = why;
             }
         };
         if (!db_) return failRest(std::make_exception_ptr(StorageError("storage closed")));
@@ -318,13 +335,13 @@ private:
             return failRest(std::current_exception());
         }
         SqliteTransaction tx(*this);
-        for (Job* job : batch) {
+        for (Job& job : batch) {
             try {
                 statements_.savepoint->bind().run();
-                (*job->work)(tx);  // the changes are for other processes: there are none
+                job.work(tx);  // the changes are for other processes: there are none
                 statements_.release->bind().run();
             } catch (...) {
-                job->error = std::current_exception();
+                job.error = std::current_exception();
                 try {
                     statements_.rollbackTo->bind().run();
                     statements_.release->bind().run();
@@ -351,14 +368,15 @@ private:
 
     std::mutex queueMutex_;
     std::condition_variable queueCv_;
-    std::vector<Job*> queue_;
+    std::vector<Job> queue_;
     bool closing_ = false;
+    bool writerWaiting_ = false;  // a write arriving while the writer is busy needs no wake-up
     std::thread writer_;
 
     // Committed writes waiting for a sync; two syncs may be under way at once.
     std::mutex syncMutex_;
     std::condition_variable syncCv_;
-    std::vector<Job*> toSync_;
+    std::vector<Job> toSync_;
     bool writerDone_ = false;
     bool syncFailed_ = false;
     std::thread syncers_[2];

@@ -6,6 +6,7 @@
 #include "rank_index.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,17 +73,25 @@ public:
 /// reach every other process's index with the commit. Nothing changed: an empty list.
 using StoreWork = std::function<std::vector<PlayerState>(StoreTransaction&)>;
 
+/// How a write ended: null once committed, else what it threw (StorageError, NameTaken, or the
+/// work's own exception).
+using WriteDone = std::function<void(std::exception_ptr)>;
+
 class Storage {
 public:
     virtual ~Storage() = default;
-    /// Runs `work` in a transaction and returns once its commit is on disk, its changes have
-    /// been sent to the other processes and, as after sync(), every change committed anywhere
-    /// before it has reached the index. Writes that arrive together may share one commit (and
-    /// one sync to disk), each undone alone when its `work` throws; the exception reaches the
-    /// caller. A statement's failure (NameTaken) may surface only at the commit, as an
-    /// exception of write. Throws StorageError when the commit fails. The caller's own index
-    /// is the caller's to update.
-    virtual void write(const StoreWork& work) = 0;
+    /// Runs `work` in a transaction and calls `done` once its commit is on disk, its changes
+    /// have been sent to the other processes and, as after sync(), every change committed
+    /// anywhere before it has reached the index. Returns at once: `work` and `done` run on the
+    /// store's own threads (`done` on the caller's, before write returns, when the store is
+    /// closed), so `done` should be quick and hand anything long to a thread of its own.
+    /// Writes that arrive together may share one commit (and one sync to disk), each undone
+    /// alone when its `work` throws; that exception reaches `done`. A statement's failure
+    /// (NameTaken) may surface only at the commit. StorageError when the commit fails. The
+    /// caller's own index is the caller's to update.
+    virtual void write(StoreWork work, WriteDone done) = 0;
+    /// The same, waiting for the end: throws what `done` would be given.
+    void write(const StoreWork& work);
     /// Calls `take` for every account, in no particular order (to build the index at start).
     virtual void loadAll(const std::function<void(const PlayerState&)>& take) = 0;
     /// Returns once every change committed anywhere before the call has reached the index
