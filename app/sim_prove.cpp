@@ -1,6 +1,7 @@
 #include "app/sim_prove.h"
 
 #include "app/sim_driver.h"
+#include "app/sim_quiet_clock.h"
 
 #include "match/match_scene.h"
 #include "match/match_state.h"
@@ -600,6 +601,7 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
     std::mutex progressMutex;
     const auto started = std::chrono::steady_clock::now();
     auto worker = [&] {
+        const QuietClock quiet;
         Workshop shop(options.env);
         Scheduler::Task task;
         while (scheduler.next(task)) {
