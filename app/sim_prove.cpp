@@ -131,30 +131,56 @@ struct World {
     std::unique_ptr<Driver> driver;
 };
 
-// The last state seen of each ball, so a ball judged and gone can be told apart.
+// The last state seen of each ball, so a ball judged and gone can be told apart. Of several gone
+// in one frame the last in the match's order counts: the last to settle, the one a life goes with
+// (never their addresses, which differ from run to run).
 struct Watch {
     struct Seen {
+        const match::Ball* ball = nullptr;
         bool blocked = false;
         double x = 0;
     };
-    std::map<const match::Ball*, Seen> seen;
+    std::vector<Seen> seen, now;
     Seen last;
+    int gone = 0;  // balls seen once and gone since
 
     void look(const match::Match& m) {
-        std::map<const match::Ball*, Seen> now;
+        now.clear();
         for (const auto& b : m.balls) {
             const auto* img = b->image.get();
-            now[b.get()] = {b->doNotCountdown, img ? img->x : 0};
+            now.push_back({b.get(), b->doNotCountdown, img ? img->x : 0});
         }
-        for (const auto& [ball, s] : seen) {
-            if (!now.count(ball)) last = s;
+        for (const Seen& s : seen) {
+            const bool still = std::any_of(now.begin(), now.end(),
+                                           [&](const Seen& n) { return n.ball == s.ball; });
+            if (still) continue;
+            last = s;
+            ++gone;
         }
-        seen = std::move(now);
+        std::swap(seen, now);
+    }
+
+    Outcome lost() const {
+        if (last.blocked) return Outcome::Blocked;
+        return last.x < 100 ? Outcome::OutOfPlay : Outcome::Miss;
     }
 };
 
+// A ball judged without a goal fades for 500 ms before it counts; when it is the level's last,
+// a life goes then.
+constexpr long kLastFadeFrames = 60;
+
+/// True once the trial's end is certain before it shows: every ball of the level judged and
+/// gone, none a goal, and the life they cost the one the trial ends at, well before its end.
+bool lossIsCertain(const match::Match& m, const Watch& watch, long frame, long end) {
+    const auto& st = m.state;
+    return m.goalsScored == 0 && m.lives == 3 && m.balls.empty() &&
+           st.numOfBallsThrownIn >= st.numOfBallsInLevel && watch.gone >= st.numOfBallsInLevel &&
+           frame + kLastFadeFrames < end;
+}
+
 /// Plays the trial as its script does: the waits' frames, the touch and the release between
-/// them. Ends at the first goal or lost life.
+/// them. Ends at the first goal or lost life, or as soon as a lost life is certain.
 Outcome play(Workshop& shop, int level, Trial t) {
     World w(shop, level);
     const long toTouch = platform::framesFor(kLevelStartMs + t.touchMs);
@@ -170,10 +196,7 @@ Outcome play(Workshop& shop, int level, Trial t) {
         if (!m) return Outcome::OutOfPlay;
         watch.look(*m);
         if (m->goalsScored > 0) return Outcome::Goal;
-        if (m->lives < 3) {
-            if (watch.last.blocked) return Outcome::Blocked;
-            return watch.last.x < 100 ? Outcome::OutOfPlay : Outcome::Miss;
-        }
+        if (m->lives < 3 || lossIsCertain(*m, watch, frame, end)) return watch.lost();
     }
     return Outcome::OutOfPlay;
 }
