@@ -2,6 +2,7 @@
 
 #include "app/sim_driver.h"
 #include "app/sim_quiet_clock.h"
+#include "app/sim_workers.h"
 
 #include "match/match_scene.h"
 #include "match/match_state.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -24,6 +26,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace sim {
@@ -584,6 +587,60 @@ Trial cellTrial(const LevelResult& r, std::size_t index) {
     return trialOf({platform::framesFor(kLevelStartMs) + col, row});
 }
 
+/// One run handed to a worker process, as bytes on its socket.
+struct RunRequest {
+    Scheduler::Task::Kind kind = Scheduler::Task::Kind::Observe;
+    int level = 0;
+    Trial trial;
+};
+
+template <class T> std::string bytesOf(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T> T fromBytes(const std::string& bytes, std::size_t at = 0) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (bytes.size() < at + sizeof(T)) throw std::runtime_error("a prover worker's message is cut");
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+/// What a worker process does: plays each run it is sent, in a workshop of its own.
+void serveRuns(Channel& requests, const void* env) {
+    const QuietClock quiet;
+    Workshop shop(*static_cast<const platform::HeadlessOptions*>(env));
+    std::string message;
+    while (requests.receive(message)) {
+        const auto rq = fromBytes<RunRequest>(message);
+        std::string answer;
+        switch (rq.kind) {
+        case Scheduler::Task::Kind::Observe: {
+            const Reach reach = observe(shop, rq.level);
+            answer = bytesOf(reach.lastSeen);
+            for (const double t : reach.times) answer += bytesOf(t);
+            break;
+        }
+        case Scheduler::Task::Kind::Candidate:
+            answer = bytesOf(tryCandidate(shop, rq.level, rq.trial));
+            break;
+        case Scheduler::Task::Kind::Cell:
+            answer = bytesOf(play(shop, rq.level, rq.trial));
+            break;
+        }
+        if (!requests.send(answer)) return;
+    }
+}
+
+Reach reachOf(const std::string& answer) {
+    Reach r;
+    r.lastSeen = fromBytes<double>(answer);
+    for (std::size_t at = sizeof(double); at < answer.size(); at += sizeof(double))
+        r.times.push_back(fromBytes<double>(answer, at));
+    return r;
+}
+
 bool writeScript(const fs::path& dir, const LevelResult& r) {
     std::ofstream f(dir / ("level" + std::to_string(r.level) + ".txt"));
     f << "# " << line(r) << "\n" << trialScript(r.level, r.winner.touchMs, r.winner.holdMs);
@@ -623,16 +680,22 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
     std::atomic<int> done{0};
     std::mutex progressMutex;
     const auto started = std::chrono::steady_clock::now();
-    auto worker = [&] {
-        const QuietClock quiet;
-        Workshop shop(options.env);
+    // The workers first, while this is the program's only thread.
+    const auto processes = WorkerProcess::start(threads, serveRuns, &options.env);
+    auto worker = [&](WorkerProcess& process) {
         Scheduler::Task task;
         while (scheduler.next(task)) {
             const int level = task.job->result.level;
+            RunRequest rq{.kind = task.kind, .level = level};
+            if (task.kind == Scheduler::Task::Kind::Candidate)
+                rq.trial = task.job->trials[task.index];
+            if (task.kind == Scheduler::Task::Kind::Cell)
+                rq.trial = cellTrial(task.job->result, task.index);
+            const std::string answer = process.ask(bytesOf(rq));
             bool finished = false;
             switch (task.kind) {
             case Scheduler::Task::Kind::Observe: {
-                const Reach reach = observe(shop, level);
+                const Reach reach = reachOf(answer);
                 finished = scheduler.finish(task, [&](LevelJob& job) {
                     job.trials = candidates(reach);
                     job.tried.resize(job.trials.size());
@@ -643,13 +706,13 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
                 break;
             }
             case Scheduler::Task::Kind::Candidate: {
-                const Tried t = tryCandidate(shop, level, task.job->trials[task.index]);
+                const auto t = fromBytes<Tried>(answer);
                 finished =
                     scheduler.finish(task, [&](LevelJob& job) { job.record(task.index, t); });
                 break;
             }
             case Scheduler::Task::Kind::Cell: {
-                const Outcome o = play(shop, level, cellTrial(task.job->result, task.index));
+                const auto o = fromBytes<Outcome>(answer);
                 finished =
                     scheduler.finish(task, [&](LevelJob& job) { job.result.grid[task.index] = o; });
                 break;
@@ -667,7 +730,7 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (const auto& process : processes) pool.emplace_back(worker, std::ref(*process));
     for (auto& t : pool) t.join();
     if (progressIsTerminal) progress << "\n";
 

@@ -12,7 +12,7 @@ namespace sim {
 
 struct ProveOptions {
     int from = 1, to = 65;
-    /// 0: one per processor.
+    /// The worker processes; 0: one per processor.
     unsigned threads = 0;
     /// When set, also sweeps each level on a grid and writes one PNG per level and index.html.
     std::string mapDir;
