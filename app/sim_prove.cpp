@@ -519,10 +519,11 @@ public:
 
     explicit Scheduler(std::vector<LevelJob>& jobs) : m_jobs(jobs) {}
 
-    /// The next run, or false when every level is done.
+    /// The next run, or false when every level is done or the work was given up.
     bool next(Task& task) {
         std::unique_lock lock(m_mutex);
         for (;;) {
+            if (!m_failure.empty()) return false;
             LevelJob* pick = nullptr;
             bool open = false;
             for (auto& job : m_jobs) {
@@ -564,10 +565,24 @@ public:
         return finishedNow;
     }
 
+    /// Gives up the work, for every thread: a run that cannot come back would leave the others
+    /// waiting for it.
+    void fail(const std::string& why) {
+        std::lock_guard lock(m_mutex);
+        if (m_failure.empty()) m_failure = why;
+        m_changed.notify_all();
+    }
+
+    std::string failure() {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
 private:
     std::vector<LevelJob>& m_jobs;
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    std::string m_failure;
 };
 
 /// The map's grid of a level: touch times over the level's length and holds up to a full bar,
@@ -691,7 +706,13 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
                 rq.trial = task.job->trials[task.index];
             if (task.kind == Scheduler::Task::Kind::Cell)
                 rq.trial = cellTrial(task.job->result, task.index);
-            const std::string answer = process.ask(bytesOf(rq));
+            std::string answer;
+            try {
+                answer = process.ask(bytesOf(rq));
+            } catch (const std::exception& e) {
+                scheduler.fail(e.what());
+                return;
+            }
             bool finished = false;
             switch (task.kind) {
             case Scheduler::Task::Kind::Observe: {
@@ -733,6 +754,10 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
     for (const auto& process : processes) pool.emplace_back(worker, std::ref(*process));
     for (auto& t : pool) t.join();
     if (progressIsTerminal) progress << "\n";
+    if (const std::string failure = scheduler.failure(); !failure.empty()) {
+        progress << "kelvarro-sim: " << failure << "\n";
+        return 1;
+    }
 
     int won = 0;
     std::vector<LevelResult> results;
