@@ -697,7 +697,7 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
     const auto started = std::chrono::steady_clock::now();
     // The workers first, while this is the program's only thread.
     const auto processes = WorkerProcess::start(threads, serveRuns, &options.env);
-    auto worker = [&](WorkerProcess& process) {
+    auto work = [&](WorkerProcess& process) {
         Scheduler::Task task;
         while (scheduler.next(task)) {
             const int level = task.job->result.level;
@@ -706,13 +706,7 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
                 rq.trial = task.job->trials[task.index];
             if (task.kind == Scheduler::Task::Kind::Cell)
                 rq.trial = cellTrial(task.job->result, task.index);
-            std::string answer;
-            try {
-                answer = process.ask(bytesOf(rq));
-            } catch (const std::exception& e) {
-                scheduler.fail(e.what());
-                return;
-            }
+            const std::string answer = process.ask(bytesOf(rq));
             bool finished = false;
             switch (task.kind) {
             case Scheduler::Task::Kind::Observe: {
@@ -748,6 +742,14 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
             std::lock_guard lock(progressMutex);
             progress << "\rlevels done " << count << "/" << total << ", about " << std::lround(left)
                      << " s left   " << std::flush;
+        }
+    };
+    auto worker = [&](WorkerProcess& process) {
+        try {
+            work(process);
+        } catch (const std::exception& e) {
+            // A worker gone, or its answer cut: the run it had will not come back.
+            scheduler.fail(e.what());
         }
     };
     std::vector<std::thread> pool;
