@@ -696,7 +696,13 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
     std::mutex progressMutex;
     const auto started = std::chrono::steady_clock::now();
     // The workers first, while this is the program's only thread.
-    const auto processes = WorkerProcess::start(threads, serveRuns, &options.env);
+    std::vector<std::unique_ptr<WorkerProcess>> processes;
+    try {
+        processes = WorkerProcess::start(threads, serveRuns, &options.env);
+    } catch (const std::exception& e) {
+        progress << "kelvarro-sim: " << e.what() << "\n";
+        return 1;
+    }
     auto work = [&](WorkerProcess& process) {
         Scheduler::Task task;
         while (scheduler.next(task)) {
