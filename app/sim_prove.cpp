@@ -507,6 +507,10 @@ std::string line(const LevelResult& r) {
     return s.str();
 }
 
+/// Map cells a worker is sent at once: a cell costs as much as the rest of a run, the messages
+/// for it a few percent of that.
+constexpr std::size_t kCellsATask = 8;
+
 /// Hands out runs one at a time to the threads: first to the level with the fewest runs under
 /// way, so every level starts early and the long searches share the threads at the end.
 class Scheduler {
@@ -515,6 +519,7 @@ public:
         LevelJob* job = nullptr;
         enum class Kind { Observe, Candidate, Cell } kind = Kind::Observe;
         std::size_t index = 0;
+        std::size_t count = 1;  // map cells from index on
     };
 
     explicit Scheduler(std::vector<LevelJob>& jobs) : m_jobs(jobs) {}
@@ -542,7 +547,9 @@ public:
                     task.index = pick->nextTrial++;
                 } else {
                     task.kind = Task::Kind::Cell;
-                    task.index = pick->nextCell++;
+                    task.index = pick->nextCell;
+                    task.count = std::min(kCellsATask, pick->result.grid.size() - task.index);
+                    pick->nextCell += task.count;
                 }
                 return true;
             }
@@ -641,7 +648,8 @@ void serveRuns(Channel& requests, const void* env) {
             answer = bytesOf(tryCandidate(shop, rq.level, rq.trial));
             break;
         case Scheduler::Task::Kind::Cell:
-            answer = bytesOf(play(shop, rq.level, rq.trial));
+            for (std::size_t at = sizeof rq; at < message.size(); at += sizeof(Trial))
+                answer += bytesOf(play(shop, rq.level, fromBytes<Trial>(message, at)));
             break;
         }
         if (!requests.send(answer)) return;
@@ -710,9 +718,10 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
             RunRequest rq{.kind = task.kind, .level = level};
             if (task.kind == Scheduler::Task::Kind::Candidate)
                 rq.trial = task.job->trials[task.index];
-            if (task.kind == Scheduler::Task::Kind::Cell)
-                rq.trial = cellTrial(task.job->result, task.index);
-            const std::string answer = process.ask(bytesOf(rq));
+            std::string request = bytesOf(rq);
+            for (std::size_t i = 0; task.kind == Scheduler::Task::Kind::Cell && i < task.count; ++i)
+                request += bytesOf(cellTrial(task.job->result, task.index + i));
+            const std::string answer = process.ask(request);
             bool finished = false;
             switch (task.kind) {
             case Scheduler::Task::Kind::Observe: {
@@ -733,9 +742,13 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
                 break;
             }
             case Scheduler::Task::Kind::Cell: {
-                const auto o = fromBytes<Outcome>(answer);
-                finished =
-                    scheduler.finish(task, [&](LevelJob& job) { job.result.grid[task.index] = o; });
+                std::vector<Outcome> outcomes;
+                for (std::size_t i = 0; i < task.count; ++i)
+                    outcomes.push_back(fromBytes<Outcome>(answer, i * sizeof(Outcome)));
+                finished = scheduler.finish(task, [&](LevelJob& job) {
+                    std::copy(outcomes.begin(), outcomes.end(),
+                              job.result.grid.begin() + static_cast<std::ptrdiff_t>(task.index));
+                });
                 break;
             }
             }
