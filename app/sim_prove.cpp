@@ -1,6 +1,8 @@
 #include "app/sim_prove.h"
 
 #include "app/sim_driver.h"
+#include "app/sim_quiet_clock.h"
+#include "app/sim_workers.h"
 
 #include "match/match_scene.h"
 #include "match/match_state.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -23,6 +26,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace sim {
@@ -130,30 +134,56 @@ struct World {
     std::unique_ptr<Driver> driver;
 };
 
-// The last state seen of each ball, so a ball judged and gone can be told apart.
+// The last state seen of each ball, so a ball judged and gone can be told apart. Of several gone
+// in one frame the last in the match's order counts: the last to settle, the one a life goes with
+// (never their addresses, which differ from run to run).
 struct Watch {
     struct Seen {
+        const match::Ball* ball = nullptr;
         bool blocked = false;
         double x = 0;
     };
-    std::map<const match::Ball*, Seen> seen;
+    std::vector<Seen> seen, now;
     Seen last;
+    int gone = 0;  // balls seen once and gone since
 
     void look(const match::Match& m) {
-        std::map<const match::Ball*, Seen> now;
+        now.clear();
         for (const auto& b : m.balls) {
             const auto* img = b->image.get();
-            now[b.get()] = {b->doNotCountdown, img ? img->x : 0};
+            now.push_back({b.get(), b->doNotCountdown, img ? img->x : 0});
         }
-        for (const auto& [ball, s] : seen) {
-            if (!now.count(ball)) last = s;
+        for (const Seen& s : seen) {
+            const bool still = std::any_of(now.begin(), now.end(),
+                                           [&](const Seen& n) { return n.ball == s.ball; });
+            if (still) continue;
+            last = s;
+            ++gone;
         }
-        seen = std::move(now);
+        std::swap(seen, now);
+    }
+
+    Outcome lost() const {
+        if (last.blocked) return Outcome::Blocked;
+        return last.x < 100 ? Outcome::OutOfPlay : Outcome::Miss;
     }
 };
 
+// A ball judged without a goal fades for 500 ms before it counts; when it is the level's last,
+// a life goes then.
+constexpr long kLastFadeFrames = 60;
+
+/// True once the trial's end is certain before it shows: every ball of the level judged and
+/// gone, none a goal, and the life they cost the one the trial ends at, well before its end.
+bool lossIsCertain(const match::Match& m, const Watch& watch, long frame, long end) {
+    const auto& st = m.state;
+    return m.goalsScored == 0 && m.lives == 3 && m.balls.empty() &&
+           st.numOfBallsThrownIn >= st.numOfBallsInLevel && watch.gone >= st.numOfBallsInLevel &&
+           frame + kLastFadeFrames < end;
+}
+
 /// Plays the trial as its script does: the waits' frames, the touch and the release between
-/// them. Ends at the first goal or lost life.
+/// them. Ends at the first goal or lost life, or as soon as a lost life is certain.
 Outcome play(Workshop& shop, int level, Trial t) {
     World w(shop, level);
     const long toTouch = platform::framesFor(kLevelStartMs + t.touchMs);
@@ -169,10 +199,7 @@ Outcome play(Workshop& shop, int level, Trial t) {
         if (!m) return Outcome::OutOfPlay;
         watch.look(*m);
         if (m->goalsScored > 0) return Outcome::Goal;
-        if (m->lives < 3) {
-            if (watch.last.blocked) return Outcome::Blocked;
-            return watch.last.x < 100 ? Outcome::OutOfPlay : Outcome::Miss;
-        }
+        if (m->lives < 3 || lossIsCertain(*m, watch, frame, end)) return watch.lost();
     }
     return Outcome::OutOfPlay;
 }
@@ -480,6 +507,10 @@ std::string line(const LevelResult& r) {
     return s.str();
 }
 
+/// Map cells a worker is sent at once: a cell costs as much as the rest of a run, the messages
+/// for it a few percent of that.
+constexpr std::size_t kCellsATask = 8;
+
 /// Hands out runs one at a time to the threads: first to the level with the fewest runs under
 /// way, so every level starts early and the long searches share the threads at the end.
 class Scheduler {
@@ -488,14 +519,16 @@ public:
         LevelJob* job = nullptr;
         enum class Kind { Observe, Candidate, Cell } kind = Kind::Observe;
         std::size_t index = 0;
+        std::size_t count = 1;  // map cells from index on
     };
 
     explicit Scheduler(std::vector<LevelJob>& jobs) : m_jobs(jobs) {}
 
-    /// The next run, or false when every level is done.
+    /// The next run, or false when every level is done or the work was given up.
     bool next(Task& task) {
         std::unique_lock lock(m_mutex);
         for (;;) {
+            if (!m_failure.empty()) return false;
             LevelJob* pick = nullptr;
             bool open = false;
             for (auto& job : m_jobs) {
@@ -514,7 +547,9 @@ public:
                     task.index = pick->nextTrial++;
                 } else {
                     task.kind = Task::Kind::Cell;
-                    task.index = pick->nextCell++;
+                    task.index = pick->nextCell;
+                    task.count = std::min(kCellsATask, pick->result.grid.size() - task.index);
+                    pick->nextCell += task.count;
                 }
                 return true;
             }
@@ -537,10 +572,24 @@ public:
         return finishedNow;
     }
 
+    /// Gives up the work, for every thread: a run that cannot come back would leave the others
+    /// waiting for it.
+    void fail(const std::string& why) {
+        std::lock_guard lock(m_mutex);
+        if (m_failure.empty()) m_failure = why;
+        m_changed.notify_all();
+    }
+
+    std::string failure() {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
 private:
     std::vector<LevelJob>& m_jobs;
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    std::string m_failure;
 };
 
 /// The map's grid of a level: touch times over the level's length and holds up to a full bar,
@@ -558,6 +607,61 @@ Trial cellTrial(const LevelResult& r, std::size_t index) {
     const long col = static_cast<long>(index) % r.columns * r.step;
     const long row = static_cast<long>(index) / r.columns * r.step;
     return trialOf({platform::framesFor(kLevelStartMs) + col, row});
+}
+
+/// One run handed to a worker process, as bytes on its socket.
+struct RunRequest {
+    Scheduler::Task::Kind kind = Scheduler::Task::Kind::Observe;
+    int level = 0;
+    Trial trial;
+};
+
+template <class T> std::string bytesOf(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T> T fromBytes(const std::string& bytes, std::size_t at = 0) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (bytes.size() < at + sizeof(T)) throw std::runtime_error("a prover worker's message is cut");
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+/// What a worker process does: plays each run it is sent, in a workshop of its own.
+void serveRuns(Channel& requests, const void* env) {
+    const QuietClock quiet;
+    Workshop shop(*static_cast<const platform::HeadlessOptions*>(env));
+    std::string message;
+    while (requests.receive(message)) {
+        const auto rq = fromBytes<RunRequest>(message);
+        std::string answer;
+        switch (rq.kind) {
+        case Scheduler::Task::Kind::Observe: {
+            const Reach reach = observe(shop, rq.level);
+            answer = bytesOf(reach.lastSeen);
+            for (const double t : reach.times) answer += bytesOf(t);
+            break;
+        }
+        case Scheduler::Task::Kind::Candidate:
+            answer = bytesOf(tryCandidate(shop, rq.level, rq.trial));
+            break;
+        case Scheduler::Task::Kind::Cell:
+            for (std::size_t at = sizeof rq; at < message.size(); at += sizeof(Trial))
+                answer += bytesOf(play(shop, rq.level, fromBytes<Trial>(message, at)));
+            break;
+        }
+        if (!requests.send(answer)) return;
+    }
+}
+
+Reach reachOf(const std::string& answer) {
+    Reach r;
+    r.lastSeen = fromBytes<double>(answer);
+    for (std::size_t at = sizeof(double); at < answer.size(); at += sizeof(double))
+        r.times.push_back(fromBytes<double>(answer, at));
+    return r;
 }
 
 bool writeScript(const fs::path& dir, const LevelResult& r) {
@@ -599,15 +703,29 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
     std::atomic<int> done{0};
     std::mutex progressMutex;
     const auto started = std::chrono::steady_clock::now();
-    auto worker = [&] {
-        Workshop shop(options.env);
+    // The workers first, while this is the program's only thread.
+    std::vector<std::unique_ptr<WorkerProcess>> processes;
+    try {
+        processes = WorkerProcess::start(threads, serveRuns, &options.env);
+    } catch (const std::exception& e) {
+        progress << "kelvarro-sim: " << e.what() << "\n";
+        return 1;
+    }
+    auto work = [&](WorkerProcess& process) {
         Scheduler::Task task;
         while (scheduler.next(task)) {
             const int level = task.job->result.level;
+            RunRequest rq{.kind = task.kind, .level = level};
+            if (task.kind == Scheduler::Task::Kind::Candidate)
+                rq.trial = task.job->trials[task.index];
+            std::string request = bytesOf(rq);
+            for (std::size_t i = 0; task.kind == Scheduler::Task::Kind::Cell && i < task.count; ++i)
+                request += bytesOf(cellTrial(task.job->result, task.index + i));
+            const std::string answer = process.ask(request);
             bool finished = false;
             switch (task.kind) {
             case Scheduler::Task::Kind::Observe: {
-                const Reach reach = observe(shop, level);
+                const Reach reach = reachOf(answer);
                 finished = scheduler.finish(task, [&](LevelJob& job) {
                     job.trials = candidates(reach);
                     job.tried.resize(job.trials.size());
@@ -618,15 +736,19 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
                 break;
             }
             case Scheduler::Task::Kind::Candidate: {
-                const Tried t = tryCandidate(shop, level, task.job->trials[task.index]);
+                const auto t = fromBytes<Tried>(answer);
                 finished =
                     scheduler.finish(task, [&](LevelJob& job) { job.record(task.index, t); });
                 break;
             }
             case Scheduler::Task::Kind::Cell: {
-                const Outcome o = play(shop, level, cellTrial(task.job->result, task.index));
-                finished =
-                    scheduler.finish(task, [&](LevelJob& job) { job.result.grid[task.index] = o; });
+                std::vector<Outcome> outcomes;
+                for (std::size_t i = 0; i < task.count; ++i)
+                    outcomes.push_back(fromBytes<Outcome>(answer, i * sizeof(Outcome)));
+                finished = scheduler.finish(task, [&](LevelJob& job) {
+                    std::copy(outcomes.begin(), outcomes.end(),
+                              job.result.grid.begin() + static_cast<std::ptrdiff_t>(task.index));
+                });
                 break;
             }
             }
@@ -641,10 +763,22 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
                      << " s left   " << std::flush;
         }
     };
+    auto worker = [&](WorkerProcess& process) {
+        try {
+            work(process);
+        } catch (const std::exception& e) {
+            // A worker gone, or its answer cut: the run it had will not come back.
+            scheduler.fail(e.what());
+        }
+    };
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (const auto& process : processes) pool.emplace_back(worker, std::ref(*process));
     for (auto& t : pool) t.join();
     if (progressIsTerminal) progress << "\n";
+    if (const std::string failure = scheduler.failure(); !failure.empty()) {
+        progress << "kelvarro-sim: " << failure << "\n";
+        return 1;
+    }
 
     int won = 0;
     std::vector<LevelResult> results;

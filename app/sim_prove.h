@@ -12,7 +12,7 @@ namespace sim {
 
 struct ProveOptions {
     int from = 1, to = 65;
-    /// 0: one per processor.
+    /// The worker processes; 0: one per processor.
     unsigned threads = 0;
     /// When set, also sweeps each level on a grid and writes one PNG per level and index.html.
     std::string mapDir;
@@ -26,7 +26,8 @@ struct ProveOptions {
 
 /// One line per level ("level 7: won, touch 1450 ms, hold 300 ms, 12 runs" or "level 7: not
 /// won, 420 runs"), then "levels won: N/M". Progress goes to `progress` when it is a terminal.
-/// Returns 0 when every level was won, 1 otherwise.
+/// Returns 0 when every level was won, 1 otherwise (and when a worker process stops, without the
+/// summary). Forks the worker processes first: call it while the program has one thread.
 int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& progress,
                 bool progressIsTerminal);
 

@@ -40,6 +40,27 @@ ls "$out/scripts"/level*.txt | wc -l | grep -qx 65 || { echo "FAILED: not 65 scr
 ls "$out/scripts"/level*.txt | xargs -P 4 -I{} bash -c 'replay "$0" {}' "$sim" > "$out/replays"
 [ ! -s "$out/replays" ] || { cat "$out/replays"; exit 1; }
 
+# A worker process that dies ends the prover with a message and status 1: never a summary, nor
+# the other threads waiting for good on the run it took with it.
+timeout 120 "$sim" --prove-levels --threads 2 > "$out/killed" 2> "$out/err" &
+guard=$!
+worker=""
+for _ in $(seq 100); do
+  prover=$(pgrep -P "$guard" | head -n 1 || true)
+  [ -n "$prover" ] && worker=$(pgrep -P "$prover" | head -n 1 || true)
+  [ -n "$worker" ] && break
+  sleep 0.05
+done
+[ -n "$worker" ] || { echo "FAILED: no worker process to stop"; exit 1; }
+sleep 0.3
+kill "$worker"
+set +e
+wait "$guard"
+status=$?
+set -e
+[ "$status" -eq 1 ] && grep -q "a prover worker stopped" "$out/err" && ! grep -q "levels won" "$out/killed" ||
+  { echo "FAILED: a stopped worker gave status $status: $(cat "$out/err")"; exit 1; }
+
 for bad in 0-3 5-2 66 x 1-99; do
   set +e
   "$sim" --prove-levels "$bad" > /dev/null 2> "$out/err"
