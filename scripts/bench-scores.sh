@@ -290,7 +290,9 @@ fi
 # against Redis starting from its snapshot, at PLAYERS and at LARGE_PLAYERS (default 10 000 000;
 # 0 skips it). Own rank against ZREVRANK is the front's part above.
 large=${LARGE_PLAYERS:-10000000}
-rss_bytes() { echo $(($(awk '/VmRSS/{print $2}' "/proc/$1/status") * 1024)); }
+# The service's own memory: its anonymous resident pages. It reads its SQLite file through a map,
+# and those file pages (the kernel's cache, shared and dropped at will) are not the index's.
+rss_bytes() { echo $(($(awk '/RssAnon/{print $2}' "/proc/$1/status") * 1024)); }
 per_player() { python3 -c "print(round(($1) / $2, 1))"; }
 elapsed() { python3 -c "print(round($(date +%s.%N) - $1, 3))"; }
 # Starts kelvarro-scores on a store and waits for its "listening" line; sets svc_pid and svc_port.
@@ -336,7 +338,7 @@ redis_used() { redis-cli -p "$redis_port" info memory | tr -d '\r' | sed -n "s/^
 # The figures of one size, from the variables the measurements below set.
 print_index_figures() {  # players
   printf '%-44s %16s %16s\n' "" "kelvarro-scores" "Redis ZSET"
-  printf '%-44s %16s %16s\n' "memory a player (process growth, bytes)" \
+  printf '%-44s %16s %16s\n' "memory a player (own resident memory, bytes)" \
     "$(per_player "$index_rss - $empty_rss" "$1")" \
     "$(per_player "$redis_full_rss - $redis_empty_rss" "$1")"
   printf '%-44s %16s %16s\n' "memory a player (Redis: used_memory, bytes)" "" \
