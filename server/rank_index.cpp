@@ -37,12 +37,14 @@ constexpr std::int64_t past = std::numeric_limits<std::int64_t>::max();  // beyo
 // table holds no more room than that.
 constexpr std::size_t minTable = 16;
 
-constexpr std::size_t inlineName = 14;
-constexpr std::uint8_t longName = 0xff;  // nameLength of a name kept in longNames
+// A name's record holds the name itself when it fits (no NUL, at most inlineName bytes, padded
+// with NULs), else the index of its copy in longNames.
+constexpr std::size_t inlineName = 12;
 
 // An array for the big tables and the players' chunks: on 2 MiB pages where the system offers
 // them, since a lookup touches a few random places in hundreds of megabytes and a page-table
-// walk at each would cost as much as the cache misses. Only for types copied as bytes.
+// walk at each would cost as much as the cache misses. Mapped on their own, so that what a load
+// holds only for a while goes back to the system when freed. Only for types copied as bytes.
 template <typename T> class BigArray {
 public:
     BigArray() = default;
@@ -53,8 +55,19 @@ public:
         std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
         if (bytes >= page) {
             bytes = (bytes + page - 1) / page * page;
-            data_ = static_cast<T*>(std::aligned_alloc(page, bytes));
-            if (data_) ::madvise(data_, bytes, MADV_HUGEPAGE);
+            // A page more than needed, then cut down to whole large pages.
+            void* raw = ::mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED) throw std::bad_alloc();
+            auto start = reinterpret_cast<std::uintptr_t>(raw);
+            std::uintptr_t aligned = (start + page - 1) / page * page;
+            if (aligned > start) ::munmap(raw, aligned - start);
+            if (aligned + bytes < start + bytes + page) {
+                ::munmap(reinterpret_cast<void*>(aligned + bytes), start + page - aligned);
+            }
+            data_ = reinterpret_cast<T*>(aligned);
+            mapped_ = bytes;
+            ::madvise(data_, bytes, MADV_HUGEPAGE);
         } else {
             data_ = static_cast<T*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
         }
@@ -68,10 +81,17 @@ public:
     }
     BigArray(const BigArray&) = delete;
     BigArray& operator=(const BigArray&) = delete;
-    ~BigArray() { std::free(data_); }
+    ~BigArray() {
+        if (mapped_) {
+            ::munmap(data_, mapped_);
+        } else {
+            std::free(data_);
+        }
+    }
 
     void swap(BigArray& other) noexcept {
         std::swap(data_, other.data_);
+        std::swap(mapped_, other.mapped_);
         std::swap(size_, other.size_);
     }
     T& operator[](std::size_t i) { return data_[i]; }
@@ -83,19 +103,17 @@ public:
 private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t mapped_ = 0;  // bytes mapped, 0 when from the heap
 };
 
 struct Player {
     std::int64_t id;
-    std::int64_t best;
     std::int64_t level;
     std::int64_t version;
-    // The name itself when it fits, else the index of its copy in longNames.
-    char name[inlineName];
-    std::uint8_t nameLength;
+    std::uint32_t ref;  // its name record (NameRecord), which holds the name and the best score
     std::uint8_t dead;  // a duplicate of an id the load saw twice
 };
-static_assert(sizeof(Player) == 48);
+static_assert(sizeof(Player) == 32);
 
 // How many of the n sorted values (n a power of two) are below the key: a binary search without
 // branches, whose lines are all asked for first, so they come at once and only the first is
@@ -121,15 +139,16 @@ std::size_t lowerBound(const std::int64_t* a, std::size_t n, std::int64_t key) {
     return static_cast<std::size_t>(base - a) + (*base < key);
 }
 
-// A stretch of the order: negated best scores (ascending is best first) and the players'
-// slots; the tie-break id is read from the player when scores are equal. The first score of
-// each cache line of `neg` is copied to `first`, so a search reads those four lines at once and
-// then one line of scores: at ten million players every line is a cache miss, and two rounds
-// of them cost less than a binary search's five.
+// A stretch of the order: negated best scores (ascending is best first), the players' slots
+// and their name records; the tie-break id is read from the player when scores are equal. The
+// first score of each cache line of `neg` is copied to `first`, so an update finds its place
+// by reading those four lines at once and then one line of scores. A rank never reads a block:
+// each name record keeps where its entry stands (below).
 struct alignas(64) Block {
     std::int64_t first[blockLines];  // neg[k * lineKeys]
     std::int64_t neg[maxBlock];      // `past` beyond the used
     std::uint32_t slot[maxBlock];
+    std::uint32_t ref[maxBlock];
 
     void clear() {
         std::fill(std::begin(first), std::end(first), past);
@@ -148,19 +167,26 @@ struct alignas(64) Block {
         std::size_t line = k == 0 ? 0 : k - 1;
         return line * lineKeys + sortedBelow<lineKeys>(neg + line * lineKeys, key);
     }
+    // Entries from position `from` on that tie with the one before: how many scores of the
+    // block are better than the entry at `from`.
+    std::size_t tieStart(std::size_t from) const {
+        while (from > 0 && neg[from - 1] == neg[from]) --from;
+        return from;
+    }
 };
 
 // Blocks live in chunks that never move; a block is known by its number there.
-constexpr std::size_t poolChunk = (std::size_t{8} << 20) / sizeof(Block);  // four large pages
+constexpr std::size_t poolChunk = (std::size_t{2} << 20) / sizeof(Block);  // a large page
 
 // Up to groupBlocks blocks in order, with what a rank needs of them side by side: their last
 // scores, to find the block, and how many entries the group's blocks before each hold, so a
 // rank adds two counts instead of walking a tree.
 struct Group {
-    std::int64_t last[groupBlocks];     // each block's last score, `past` beyond the used
-    std::uint32_t before[groupBlocks];  // entries in the group's blocks before it
-    std::uint32_t block[groupBlocks];   // its number in the pool
-    std::uint16_t size[groupBlocks];    // its entries
+    std::int64_t last[groupBlocks];      // each block's last score, `past` beyond the used
+    std::uint32_t before[groupBlocks];   // entries in the group's blocks before it
+    std::uint32_t block[groupBlocks];    // its number in the pool
+    std::uint16_t size[groupBlocks];     // its entries
+    std::uint16_t lastRun[groupBlocks];  // its entries that tie with its last
     std::uint32_t blocks = 0;
     std::uint32_t entries = 0;
 
@@ -169,37 +195,65 @@ struct Group {
         std::fill(std::begin(before), std::end(before), 0);
         std::fill(std::begin(block), std::end(block), 0);
         std::fill(std::begin(size), std::end(size), 0);
+        std::fill(std::begin(lastRun), std::end(lastRun), 0);
+    }
+    void copy(std::size_t to, const Group& from, std::size_t k) {
+        last[to] = from.last[k];
+        before[to] = from.before[k];
+        block[to] = from.block[k];
+        size[to] = from.size[k];
+        lastRun[to] = from.lastRun[k];
     }
     // A free place at j, the blocks from j on moved up one.
     void openAt(std::size_t j) {
-        for (std::size_t k = blocks; k > j; --k) {
-            last[k] = last[k - 1];
-            before[k] = before[k - 1];
-            block[k] = block[k - 1];
-            size[k] = size[k - 1];
-        }
+        for (std::size_t k = blocks; k > j; --k) copy(k, *this, k - 1);
         ++blocks;
     }
     // The place at j gone, the blocks after it moved down one.
     void closeAt(std::size_t j) {
-        for (std::size_t k = j; k + 1 < blocks; ++k) {
-            last[k] = last[k + 1];
-            before[k] = before[k + 1];
-            block[k] = block[k + 1];
-            size[k] = size[k + 1];
-        }
+        for (std::size_t k = j; k + 1 < blocks; ++k) copy(k, *this, k + 1);
         --blocks;
         last[blocks] = past;
     }
 };
 
-// The player's best score is kept beside the slot, so a rank is looked for while the player's
-// own line (read to tell the name from another with the same tag) is still on its way.
-struct NameSlot {
-    std::uint32_t slot;
-    std::uint32_t tag;  // the hash's top 32 bits: the home bucket, and a cheap first compare
+// A name's record: the bucket of the name table, or, for a player whose name another took
+// before his rename arrived, a record of its own. It holds all a lookup answers with, and where
+// the player's entry stands in the order: the block and how many of the block's scores are
+// better. A rank is then counts kept in cache added up, and the record the only read from
+// memory; every change to a block rewrites the places of the entries after the change.
+struct NameRecord {
+    char name[inlineName];
+    std::uint32_t place;  // block << 9 | long name << 8 | better ones in the block
     std::int64_t best;
+    std::int64_t id;
 };
+static_assert(sizeof(NameRecord) == 32);
+
+constexpr std::uint32_t longBit = 1u << 8;
+constexpr std::uint32_t betterMask = 0xff;
+constexpr std::uint32_t noBlock = (1u << 23) - 1;  // not ranked
+constexpr std::uint32_t freePlace = 0xffffffff;    // an empty bucket
+constexpr std::uint32_t orphanRef = 1u << 31;      // a ref to a record of its own
+static_assert(maxBlock - 1 <= betterMask);
+
+std::uint32_t blockOf(std::uint32_t place) { return place >> 9; }
+std::uint32_t placed(std::uint32_t place, std::uint32_t block, std::size_t better) {
+    return block << 9 | (place & longBit) | static_cast<std::uint32_t>(better);
+}
+
+// A name as records hold it inline, or none when it must be kept beside.
+struct InlineName {
+    char bytes[inlineName] = {};
+    bool fits = false;
+};
+InlineName inlined(std::string_view name) {
+    InlineName n;
+    if (name.size() > inlineName || name.find('\0') != std::string_view::npos) return n;
+    std::memcpy(n.bytes, name.data(), name.size());
+    n.fits = true;
+    return n;
+}
 
 std::uint32_t nameTag(std::string_view name) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name) >> 32);
@@ -226,6 +280,8 @@ std::size_t nextBucket(std::size_t i, std::size_t size) {
     return i + 1 == size ? 0 : i + 1;
 }
 
+const NameRecord freeRecord{{}, freePlace, 0, 0};
+
 }  // namespace
 
 struct RankIndex::Image {
@@ -236,56 +292,93 @@ struct RankIndex::Image {
     std::vector<std::uint32_t> freeLongNames;
 
     BigArray<std::uint32_t> byId{minTable, noSlot};
-    BigArray<NameSlot> byName{minTable, NameSlot{noSlot, 0, 0}};
+    BigArray<NameRecord> byName{minTable, freeRecord};
     std::size_t names = 0;
+    std::vector<NameRecord> orphans;  // records of players whose name another holds
+    std::vector<std::uint32_t> freeOrphans;
+    std::vector<BigArray<NameRecord>> staged;  // a load's records, until the table is built
 
     std::vector<BigArray<Block>> pool;
     std::uint32_t poolUsed = 0;
     std::vector<std::uint32_t> freeBlocks;
+    std::vector<std::uint32_t> where;  // each block's group << 6 | its place in the group
     std::vector<Group> groups;
     std::vector<std::int64_t> groupLast;     // each group's last score: a search reads a few
                                              // lines of it, then one group
     std::vector<std::uint32_t> groupCounts;  // Fenwick tree over the groups' entries
     std::size_t ranked = 0;
 
-    // --- players --------------------------------------------------------------------------
+    static_assert(groupBlocks <= 64);
+
+    // --- players and their records ------------------------------------------------------------
 
     Player& at(std::uint32_t slot) { return chunks[slot >> chunkBits][slot & (chunkSize - 1)]; }
     const Player& at(std::uint32_t slot) const {
         return chunks[slot >> chunkBits][slot & (chunkSize - 1)];
     }
 
-    std::string_view nameOf(const Player& p) const {
-        if (p.nameLength != longName) return {p.name, p.nameLength};
-        std::uint32_t index = 0;
-        std::memcpy(&index, p.name, sizeof index);
-        return longNames[index];
+    NameRecord& record(std::uint32_t ref) {
+        return ref & orphanRef ? orphans[ref & ~orphanRef] : byName[ref];
+    }
+    const NameRecord& record(std::uint32_t ref) const {
+        return ref & orphanRef ? orphans[ref & ~orphanRef] : byName[ref];
     }
 
-    void setName(Player& p, std::string_view name) {
-        std::uint32_t index = noSlot;
-        if (p.nameLength == longName) std::memcpy(&index, p.name, sizeof index);
-        if (name.size() <= inlineName) {
-            if (index != noSlot) {
-                longNames[index] = std::string();
-                freeLongNames.push_back(index);
-            }
-            std::memcpy(p.name, name.data(), name.size());
-            p.nameLength = static_cast<std::uint8_t>(name.size());
-            return;
+    std::uint32_t longIndex(const NameRecord& r) const {
+        std::uint32_t index = 0;
+        std::memcpy(&index, r.name, sizeof index);
+        return index;
+    }
+
+    std::string_view nameOf(const NameRecord& r) const {
+        if (r.place & longBit) return longNames[longIndex(r)];
+        return {r.name, ::strnlen(r.name, inlineName)};
+    }
+
+    bool holds(const NameRecord& r, std::string_view name, const InlineName& in) const {
+        if (in.fits) return !(r.place & longBit) && std::memcmp(r.name, in.bytes, inlineName) == 0;
+        return (r.place & longBit) && longNames[longIndex(r)] == name;
+    }
+
+    NameRecord makeRecord(std::string_view name, std::int64_t id, std::int64_t best) {
+        NameRecord r{{}, placed(0, noBlock, 0), best, id};
+        InlineName in = inlined(name);
+        if (in.fits) {
+            std::memcpy(r.name, in.bytes, inlineName);
+            return r;
         }
-        if (index == noSlot) {
-            if (freeLongNames.empty()) {
-                index = static_cast<std::uint32_t>(longNames.size());
-                longNames.emplace_back();
-            } else {
-                index = freeLongNames.back();
-                freeLongNames.pop_back();
-            }
+        std::uint32_t index = 0;
+        if (freeLongNames.empty()) {
+            index = static_cast<std::uint32_t>(longNames.size());
+            longNames.emplace_back(name);
+        } else {
+            index = freeLongNames.back();
+            freeLongNames.pop_back();
+            longNames[index] = std::string(name);
         }
-        longNames[index] = std::string(name);
-        std::memcpy(p.name, &index, sizeof index);
-        p.nameLength = longName;
+        std::memcpy(r.name, &index, sizeof index);
+        r.place |= longBit;
+        return r;
+    }
+
+    // The record is given up: its long name with it.
+    void dropName(const NameRecord& r) {
+        if (!(r.place & longBit)) return;
+        longNames[longIndex(r)] = std::string();
+        freeLongNames.push_back(longIndex(r));
+    }
+
+    std::uint32_t newOrphan(const NameRecord& r) {
+        std::uint32_t i = 0;
+        if (freeOrphans.empty()) {
+            i = static_cast<std::uint32_t>(orphans.size());
+            orphans.push_back(r);
+        } else {
+            i = freeOrphans.back();
+            freeOrphans.pop_back();
+            orphans[i] = r;
+        }
+        return i | orphanRef;
     }
 
     std::uint32_t append(const PlayerState& s) {
@@ -294,23 +387,24 @@ struct RankIndex::Image {
             chunks.emplace_back(chunkSize, Player{});
         }
         std::uint32_t slot = count++;
-        Player& p = at(slot);
-        p = Player{.id = s.id,
-                   .best = s.best,
-                   .level = s.level,
-                   .version = s.version,
-                   .name = {},
-                   .nameLength = 0,
-                   .dead = 0};
-        setName(p, s.name);
+        at(slot) =
+            Player{.id = s.id, .level = s.level, .version = s.version, .ref = noSlot, .dead = 0};
         return slot;
+    }
+
+    // A load's player: his record kept aside until the name table is built.
+    void stage(const PlayerState& s) {
+        std::uint32_t slot = append(s);
+        if ((slot >> chunkBits) == staged.size()) staged.emplace_back(chunkSize);
+        staged[slot >> chunkBits][slot & (chunkSize - 1)] = makeRecord(s.name, s.id, s.best);
     }
 
     PlayerState stateOf(std::uint32_t slot) const {
         const Player& p = at(slot);
+        const NameRecord& r = record(p.ref);
         return {.id = p.id,
-                .name = std::string(nameOf(p)),
-                .best = p.best,
+                .name = std::string(nameOf(r)),
+                .best = r.best,
                 .level = p.level,
                 .version = p.version};
     }
@@ -343,65 +437,95 @@ struct RankIndex::Image {
     std::size_t nameHome(std::uint32_t tag) const { return bucketOf(tag, byName.size()); }
 
     // The bucket holding the name, or the empty one where it belongs.
-    std::size_t nameBucket(std::string_view name, std::uint32_t tag) const {
-        for (std::size_t i = nameHome(tag);; i = nextBucket(i, byName.size())) {
-            const NameSlot& e = byName[i];
-            if (e.slot == noSlot || (e.tag == tag && nameOf(at(e.slot)) == name)) return i;
+    std::size_t nameBucket(std::string_view name, const InlineName& in) const {
+        for (std::size_t i = nameHome(nameTag(name));; i = nextBucket(i, byName.size())) {
+            const NameRecord& r = byName[i];
+            if (r.place == freePlace || holds(r, name, in)) return i;
+        }
+    }
+
+    // The record moved from `from` to `to`: the player's and his entry's refs follow it.
+    void moved(std::uint32_t from, std::uint32_t to) {
+        const NameRecord& r = record(to);
+        at(findId(r.id)).ref = to;
+        if (blockOf(r.place) == noBlock) return;
+        Block& b = blockAt(blockOf(r.place));
+        std::size_t i = r.place & betterMask;
+        while (b.ref[i] != from) ++i;
+        b.ref[i] = to;
+    }
+
+    // After the records moved wholesale: every entry's ref afresh from its player.
+    void rerefAll() {
+        for (const Group& gr : groups) {
+            for (std::size_t j = 0; j < gr.blocks; ++j) {
+                Block& b = blockAt(gr.block[j]);
+                for (std::size_t i = 0; i < gr.size[j]; ++i) b.ref[i] = at(b.slot[i]).ref;
+            }
         }
     }
 
     void sizeNames(std::size_t size) {
-        BigArray<NameSlot> old(size, NameSlot{noSlot, 0, 0});
+        BigArray<NameRecord> old(size, freeRecord);
         old.swap(byName);
-        for (const NameSlot& e : old) {
-            if (e.slot == noSlot) continue;
-            std::size_t i = nameHome(e.tag);
-            while (byName[i].slot != noSlot) i = nextBucket(i, byName.size());
-            byName[i] = e;
+        for (std::uint32_t slot = 0; slot < count; ++slot) {
+            Player& p = at(slot);
+            if (p.dead || (p.ref & orphanRef)) continue;  // no record, or one of its own
+            const NameRecord& r = old[p.ref];
+            std::size_t i = nameHome(nameTag(nameOf(r)));
+            while (byName[i].place != freePlace) i = nextBucket(i, byName.size());
+            byName[i] = r;
+            p.ref = static_cast<std::uint32_t>(i);
         }
+        rerefAll();
     }
 
-    // Points the name at the slot, taking it from whoever was listed under it.
-    void listName(std::string_view name, std::uint32_t slot) {
-        listName(name, slot, nameTag(name));
-    }
-    void listName(std::string_view name, std::uint32_t slot, std::uint32_t tag) {
+    // Lists the record under its name, taking the name from whoever held it (whose record
+    // becomes one of his own); returns the record's ref. Leaves the record's entry, if any,
+    // to the caller.
+    std::uint32_t listName(const NameRecord& r, std::string_view name) {
         if (tooFull(names + 1, byName.size())) sizeNames(grownSize(names + 1));
-        std::size_t i = nameBucket(name, tag);
-        if (byName[i].slot == noSlot) ++names;
-        byName[i] = NameSlot{slot, tag, at(slot).best};
+        auto i = static_cast<std::uint32_t>(nameBucket(name, inlined(name)));
+        if (byName[i].place == freePlace) {
+            ++names;
+        } else {
+            moved(i, newOrphan(byName[i]));
+        }
+        byName[i] = r;
+        return i;
     }
 
-    // Removes the entry at bucket i, moving later entries of the run back (no tombstones).
+    // Removes the record at bucket i, moving later records of the run back (no tombstones).
     void unlistBucket(std::size_t i) {
         std::size_t size = byName.size();
-        for (std::size_t j = nextBucket(i, size); byName[j].slot != noSlot;
+        for (std::size_t j = nextBucket(i, size); byName[j].place != freePlace;
              j = nextBucket(j, size)) {
-            std::size_t home = nameHome(byName[j].tag);
+            std::size_t home = nameHome(nameTag(nameOf(byName[j])));
+            // The record at j may fill the gap at i unless its home lies after i (cyclically).
             bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (!stays) {
                 byName[i] = byName[j];
+                moved(static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i));
                 i = j;
             }
         }
-        byName[i].slot = noSlot;
+        byName[i] = freeRecord;
         --names;
     }
 
-    // The player listed under the name and its rank; the player's line is fetched while the
-    // rank is looked for.
+    // The player listed under the name and its rank: one read of the name's bucket, the rest
+    // from counts in cache.
     std::optional<RankIndex::Lookup> lookup(std::string_view name) const {
-        std::uint32_t tag = nameTag(name);
-        for (std::size_t i = nameHome(tag);; i = nextBucket(i, byName.size())) {
-            const NameSlot& e = byName[i];
-            if (e.slot == noSlot) return std::nullopt;
-            if (e.tag != tag) continue;
-            const Player& p = at(e.slot);
-            __builtin_prefetch(&p);
-            __builtin_prefetch(reinterpret_cast<const char*>(&p) + sizeof(Player) - 1);
-            std::int64_t rank = rankOfScore(e.best);
-            if (nameOf(p) == name)
-                return RankIndex::Lookup{.id = p.id, .best = e.best, .rank = rank};
+        InlineName in = inlined(name);
+        std::size_t i = nameHome(nameTag(name));
+        // The run may go on into the next line: both are asked for at once.
+        __builtin_prefetch(&byName[i]);
+        __builtin_prefetch(&byName[nextBucket(i, byName.size())]);
+        for (;; i = nextBucket(i, byName.size())) {
+            const NameRecord& r = byName[i];
+            if (r.place == freePlace) return std::nullopt;
+            if (holds(r, name, in))
+                return RankIndex::Lookup{.id = r.id, .best = r.best, .rank = rankOf(r)};
         }
     }
 
@@ -416,14 +540,17 @@ struct RankIndex::Image {
             n = freeBlocks.back();
             freeBlocks.pop_back();
         } else {
+            if (poolUsed == noBlock) throw std::length_error("rank index full");
             if (poolUsed == pool.size() * poolChunk) pool.emplace_back(poolChunk);  // cleared below
             n = poolUsed++;
+            where.push_back(0);
         }
         blockAt(n).clear();
         return n;
     }
 
-    // After groups came or went: their last scores and counts afresh, O(groups).
+    // After groups came or went: their last scores, counts and blocks' places afresh,
+    // O(blocks).
     void regroup() {
         groupLast.resize(groups.size());
         groupCounts.assign(groups.size() + 1, 0);
@@ -433,7 +560,15 @@ struct RankIndex::Image {
             groupCounts[i] += groups[g].entries;
             std::size_t parent = i + (i & (~i + 1));
             if (parent < groupCounts.size()) groupCounts[parent] += groupCounts[i];
+            replace(g, 0);
         }
+    }
+
+    // The blocks of group g from j on are where the group says.
+    void replace(std::size_t g, std::size_t j) {
+        const Group& gr = groups[g];
+        for (std::size_t k = j; k < gr.blocks; ++k)
+            where[gr.block[k]] = static_cast<std::uint32_t>(g << 6 | k);
     }
 
     // Entries in the groups before this one: a few loads from a tree that stays in cache.
@@ -459,11 +594,67 @@ struct RankIndex::Image {
         ranked = static_cast<std::size_t>(static_cast<std::int64_t>(ranked) + delta);
     }
 
-    // After block j of group g changed its entries.
+    // After block j of group g changed its entries: its last score and the run tied with it.
     void lastChanged(std::size_t g, std::size_t j) {
         Group& gr = groups[g];
-        gr.last[j] = blockAt(gr.block[j]).neg[gr.size[j] - 1];
+        const Block& b = blockAt(gr.block[j]);
+        std::size_t n = gr.size[j];
+        gr.last[j] = b.neg[n - 1];
+        gr.lastRun[j] = static_cast<std::uint16_t>(n - b.tieStart(n - 1));
         if (j + 1 == gr.blocks) groupLast[g] = gr.last[j];
+    }
+
+    // The places of the block's entries from position `from` on, written to their records:
+    // all asked for first, so their misses overlap.
+    void replaced(std::uint32_t block, std::size_t from, std::size_t n) {
+        const Block& b = blockAt(block);
+        for (std::size_t i = from; i < n; ++i) __builtin_prefetch(&record(b.ref[i]), 1);
+        std::size_t better = from < n ? b.tieStart(from) : 0;
+        for (std::size_t i = from; i < n; ++i) {
+            if (i > 0 && b.neg[i] != b.neg[i - 1]) better = i;
+            NameRecord& r = record(b.ref[i]);
+            r.place = placed(r.place, block, better);
+        }
+    }
+
+    // The rank of a record's player: 1 + the entries before his block + the better ones in it,
+    // all counts kept in cache. Only an entry that ties with the block before needs a search
+    // for the first block of the tie, over the groups' last scores, also in cache.
+    std::int64_t rankOf(const NameRecord& r) const {
+        std::uint32_t block = blockOf(r.place);
+        if (block == noBlock) return 0;
+        std::uint32_t w = where[block];
+        std::size_t g = w >> 6, j = w & 63;
+        const Group& gr = groups[g];
+        std::size_t better = r.place & betterMask;
+        if (better == 0 && tiesWithBlockBefore(g, j, -r.best)) return rankOfTie(-r.best);
+        return static_cast<std::int64_t>(groupsBefore(g) + gr.before[j] + better) + 1;
+    }
+
+    bool tiesWithBlockBefore(std::size_t g, std::size_t j, std::int64_t neg) const {
+        return j > 0 ? groups[g].last[j - 1] == neg : g > 0 && groupLast[g - 1] == neg;
+    }
+
+    // The rank of a score that the last entries of some block hold: the first such block is
+    // found by the groups' last scores, and its entries better than the tie are those before
+    // its last run.
+    std::int64_t rankOfTie(std::int64_t neg) const {
+        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
+        const Group& gr = groups[g];
+        std::size_t j = sortedBelow<groupBlocks>(gr.last, neg);
+        return static_cast<std::int64_t>(groupsBefore(g) + gr.before[j] + gr.size[j] -
+                                         gr.lastRun[j]) +
+               1;
+    }
+
+    // The rank of the entry at `offset` of block j of group g, the order's `position`: from the
+    // block in hand, without its record.
+    std::int64_t rankAt(std::size_t g, std::size_t j, std::size_t offset,
+                        std::size_t position) const {
+        const Block& b = blockAt(groups[g].block[j]);
+        std::size_t start = b.tieStart(offset);
+        if (start == 0 && tiesWithBlockBefore(g, j, b.neg[0])) return rankOfTie(b.neg[0]);
+        return static_cast<std::int64_t>(position - (offset - start)) + 1;
     }
 
     struct Place {
@@ -471,20 +662,13 @@ struct RankIndex::Image {
         std::size_t block = 0;  // within the group
     };
 
-    // The first block whose last score is not below the key; group groups.size() when none.
-    Place placeOf(std::int64_t neg) const {
-        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
-        if (g == groups.size()) return {g, 0};
-        return {g, sortedBelow<groupBlocks>(groups[g].last, neg)};
-    }
-
     bool lastBefore(const Group& gr, std::size_t j, std::int64_t neg, std::int64_t id) const {
         if (gr.last[j] != neg) return gr.last[j] < neg;
         return at(blockAt(gr.block[j]).slot[gr.size[j] - 1]).id < id;
     }
 
     // The first block whose last entry is not before (neg, id); group groups.size() when none.
-    // The scores alone find it, as for a rank; ids are compared only among equal last scores.
+    // The scores alone find it; ids are compared only among equal last scores.
     Place placeOf(std::int64_t neg, std::int64_t id) const {
         std::size_t lo = lowerBound(groupLast.data(), groupLast.size(), neg);
         std::size_t hi = lo < groups.size() && groupLast[lo] == neg
@@ -530,10 +714,8 @@ struct RankIndex::Image {
         std::uint32_t moved = lower.before[half];
         for (std::size_t k = half; k < lower.blocks; ++k) {
             std::size_t to = upper.blocks++;
-            upper.last[to] = lower.last[k];
+            upper.copy(to, lower, k);
             upper.before[to] = lower.before[k] - moved;
-            upper.block[to] = lower.block[k];
-            upper.size[to] = lower.size[k];
             lower.last[k] = past;
         }
         upper.entries = lower.entries - moved;
@@ -558,6 +740,7 @@ struct RankIndex::Image {
         std::size_t n = gr.size[j], half = n / 2;
         std::copy(from.neg + half, from.neg + n, to.neg);
         std::copy(from.slot + half, from.slot + n, to.slot);
+        std::copy(from.ref + half, from.ref + n, to.ref);
         std::fill(from.neg + half, from.neg + n, past);
         from.refirst(half, n);
         to.refirst(0, n - half);
@@ -566,8 +749,10 @@ struct RankIndex::Image {
         gr.size[j] = static_cast<std::uint16_t>(half);
         gr.size[j + 1] = static_cast<std::uint16_t>(n - half);
         gr.before[j + 1] = gr.before[j] + static_cast<std::uint32_t>(half);
-        gr.last[j] = from.neg[half - 1];
-        gr.last[j + 1] = to.neg[n - half - 1];
+        replace(g, j + 1);
+        lastChanged(g, j);
+        lastChanged(g, j + 1);
+        replaced(fresh, 0, n - half);
     }
 
     // Block j + 1 of group g appended to block j.
@@ -578,11 +763,14 @@ struct RankIndex::Image {
         std::size_t n = gr.size[j], m = gr.size[j + 1];
         std::copy(from.neg, from.neg + m, into.neg + n);
         std::copy(from.slot, from.slot + m, into.slot + n);
+        std::copy(from.ref, from.ref + m, into.ref + n);
         into.refirst(n, n + m);
         freeBlocks.push_back(gr.block[j + 1]);
         gr.size[j] = static_cast<std::uint16_t>(n + m);
-        gr.last[j] = gr.last[j + 1];
         gr.closeAt(j + 1);
+        replace(g, j + 1);
+        lastChanged(g, j);
+        replaced(gr.block[j], n, n + m);
     }
 
     // Group g + 1 appended to group g.
@@ -591,10 +779,8 @@ struct RankIndex::Image {
         const Group& from = groups[g + 1];
         for (std::size_t k = 0; k < from.blocks; ++k) {
             std::size_t to = into.blocks++;
-            into.last[to] = from.last[k];
+            into.copy(to, from, k);
             into.before[to] = from.before[k] + into.entries;
-            into.block[to] = from.block[k];
-            into.size[to] = from.size[k];
         }
         into.entries += from.entries;
         groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(g) + 1);
@@ -614,20 +800,23 @@ struct RankIndex::Image {
 
     void insertOrder(std::uint32_t slot) {
         const Player& p = at(slot);
-        std::int64_t neg = -p.best;
+        std::int64_t neg = -record(p.ref).best;
         if (groups.empty()) {
             groups.emplace_back();
-            groups[0].block[0] = newBlock();
+            std::uint32_t fresh = newBlock();
+            groups[0].block[0] = fresh;
             groups[0].blocks = 1;
-            Block& b = blockAt(groups[0].block[0]);
+            Block& b = blockAt(fresh);
             b.neg[0] = neg;
             b.slot[0] = slot;
+            b.ref[0] = p.ref;
             b.refirst(0, 1);
             groups[0].size[0] = 1;
             groups[0].entries = 1;
-            groups[0].last[0] = neg;
-            regroup();
             ranked = 1;
+            regroup();
+            lastChanged(0, 0);
+            replaced(fresh, 0, 1);
             return;
         }
         Place pl;
@@ -641,46 +830,63 @@ struct RankIndex::Image {
             splitBlock(pl.group, pl.block);  // then look again: the halves have room
         }
         Group& gr = groups[pl.group];
-        Block& b = blockAt(gr.block[pl.block]);
+        std::uint32_t number = gr.block[pl.block];
+        Block& b = blockAt(number);
         std::size_t n = gr.size[pl.block];
         std::size_t at = positionIn(b, n, neg, p.id);
         std::copy_backward(b.neg + at, b.neg + n, b.neg + n + 1);
         std::copy_backward(b.slot + at, b.slot + n, b.slot + n + 1);
+        std::copy_backward(b.ref + at, b.ref + n, b.ref + n + 1);
         b.neg[at] = neg;
         b.slot[at] = slot;
+        b.ref[at] = p.ref;
         b.refirst(at, n + 1);
         counted(pl.group, pl.block, 1);
         lastChanged(pl.group, pl.block);
+        replaced(number, at, n + 1);
+    }
+
+    // The entry's position in its block, found from its record's place.
+    std::size_t positionOf(std::uint32_t ref) const {
+        const NameRecord& r = record(ref);
+        const Block& b = blockAt(blockOf(r.place));
+        std::size_t i = r.place & betterMask;
+        while (b.ref[i] != ref) ++i;
+        return i;
     }
 
     void eraseOrder(std::uint32_t slot) {
-        const Player& p = at(slot);
-        std::int64_t neg = -p.best;
-        auto [g, j] = placeOf(neg, p.id);
-        if (g == groups.size()) return;
+        std::uint32_t ref = at(slot).ref;
+        NameRecord& r = record(ref);
+        std::uint32_t number = blockOf(r.place);
+        std::size_t at = positionOf(ref);
+        r.place = placed(r.place, noBlock, 0);
+        std::uint32_t w = where[number];
+        std::size_t g = w >> 6, j = w & 63;
         Group& gr = groups[g];
-        Block& b = blockAt(gr.block[j]);
+        Block& b = blockAt(number);
         std::size_t n = gr.size[j];
-        std::size_t at = positionIn(b, n, neg, p.id);
-        if (at == n || b.slot[at] != slot) return;
         std::copy(b.neg + at + 1, b.neg + n, b.neg + at);
         std::copy(b.slot + at + 1, b.slot + n, b.slot + at);
+        std::copy(b.ref + at + 1, b.ref + n, b.ref + at);
         b.neg[n - 1] = past;
         b.refirst(at, n);
         counted(g, j, -1);
         if (n == 1) {  // the block is empty: gone, and its group with it when that was the last
-            freeBlocks.push_back(gr.block[j]);
+            freeBlocks.push_back(number);
             gr.closeAt(j);
             if (gr.blocks == 0) {
                 groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(g));
                 regroup();
                 return;
             }
+            replace(g, j);
             if (j == gr.blocks) groupLast[g] = gr.last[j - 1];
             tidyGroup(g);
             return;
         }
         lastChanged(g, j);
+        replaced(number, at, n - 1);
         if (n - 1 >= minBlock) return;
         constexpr std::size_t room = maxBlock * 3 / 4;
         if (j + 1 < gr.blocks && n - 1 + gr.size[j + 1] <= room) {
@@ -691,24 +897,6 @@ struct RankIndex::Image {
             return;
         }
         tidyGroup(g);
-    }
-
-    // 1 + the number of players with a better score; 0 without a score.
-    std::int64_t rankOfScore(std::int64_t best) const {
-        if (best <= 0) return 0;
-        std::int64_t neg = -best;
-        std::size_t g = lowerBound(groupLast.data(), groupLast.size(), neg);
-        if (g == groups.size()) return static_cast<std::int64_t>(ranked) + 1;
-        const Group& gr = groups[g];
-        // The block's number and count are wanted right after its last scores are searched:
-        // their lines are fetched with them, not after.
-        for (std::size_t k = 0; k < groupBlocks; k += 64 / sizeof(std::uint32_t)) {
-            __builtin_prefetch(gr.before + k);
-            __builtin_prefetch(gr.block + k);
-        }
-        std::size_t j = sortedBelow<groupBlocks>(gr.last, neg);
-        std::size_t in = blockAt(gr.block[j]).lowerBound(neg);
-        return static_cast<std::int64_t>(groupsBefore(g) + gr.before[j] + in) + 1;
     }
 
     // The group, block and offset of a position of the order (below `ranked`).
@@ -732,7 +920,31 @@ struct RankIndex::Image {
 
     // --- changes ----------------------------------------------------------------------------
 
+    // The player's name changes: his record leaves the old name (or the record of its own he
+    // had) for the new one, and his entry follows it.
+    void rename(std::uint32_t slot, std::string_view name) {
+        std::uint32_t old = at(slot).ref;
+        NameRecord r = record(old);
+        bool inOrder = blockOf(r.place) != noBlock;
+        std::size_t position = inOrder ? positionOf(old) : 0;
+        // Marked as no ref while records move, so that no search for a moved one stops here.
+        if (inOrder) blockAt(blockOf(r.place)).ref[position] = noSlot;
+        dropName(r);
+        if (old & orphanRef) {
+            freeOrphans.push_back(old & ~orphanRef);
+        } else {
+            unlistBucket(old);
+        }
+        NameRecord fresh = makeRecord(name, r.id, r.best);
+        fresh.place = (r.place & ~longBit) | (fresh.place & longBit);
+        std::uint32_t ref = listName(fresh, name);
+        at(slot).ref = ref;
+        if (inOrder) blockAt(blockOf(r.place)).ref[position] = ref;
+    }
+
     bool apply(const PlayerState& s) {
+        // Grown first, so that no record moves while a change holds refs to them.
+        if (tooFull(names + 1, byName.size())) sizeNames(grownSize(names + 1));
         std::size_t bucket = idBucket(s.id);
         std::uint32_t slot = byId[bucket];
         // A rename, or an upload that did not beat the best, leaves the order as it is.
@@ -740,17 +952,12 @@ struct RankIndex::Image {
         if (slot != noSlot) {
             Player& held = at(slot);
             if (held.version >= s.version) return false;
-            moves = held.best != s.best;
-            if (moves && held.best > 0) eraseOrder(slot);
-            std::string_view old = nameOf(held);
-            if (old != s.name) {
-                // Only drop the old name if it still points here: another player may hold it
-                // by now.
-                std::size_t i = nameBucket(old, nameTag(old));
-                if (byName[i].slot == slot) unlistBucket(i);
-                setName(held, s.name);
-            }
-            held.best = s.best;
+            const NameRecord& own = record(held.ref);
+            moves = own.best != s.best;
+            if (moves && blockOf(own.place) != noBlock) eraseOrder(slot);
+            // A player listed under a name of his own takes it back from whoever took it.
+            if ((held.ref & orphanRef) || nameOf(record(held.ref)) != s.name) rename(slot, s.name);
+            record(held.ref).best = s.best;
             held.level = s.level;
             held.version = s.version;
         } else {
@@ -761,8 +968,8 @@ struct RankIndex::Image {
             slot = append(s);
             byId[bucket] = slot;
             ++live;
+            at(slot).ref = listName(makeRecord(s.name, s.id, s.best), s.name);
         }
-        listName(s.name, slot);
         if (moves && s.best > 0) insertOrder(slot);
         return true;
     }
@@ -792,7 +999,7 @@ struct RankIndex::Image {
                 p.dead = 1;
             }
         }
-        byName = BigArray<NameSlot>(loadedSize(live), NameSlot{noSlot, 0, 0});
+        byName = BigArray<NameRecord>(loadedSize(live), freeRecord);
         names = 0;
         struct Key {
             std::int64_t neg;
@@ -801,20 +1008,39 @@ struct RankIndex::Image {
         };
         std::vector<Key> keys;
         keys.reserve(live);
+        auto stagedAt = [&](std::uint32_t slot) -> NameRecord& {
+            return staged[slot >> chunkBits][slot & (chunkSize - 1)];
+        };
         std::uint32_t tags[ahead];
         auto prefetchName = [&](std::uint32_t slot) {
-            tags[slot % ahead] = nameTag(nameOf(at(slot)));
+            tags[slot % ahead] = nameTag(nameOf(stagedAt(slot)));
             __builtin_prefetch(&byName[nameHome(tags[slot % ahead])], 1);
         };
         for (std::uint32_t slot = 0; slot < std::min(ahead, count); ++slot) prefetchName(slot);
         for (std::uint32_t slot = 0; slot < count; ++slot) {
             std::uint32_t tag = tags[slot % ahead];
             if (slot + ahead < count) prefetchName(slot + ahead);
-            const Player& p = at(slot);
-            if (p.dead) continue;
-            listName(nameOf(p), slot, tag);
-            if (p.best > 0) keys.push_back(Key{-p.best, p.id, slot});
+            Player& p = at(slot);
+            const NameRecord& r = stagedAt(slot);
+            if (p.dead) {
+                dropName(r);
+                continue;
+            }
+            std::string_view name = nameOf(r);
+            InlineName in = inlined(name);
+            std::size_t i = nameHome(tag);
+            while (byName[i].place != freePlace && !holds(byName[i], name, in))
+                i = nextBucket(i, byName.size());
+            if (byName[i].place == freePlace) {
+                ++names;
+            } else {  // the same name twice in one scan: the later player holds it
+                at(findId(byName[i].id)).ref = newOrphan(byName[i]);
+            }
+            byName[i] = r;
+            p.ref = static_cast<std::uint32_t>(i);
+            if (r.best > 0) keys.push_back(Key{-r.best, p.id, slot});
         }
+        staged.clear();
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
             return a.neg < b.neg || (a.neg == b.neg && a.id < b.id);
         });
@@ -823,17 +1049,21 @@ struct RankIndex::Image {
             if (groups.empty() || groups.back().blocks == groupFill) groups.emplace_back();
             Group& gr = groups.back();
             std::size_t j = gr.blocks++;
-            gr.block[j] = newBlock();
-            Block& b = blockAt(gr.block[j]);
+            std::uint32_t number = newBlock();
+            gr.block[j] = number;
+            Block& b = blockAt(number);
             for (std::size_t k = from; k < to; ++k) {
                 b.neg[k - from] = keys[k].neg;
                 b.slot[k - from] = keys[k].slot;
+                b.ref[k - from] = at(keys[k].slot).ref;
             }
             b.refirst(0, to - from);
             gr.size[j] = static_cast<std::uint16_t>(to - from);
             gr.before[j] = gr.entries;
             gr.entries += static_cast<std::uint32_t>(to - from);
             gr.last[j] = keys[to - 1].neg;
+            gr.lastRun[j] = static_cast<std::uint16_t>(to - from - b.tieStart(to - from - 1));
+            replaced(number, 0, to - from);
         }
         ranked = keys.size();
         regroup();
@@ -844,9 +1074,12 @@ struct RankIndex::Image {
             chunks.size() * chunkSize * sizeof(Player) + chunks.capacity() * sizeof(chunks[0]);
         for (const auto& n : longNames) bytes += sizeof n + (n.size() > 15 ? n.capacity() : 0);
         bytes += freeLongNames.capacity() * sizeof(std::uint32_t);
-        bytes += byId.size() * sizeof(std::uint32_t) + byName.size() * sizeof(NameSlot);
+        bytes += byId.size() * sizeof(std::uint32_t) + byName.size() * sizeof(NameRecord);
+        bytes += orphans.capacity() * sizeof(NameRecord) +
+                 freeOrphans.capacity() * sizeof(std::uint32_t);
         bytes += pool.size() * poolChunk * sizeof(Block) + pool.capacity() * sizeof(pool[0]) +
-                 freeBlocks.capacity() * sizeof(std::uint32_t);
+                 freeBlocks.capacity() * sizeof(std::uint32_t) +
+                 where.capacity() * sizeof(std::uint32_t);
         bytes += groups.capacity() * sizeof(Group) + groupLast.capacity() * sizeof(std::int64_t) +
                  groupCounts.capacity() * sizeof(std::uint32_t);
         return bytes;
@@ -858,7 +1091,7 @@ RankIndex::~RankIndex() = default;
 
 void RankIndex::load(const Scan& scan) {
     auto fresh = std::make_unique<Image>();
-    scan([&](const PlayerState& p) { fresh->append(p); });
+    scan([&](const PlayerState& p) { fresh->stage(p); });
     fresh->build();
     {
         std::unique_lock lock(mutex_);
@@ -884,7 +1117,7 @@ std::optional<RankIndex::Lookup> RankIndex::find(std::string_view name) const {
 std::int64_t RankIndex::rankOfId(std::int64_t id) const {
     std::shared_lock lock(mutex_);
     std::uint32_t slot = image_->findId(id);
-    return slot == noSlot ? 0 : image_->rankOfScore(image_->at(slot).best);
+    return slot == noSlot ? 0 : image_->rankOf(image_->record(image_->at(slot).ref));
 }
 
 std::vector<RankRow> RankIndex::rows(std::int64_t first, std::int64_t count) const {
@@ -898,17 +1131,20 @@ std::vector<RankRow> RankIndex::rows(std::int64_t first, std::int64_t count) con
     // Walk on from the first entry: a keyset page, never an offset counted through the rows.
     const Block* block = &im.blockAt(im.groups[g].block[j]);
     std::int64_t previous = -block->neg[offset];
-    std::int64_t rank = im.rankOfScore(previous);
-    // The players' lines lie far apart: all are asked for on the walk, and read after it, so
-    // their misses overlap instead of coming one after another. Until then a row's level holds
-    // the player's slot.
+    std::int64_t rank = im.rankAt(g, j, offset, position);
+    // The players' lines and records lie far apart: all are asked for on the walk, and read
+    // after it, so their misses overlap instead of coming one after another. Until then a
+    // row's level holds the player's slot.
+    std::vector<std::uint32_t> refs;
+    refs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 128)));
     for (std::int64_t n = 0; n < count && g < im.groups.size(); ++n, ++position) {
         std::int64_t best = -block->neg[offset];
         if (best != previous) rank = static_cast<std::int64_t>(position) + 1;
         previous = best;
         std::uint32_t slot = block->slot[offset];
         __builtin_prefetch(&im.at(slot));
-        __builtin_prefetch(reinterpret_cast<const char*>(&im.at(slot)) + sizeof(Player) - 1);
+        __builtin_prefetch(&im.record(block->ref[offset]));
+        refs.push_back(block->ref[offset]);
         out.push_back(RankRow{.rank = rank, .name = {}, .score = best, .level = slot});
         if (++offset < im.groups[g].size[j]) continue;
         offset = 0;
@@ -918,10 +1154,10 @@ std::vector<RankRow> RankIndex::rows(std::int64_t first, std::int64_t count) con
         }
         block = &im.blockAt(im.groups[g].block[j]);
     }
-    for (RankRow& row : out) {
-        const Player& p = im.at(static_cast<std::uint32_t>(row.level));
-        row.name = im.nameOf(p);
-        row.level = p.level;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        RankRow& row = out[n];
+        row.name = im.nameOf(im.record(refs[n]));
+        row.level = im.at(static_cast<std::uint32_t>(row.level)).level;
     }
     return out;
 }

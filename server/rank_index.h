@@ -1,10 +1,11 @@
 #pragma once
 // The ranking in memory: every player's name, best score and level figure, with the order of
 // best scores in short sorted blocks, in groups that keep the counts before each block, so a
-// rank or a page never scans the table. Compact (under 100 bytes a player) and flat: a name is
-// found through an open hash table and a rank in one group and one block, with the same few
-// cache lines touched whatever the number of players. Storage stays the truth; the index is built from it at start in one pass and fed
-// every committed change.
+// rank or a page never scans the table. Compact (about 105 bytes a player) and flat: a name's
+// bucket holds where the player stands in his block, so a rank reads that bucket from memory
+// and adds up counts small enough to stay in cache, whatever the number of players. Storage
+// stays the truth; the index is built from it at start in one pass and fed every committed
+// change.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
