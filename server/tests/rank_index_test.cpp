@@ -81,9 +81,24 @@ TEST(RankIndex, RenameKeepsTheScoreAndFreesTheOldName) {
     RankIndex late;
     late.apply(player(1, "Old", 400, 1));
     late.apply(player(3, "Old", 50, 1));  // player 3 took "Old" after player 1 left it
+    // Until then player 1 keeps the name in the ranking, and his rank by id.
+    EXPECT_EQ(late.rankOfId(1), 1);
+    EXPECT_EQ(late.rows(1, 2)[0].name, "Old");
     late.apply(player(1, "New", 400, 2));
     EXPECT_EQ(late.find("Old")->id, 3);
     EXPECT_EQ(late.find("New")->id, 1);
+
+    // A newer row of the player who lost his name to another takes it back.
+    RankIndex back;
+    back.apply(player(1, "Old", 400, 1));
+    back.apply(player(3, "Old", 50, 1));
+    back.apply(player(1, "Old", 450, 2));
+    EXPECT_EQ(back.find("Old")->id, 1);
+    EXPECT_EQ(back.find("Old")->rank, 1);
+    EXPECT_EQ(back.rankOfId(3), 2);
+    back.apply(player(3, "Three", 500, 2));
+    EXPECT_EQ(back.find("Three")->rank, 1);
+    EXPECT_EQ(back.find("Old")->rank, 2);
 }
 
 namespace {
@@ -167,6 +182,9 @@ void expectSame(const RankIndex& index, const Model& model, std::mt19937& draw,
         ASSERT_EQ(found->best, p.best) << name;
         ASSERT_EQ(found->rank, rankOf(p.best)) << name;
     }
+    // Every player's rank by id, those whose name another took among them: each keeps where
+    // he stands in his block, and any place left stale by a move, split or join shows here.
+    for (const auto& [id, p] : model.players) ASSERT_EQ(index.rankOfId(id), rankOf(p.best)) << id;
     // Names drawn at random, some never held or since given up; ranks by id.
     for (int n = 0; n < 300; ++n) {
         std::string name = nameFor(std::uniform_int_distribution<std::int64_t>(0, names)(draw));
