@@ -604,8 +604,16 @@ struct RankIndex::Image {
         if (j + 1 == gr.blocks) groupLast[g] = gr.last[j];
     }
 
-    // The places of the block's entries from position `from` on, written to their records:
-    // all asked for first, so their misses overlap.
+    // The places of the block's entries from position `from` to `to`, written to their records:
+    // all asked for first, so their misses overlap. The entries after `to` that tie with the one
+    // at `to` count their better ones from the tie's start, which may have moved (or ended at
+    // `to` before): they are rewritten too.
+    void replaced(std::uint32_t block, std::size_t from, std::size_t to, std::size_t n) {
+        const Block& b = blockAt(block);
+        std::size_t end = to;
+        while (end < n && b.neg[end] == b.neg[to]) ++end;
+        replaced(block, from, end);
+    }
     void replaced(std::uint32_t block, std::size_t from, std::size_t n) {
         const Block& b = blockAt(block);
         for (std::size_t i = from; i < n; ++i) __builtin_prefetch(&record(b.ref[i]), 1);
@@ -855,6 +863,40 @@ struct RankIndex::Image {
         return i;
     }
 
+    // A new best for a ranked player that keeps him inside his block, between two of its other
+    // entries: the entries between his old and new places shift by one, and only their places
+    // are rewritten. Returns false, changing nothing, when he must leave the block.
+    bool moveWithin(std::uint32_t slot, std::int64_t best) {
+        std::uint32_t ref = at(slot).ref;
+        std::uint32_t number = blockOf(record(ref).place);
+        std::uint32_t w = where[number];
+        std::size_t g = w >> 6, j = w & 63;
+        Block& b = blockAt(number);
+        std::size_t n = groups[g].size[j];
+        std::size_t from = positionOf(ref);
+        std::int64_t neg = -best, id = at(slot).id;
+        std::size_t to = positionIn(b, n, neg, id);
+        if (to > from) --to;  // the entry itself, at its old place, was counted
+        if (to == 0 || to + 1 >= n) return false;
+        if (to < from) {
+            std::copy_backward(b.neg + to, b.neg + from, b.neg + from + 1);
+            std::copy_backward(b.slot + to, b.slot + from, b.slot + from + 1);
+            std::copy_backward(b.ref + to, b.ref + from, b.ref + from + 1);
+        } else {
+            std::copy(b.neg + from + 1, b.neg + to + 1, b.neg + from);
+            std::copy(b.slot + from + 1, b.slot + to + 1, b.slot + from);
+            std::copy(b.ref + from + 1, b.ref + to + 1, b.ref + from);
+        }
+        b.neg[to] = neg;
+        b.slot[to] = slot;
+        b.ref[to] = ref;
+        std::size_t lo = std::min(from, to), hi = std::max(from, to) + 1;
+        b.refirst(lo, n);
+        lastChanged(g, j);
+        replaced(number, lo, hi, n);
+        return true;
+    }
+
     void eraseOrder(std::uint32_t slot) {
         std::uint32_t ref = at(slot).ref;
         NameRecord& r = record(ref);
@@ -954,7 +996,13 @@ struct RankIndex::Image {
             if (held.version >= s.version) return false;
             const NameRecord& own = record(held.ref);
             moves = own.best != s.best;
-            if (moves && blockOf(own.place) != noBlock) eraseOrder(slot);
+            if (moves && blockOf(own.place) != noBlock) {
+                if (s.best > 0 && moveWithin(slot, s.best)) {
+                    moves = false;
+                } else {
+                    eraseOrder(slot);
+                }
+            }
             // A player listed under a name of his own takes it back from whoever took it.
             if ((held.ref & orphanRef) || nameOf(record(held.ref)) != s.name) rename(slot, s.name);
             record(held.ref).best = s.best;
