@@ -302,6 +302,9 @@ struct RankIndex::Image {
     std::uint32_t poolUsed = 0;
     std::vector<std::uint32_t> freeBlocks;
     std::vector<std::uint32_t> where;  // each block's group << 6 | its place in the group
+    // Subtracted (modulo 256) from the better ones its records keep: a change near the start of
+    // a block moves the count of every entry after it, and rewrites the few before it instead.
+    std::vector<std::uint8_t> bias;
     std::vector<Group> groups;
     std::vector<std::int64_t> groupLast;     // each group's last score: a search reads a few
                                              // lines of it, then one group
@@ -450,7 +453,7 @@ struct RankIndex::Image {
         at(findId(r.id)).ref = to;
         if (blockOf(r.place) == noBlock) return;
         Block& b = blockAt(blockOf(r.place));
-        std::size_t i = r.place & betterMask;
+        std::size_t i = betterOf(r);
         while (b.ref[i] != from) ++i;
         b.ref[i] = to;
     }
@@ -544,6 +547,7 @@ struct RankIndex::Image {
             if (poolUsed == pool.size() * poolChunk) pool.emplace_back(poolChunk);  // cleared below
             n = poolUsed++;
             where.push_back(0);
+            bias.push_back(0);
         }
         blockAt(n).clear();
         return n;
@@ -621,8 +625,28 @@ struct RankIndex::Image {
         for (std::size_t i = from; i < n; ++i) {
             if (i > 0 && b.neg[i] != b.neg[i - 1]) better = i;
             NameRecord& r = record(b.ref[i]);
-            r.place = placed(r.place, block, better);
+            r.place = placed(r.place, block, (better + bias[block]) & betterMask);
         }
+    }
+
+    // An entry came (delta 1) or went (-1) at position `at` of the block, now of n entries:
+    // those from the end of the tie at `at` on have one better more (or fewer). Either their
+    // places are rewritten, or, when the entries before are fewer, the block's bias moves all
+    // and those before are rewritten back.
+    void shifted(std::uint32_t block, std::size_t at, std::int64_t neg, int delta, std::size_t n) {
+        const Block& b = blockAt(block);
+        std::size_t end = at;
+        while (end < n && b.neg[end] == neg) ++end;
+        if (n - at <= end) {
+            replaced(block, at, n);
+            return;
+        }
+        bias[block] = static_cast<std::uint8_t>(bias[block] - delta);
+        replaced(block, 0, end);
+    }
+
+    std::size_t betterOf(const NameRecord& r) const {
+        return (r.place - bias[blockOf(r.place)]) & betterMask;
     }
 
     // The rank of a record's player: 1 + the entries before his block + the better ones in it,
@@ -634,7 +658,7 @@ struct RankIndex::Image {
         std::uint32_t w = where[block];
         std::size_t g = w >> 6, j = w & 63;
         const Group& gr = groups[g];
-        std::size_t better = r.place & betterMask;
+        std::size_t better = betterOf(r);
         if (better == 0 && tiesWithBlockBefore(g, j, -r.best)) return rankOfTie(-r.best);
         return static_cast<std::int64_t>(groupsBefore(g) + gr.before[j] + better) + 1;
     }
@@ -851,14 +875,14 @@ struct RankIndex::Image {
         b.refirst(at, n + 1);
         counted(pl.group, pl.block, 1);
         lastChanged(pl.group, pl.block);
-        replaced(number, at, n + 1);
+        shifted(number, at, neg, 1, n + 1);
     }
 
     // The entry's position in its block, found from its record's place.
     std::size_t positionOf(std::uint32_t ref) const {
         const NameRecord& r = record(ref);
         const Block& b = blockAt(blockOf(r.place));
-        std::size_t i = r.place & betterMask;
+        std::size_t i = betterOf(r);
         while (b.ref[i] != ref) ++i;
         return i;
     }
@@ -903,6 +927,7 @@ struct RankIndex::Image {
         std::uint32_t number = blockOf(r.place);
         std::size_t at = positionOf(ref);
         r.place = placed(r.place, noBlock, 0);
+        std::int64_t gone = -r.best;
         std::uint32_t w = where[number];
         std::size_t g = w >> 6, j = w & 63;
         Group& gr = groups[g];
@@ -928,7 +953,7 @@ struct RankIndex::Image {
             return;
         }
         lastChanged(g, j);
-        replaced(number, at, n - 1);
+        shifted(number, at, gone, -1, n - 1);
         if (n - 1 >= minBlock) return;
         constexpr std::size_t room = maxBlock * 3 / 4;
         if (j + 1 < gr.blocks && n - 1 + gr.size[j + 1] <= room) {
@@ -1127,7 +1152,7 @@ struct RankIndex::Image {
                  freeOrphans.capacity() * sizeof(std::uint32_t);
         bytes += pool.size() * poolChunk * sizeof(Block) + pool.capacity() * sizeof(pool[0]) +
                  freeBlocks.capacity() * sizeof(std::uint32_t) +
-                 where.capacity() * sizeof(std::uint32_t);
+                 where.capacity() * sizeof(std::uint32_t) + bias.capacity();
         bytes += groups.capacity() * sizeof(Group) + groupLast.capacity() * sizeof(std::int64_t) +
                  groupCounts.capacity() * sizeof(std::uint32_t);
         return bytes;
