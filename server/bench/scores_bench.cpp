@@ -151,10 +151,13 @@ void BM_IndexLookupAtSize(benchmark::State& state) {
     Sized& s = sized(state.range(0));
     std::mt19937_64 draw(7);
     std::uniform_int_distribution<std::int64_t> any(1, s.players);
+    // A million names drawn: at the larger sizes their buckets are more than the last-level
+    // cache holds, so a lookup meets memory as one of a stream of real players would.
+    constexpr std::size_t drawn = std::size_t{1} << 20;
     std::vector<std::string> names;
-    for (int n = 0; n < 65536; ++n) names.push_back(bench::playerName(any(draw)));
+    for (std::size_t n = 0; n < drawn; ++n) names.push_back(bench::playerName(any(draw)));
     std::size_t n = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(s.index->find(names[n++ & 65535]));
+    for (auto _ : state) benchmark::DoNotOptimize(s.index->find(names[n++ & (drawn - 1)]));
     sizeCounters(state, s);
 }
 BENCHMARK(BM_IndexLookupAtSize)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000);
