@@ -448,14 +448,18 @@ struct RankIndex::Image {
     }
 
     // The record moved from `from` to `to`: the player's and his entry's refs follow it.
+    // A ranked player is found from his entry, without the id table.
     void moved(std::uint32_t from, std::uint32_t to) {
         const NameRecord& r = record(to);
-        at(findId(r.id)).ref = to;
-        if (blockOf(r.place) == noBlock) return;
+        if (blockOf(r.place) == noBlock) {
+            at(findId(r.id)).ref = to;
+            return;
+        }
         Block& b = blockAt(blockOf(r.place));
         std::size_t i = betterOf(r);
         while (b.ref[i] != from) ++i;
         b.ref[i] = to;
+        at(b.slot[i]).ref = to;
     }
 
     // After the records moved wholesale: every entry's ref afresh from its player.
@@ -897,8 +901,10 @@ struct RankIndex::Image {
         std::size_t g = w >> 6, j = w & 63;
         Block& b = blockAt(number);
         std::size_t n = groups[g].size[j];
-        std::size_t from = positionOf(ref);
         std::int64_t neg = -best, id = at(slot).id;
+        // Beyond the block's first or last score: out, known before its entries are read.
+        if (neg < b.first[0] || neg > groups[g].last[j]) return false;
+        std::size_t from = positionOf(ref);
         std::size_t to = positionIn(b, n, neg, id);
         if (to > from) --to;  // the entry itself, at its old place, was counted
         if (to == 0 || to + 1 >= n) return false;
