@@ -167,8 +167,8 @@ struct alignas(64) Block {
         std::size_t line = k == 0 ? 0 : k - 1;
         return line * lineKeys + sortedBelow<lineKeys>(neg + line * lineKeys, key);
     }
-    // Entries from position `from` on that tie with the one before: how many scores of the
-    // block are better than the entry at `from`.
+    // Where the tie the entry at `from` belongs to starts: how many of the block's scores are
+    // better than his.
     std::size_t tieStart(std::size_t from) const {
         while (from > 0 && neg[from - 1] == neg[from]) --from;
         return from;
@@ -221,7 +221,8 @@ struct Group {
 // before his rename arrived, a record of its own. It holds all a lookup answers with, and where
 // the player's entry stands in the order: the block and how many of the block's scores are
 // better. A rank is then counts kept in cache added up, and the record the only read from
-// memory; every change to a block rewrites the places of the entries after the change.
+// memory; every change to a block rewrites the places of the entries after the change (or
+// of those before it, when fewer: see `bias`).
 struct NameRecord {
     char name[inlineName];
     std::uint32_t place;  // block << 9 | long name << 8 | better ones in the block
