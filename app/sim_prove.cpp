@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -203,8 +202,10 @@ private:
 };
 
 /// Images of a level's untouched run a few frames apart: every trial plays the same frames up
-/// to its touch, so it starts from the last image before it.
+/// to its touch, so it starts from the last image before it. A search tries a few touches far
+/// apart; a map plays every frame of touch time, a few dozen runs each.
 constexpr long kFramesBetweenImages = 30;
+constexpr long kFramesBetweenCellImages = 3;
 /// The images a worker keeps, of all levels together; the least recently used level's go first.
 constexpr std::size_t kImageBudget = std::size_t{256} << 20;
 
@@ -243,7 +244,7 @@ public:
 
     /// Plays the trial as its script does: the waits' frames, the touch and the release between
     /// them. Ends at the first goal or lost life, or as soon as a lost life is certain.
-    Outcome play(int level, Trial t) {
+    Outcome play(int level, Trial t, long spacing) {
         const long toTouch = platform::framesFor(kLevelStartMs + t.touchMs);
         const long toRelease = toTouch + platform::framesFor(t.holdMs);
         const long end = toRelease + platform::framesFor(kSettleMs);
@@ -253,7 +254,7 @@ public:
         long frame = 0;
         if (arena::available() && toTouch >= platform::framesFor(kLevelStartMs)) {
             Chain& chain = chainOf(level);
-            const Point* from = reach(chain, toTouch);
+            const Point* from = reach(chain, toTouch, spacing);
             if (!from) return chain.endOutcome;
             use(*from);
             w = chain.world;
@@ -299,7 +300,7 @@ private:
     };
     struct Chain {
         World* world = nullptr;  // in the arena, where every image of the chain puts it back
-        std::deque<Point> points;
+        std::map<long, Point> points;  // by frame
         // The untouched run ended at this frame: a trial not touched by then ends alike.
         bool ended = false;
         long endFrame = 0;
@@ -338,33 +339,33 @@ private:
         return chain;
     }
 
-    /// The last image at or before `toTouch`, the untouched run played on to it as needed;
-    /// nullptr when the untouched run ended before the touch (its outcome is the trial's).
-    const Point* reach(Chain& chain, long toTouch) {
-        while (!chain.ended && chain.points.back().frame + kFramesBetweenImages <= toTouch) {
-            const Point& last = chain.points.back();
-            use(last);
-            Watch watch = last.watch;
-            const long next = last.frame + kFramesBetweenImages;
-            for (long frame = last.frame; frame < next; ++frame) {
-                if (step(*chain.world, watch, frame, kNoEnd, chain.endOutcome)) {
-                    chain.ended = true;
-                    m_current = nullptr;
-                    chain.endFrame = frame;
-                    break;
-                }
-            }
-            if (!chain.ended) keep(chain, next, watch);
-        }
+    /// The last image at or before `toTouch`, fewer than `spacing` frames before it: the
+    /// untouched run is played on from the last image before it as needed, kept every `spacing`
+    /// frames from the level's start, so that the trials around share them. nullptr when the
+    /// untouched run ends before the touch (its outcome is the trial's).
+    const Point* reach(Chain& chain, long toTouch, long spacing) {
         if (chain.ended && toTouch > chain.endFrame) return nullptr;
-        const Point* best = nullptr;
-        for (const Point& p : chain.points)
-            if (p.frame <= toTouch) best = &p;
-        return best;
+        const Point* from = &std::prev(chain.points.upper_bound(toTouch))->second;
+        if (toTouch - from->frame < spacing) return from;
+        const long first = chain.points.begin()->first;
+        const long at = toTouch - (toTouch - first) % spacing;
+        use(*from);
+        Watch watch = from->watch;
+        for (long frame = from->frame; frame < at;) {
+            if (step(*chain.world, watch, frame, kNoEnd, chain.endOutcome)) {
+                chain.ended = true;
+                chain.endFrame = frame;
+                m_current = nullptr;
+                return nullptr;  // before `at`, so before the touch
+            }
+            ++frame;
+            if ((frame - first) % spacing == 0) from = &keep(chain, frame, watch);
+        }
+        return from;
     }
 
-    void keep(Chain& chain, long frame, const Watch& watch) {
-        Point& p = chain.points.emplace_back();
+    Point& keep(Chain& chain, long frame, const Watch& watch) {
+        Point& p = chain.points[frame];
         p.frame = frame;
         arena::save(p.image);
         p.watch = watch;
@@ -373,6 +374,7 @@ private:
         m_bytes += p.image.bytes();
         m_current = &p;
         forgetOld(chain);
+        return p;
     }
 
     /// The images of the least recently used levels go while they take more than the budget.
@@ -459,7 +461,7 @@ private:
 };
 
 Outcome play(Workshop& shop, int level, Trial t) {
-    return shop.play(level, t);
+    return shop.play(level, t, kFramesBetweenImages);
 }
 
 /// A trial as the frames its script's waits run: the touch's frame after the goto, and the
@@ -917,7 +919,8 @@ void serveRuns(Channel& requests, const void* env) {
             break;
         case Scheduler::Task::Kind::Cell:
             for (std::size_t at = sizeof rq; at < message.size(); at += sizeof(Trial))
-                answer += bytesOf(play(shop, rq.level, fromBytes<Trial>(message, at)));
+                answer += bytesOf(
+                    shop.play(rq.level, fromBytes<Trial>(message, at), kFramesBetweenCellImages));
             break;
         }
         if (!requests.send(answer)) return;
