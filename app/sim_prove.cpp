@@ -1,5 +1,6 @@
 #include "app/sim_prove.h"
 
+#include "app/sim_arena.h"
 #include "app/sim_driver.h"
 #include "app/sim_quiet_clock.h"
 #include "app/sim_workers.h"
@@ -7,6 +8,7 @@
 #include "match/match_scene.h"
 #include "match/match_state.h"
 #include "platform/headless/headless_app.h"
+#include "platform/sdl/asset_store.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,9 +16,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -28,6 +32,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace sim {
 namespace {
@@ -79,60 +85,33 @@ match::Match* matchOf(platform::Runtime& rt) {
     return scene ? &scene->match() : nullptr;
 }
 
-/// What a thread keeps from one world to the next: the loaded images and fonts, and one
-/// documents folder, emptied before every run.
-class Workshop {
-public:
-    explicit Workshop(platform::HeadlessOptions options) : m_options(std::move(options)) {
-        std::random_device rd;
-        std::error_code ec;
-        // In memory where the system offers it: every run writes and syncs the options file.
-        fs::path base = "/dev/shm";
-        if (!fs::is_directory(base, ec)) base = fs::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        for (int i = 0; i < 100 && m_docs.empty(); ++i) {
-            fs::path p = base / ("kelvarro-prove-" + std::to_string(rd()));
-            if (fs::create_directory(p, ec)) m_docs = p;
-        }
-        if (m_docs.empty()) throw std::runtime_error("cannot make a documents folder");
-        m_options.docsDir = m_docs;
-    }
-    ~Workshop() {
-        std::error_code ec;
-        fs::remove_all(m_docs, ec);
-    }
-    Workshop(const Workshop&) = delete;
-    Workshop& operator=(const Workshop&) = delete;
-
-    /// A driver whose match of `level` has just been asked for, exactly as a script's `goto`
-    /// line asks for it, in a world as fresh as the driver's own but for the loaded assets.
-    std::unique_ptr<Driver> start(int level) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(m_docs, ec)) fs::remove_all(entry, ec);
-        auto driver = std::make_unique<Driver>(DriverOptions{.env = m_options});
-        if (!m_options.assets) m_options.assets = driver->env().assets();
-        std::string error;
-        bool quit = false;
-        std::ostringstream none;
-        if (!driver->execute(gotoLine(level), none, error, quit))
-            throw std::logic_error("the prover's goto: " + error);
-        return driver;
-    }
-
-private:
-    platform::HeadlessOptions m_options;
-    fs::path m_docs;
-};
-
 /// A level's match in a world of its own, on the caller's thread. Time runs as a script's
-/// waits run it: `wait MS` is framesFor(MS) frames from the goto.
+/// waits run it: `wait MS` is framesFor(MS) frames from the goto. Its frames and touches run in
+/// the arena when the worker has one, like the world's making.
 struct World {
-    World(Workshop& shop, int level) : driver(shop.start(level)) {}
+    explicit World(std::unique_ptr<Driver> d) : driver(std::move(d)) {}
     platform::Runtime& rt() { return driver->env().runtime(); }
     match::Match* m() { return matchOf(rt()); }
     double sinceStart() { return rt().now() - kLevelStartMs; }
+    void frame() {
+        const arena::On on;
+        rt().frame();
+    }
+    void touch(TouchEvent::Phase phase) {
+        const arena::On on;
+        rt().deliverTouch({phase, kPitchX, kPitchY, 0});
+    }
     std::unique_ptr<Driver> driver;
 };
+
+/// A fresh world's holder: a world in the arena is never taken down, only forgotten with the
+/// arena's images.
+struct ForgetInArena {
+    void operator()(World* w) const {
+        if (!arena::available()) delete w;
+    }
+};
+using WorldPtr = std::unique_ptr<World, ForgetInArena>;
 
 // The last state seen of each ball, so a ball judged and gone can be told apart. Of several gone
 // in one frame the last in the match's order counts: the last to settle, the one a life goes with
@@ -182,26 +161,307 @@ bool lossIsCertain(const match::Match& m, const Watch& watch, long frame, long e
            frame + kLastFadeFrames < end;
 }
 
-/// Plays the trial as its script does: the waits' frames, the touch and the release between
-/// them. Ends at the first goal or lost life, or as soon as a lost life is certain.
-Outcome play(Workshop& shop, int level, Trial t) {
-    World w(shop, level);
-    const long toTouch = platform::framesFor(kLevelStartMs + t.touchMs);
-    const long toRelease = toTouch + platform::framesFor(t.holdMs);
-    const long end = toRelease + platform::framesFor(kSettleMs);
-    Watch watch;
-    for (long frame = 0; frame < end; ++frame) {
-        if (frame == toTouch) w.rt().deliverTouch({TouchEvent::Phase::Began, kPitchX, kPitchY, 0});
-        if (frame == toRelease)
-            w.rt().deliverTouch({TouchEvent::Phase::Ended, kPitchX, kPitchY, 0});
-        w.rt().frame();
-        const match::Match* m = w.m();
-        if (!m) return Outcome::OutOfPlay;
-        watch.look(*m);
-        if (m->goalsScored > 0) return Outcome::Goal;
-        if (m->lives < 3 || lossIsCertain(*m, watch, frame, end)) return watch.lost();
+/// One frame of a trial, the `frame`th after the goto, and what ends the trial after it: true
+/// with `out` set at the first goal or lost life, or once a lost life is certain.
+bool step(World& w, Watch& watch, long frame, long end, Outcome& out) {
+    w.frame();
+    const match::Match* m = w.m();
+    if (!m) {
+        out = Outcome::OutOfPlay;
+        return true;
     }
-    return Outcome::OutOfPlay;
+    watch.look(*m);
+    if (m->goalsScored > 0) {
+        out = Outcome::Goal;
+        return true;
+    }
+    if (m->lives < 3 || lossIsCertain(*m, watch, frame, end)) {
+        out = watch.lost();
+        return true;
+    }
+    return false;
+}
+
+/// Sizes from the worker's asset store, asked with the arena paused: what the store loads and
+/// caches for them outlives every world the arena restores.
+class StoreOutsideArena : public platform::Measurer {
+public:
+    explicit StoreOutsideArena(platform::AssetStore& store) : m_store(store) {}
+    platform::Size imageSize(const std::string& file) override {
+        const arena::Off off;
+        return m_store.imageSize(file);
+    }
+    platform::Size textSize(const std::string& text, const std::string& font, double size,
+                            double boxWidth) override {
+        const arena::Off off;
+        return m_store.textSize(text, font, size, boxWidth);
+    }
+
+private:
+    platform::AssetStore& m_store;
+};
+
+/// Images of a level's untouched run a few frames apart: every trial plays the same frames up
+/// to its touch, so it starts from the last image before it. A search tries a few touches far
+/// apart; a map plays every frame of touch time, a few dozen runs each.
+constexpr long kFramesBetweenImages = 30;
+constexpr long kFramesBetweenCellImages = 3;
+/// The images a worker keeps, of all levels together; the least recently used level's go first.
+constexpr std::size_t kImageBudget = std::size_t{256} << 20;
+
+/// What a worker keeps from one world to the next: the loaded images and fonts, and one
+/// documents folder. Without an arena every run has a world of its own, made after the folder
+/// was emptied; with one, each level's untouched run is kept as images a few frames apart, and a
+/// trial restores the last before its touch (the world, the program's globals and the folder's
+/// files as they were then) and plays on from there.
+class Workshop {
+public:
+    explicit Workshop(platform::HeadlessOptions options) : m_options(std::move(options)) {
+        std::random_device rd;
+        std::error_code ec;
+        // In memory where the system offers it: every run writes and syncs the options file.
+        fs::path base = "/dev/shm";
+        if (!fs::is_directory(base, ec)) base = fs::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        for (int i = 0; i < 100 && m_docs.empty(); ++i) {
+            fs::path p = base / ("kelvarro-prove-" + std::to_string(rd()));
+            if (fs::create_directory(p, ec)) m_docs = p;
+        }
+        if (m_docs.empty()) throw std::runtime_error("cannot make a documents folder");
+        m_options.docsDir = m_docs;
+        // The store outside any world, so that no image holds it.
+        m_options.assets = platform::HeadlessEnv(m_options).assets();
+        m_measurer = std::make_unique<StoreOutsideArena>(*m_options.assets);
+        m_options.measurer = m_measurer.get();
+        if (arena::available()) m_empty = arena::empty();
+    }
+    ~Workshop() {
+        std::error_code ec;
+        fs::remove_all(m_docs, ec);
+    }
+    Workshop(const Workshop&) = delete;
+    Workshop& operator=(const Workshop&) = delete;
+
+    /// Plays the trial as its script does: the waits' frames, the touch and the release between
+    /// them. Ends at the first goal or lost life, or as soon as a lost life is certain.
+    Outcome play(int level, Trial t, long spacing) {
+        const long toTouch = platform::framesFor(kLevelStartMs + t.touchMs);
+        const long toRelease = toTouch + platform::framesFor(t.holdMs);
+        const long end = toRelease + platform::framesFor(kSettleMs);
+        WorldPtr own;
+        World* w = nullptr;
+        Watch watch;
+        long frame = 0;
+        if (arena::available() && toTouch >= platform::framesFor(kLevelStartMs)) {
+            Chain& chain = chainOf(level);
+            const Point* from = reach(chain, toTouch, spacing);
+            if (!from) return chain.endOutcome;
+            use(*from);
+            w = chain.world;
+            watch = from->watch;
+            frame = from->frame;
+        } else {
+            own = fresh(level);
+            w = own.get();
+        }
+        Outcome out = Outcome::OutOfPlay;
+        for (; frame < end; ++frame) {
+            if (frame == toTouch) w->touch(TouchEvent::Phase::Began);
+            if (frame == toRelease) w->touch(TouchEvent::Phase::Ended);
+            if (step(*w, watch, frame, end, out)) return out;
+        }
+        return Outcome::OutOfPlay;
+    }
+
+    /// A world whose match of `level` has just been asked for, exactly as a script's `goto`
+    /// line asks for it, as fresh as the driver's own but for the loaded assets; with an arena,
+    /// the world lives there until the next run of this worker.
+    WorldPtr fresh(int level) {
+        if (arena::available()) {
+            m_current = nullptr;
+            arena::restore(m_empty);
+            syncDocs({});
+            const arena::On on;
+            return start(level);
+        }
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_docs, ec)) fs::remove_all(entry, ec);
+        return start(level);
+    }
+
+private:
+    using Docs = std::vector<std::pair<std::string, std::string>>;  // name, content
+
+    struct Point {
+        long frame = 0;  // frames run after the goto
+        arena::Image image;
+        Watch watch;
+        Docs docs;
+    };
+    struct Chain {
+        World* world = nullptr;  // in the arena, where every image of the chain puts it back
+        std::map<long, Point> points;  // by frame
+        // The untouched run ended at this frame: a trial not touched by then ends alike.
+        bool ended = false;
+        long endFrame = 0;
+        Outcome endOutcome = Outcome::OutOfPlay;
+        std::size_t bytes = 0;
+        std::uint64_t used = 0;
+    };
+
+    WorldPtr start(int level) {
+        WorldPtr world(new World(std::make_unique<Driver>(DriverOptions{.env = m_options})));
+        std::string error;
+        bool quit = false;
+        std::ostringstream none;
+        if (!world->driver->execute(gotoLine(level), none, error, quit))
+            throw std::logic_error("the prover's goto: " + error);
+        return world;
+    }
+
+    /// The chain of `level`, begun with its image at the level's start when there is none.
+    Chain& chainOf(int level) {
+        Chain& chain = m_chains[level];
+        chain.used = ++m_uses;
+        if (chain.world || chain.ended) return chain;
+        chain.world = fresh(level).release();  // the arena's, gone with its images
+        Watch watch;
+        const long first = platform::framesFor(kLevelStartMs);
+        for (long frame = 0; frame < first; ++frame) {
+            if (step(*chain.world, watch, frame, kNoEnd, chain.endOutcome)) {
+                chain.ended = true;
+                chain.endFrame = frame;
+                m_current = nullptr;
+                return chain;
+            }
+        }
+        keep(chain, first, watch);
+        return chain;
+    }
+
+    /// The last image at or before `toTouch`, fewer than `spacing` frames before it: the
+    /// untouched run is played on from the last image before it as needed, kept every `spacing`
+    /// frames from the level's start, so that the trials around share them. nullptr when the
+    /// untouched run ends before the touch (its outcome is the trial's).
+    const Point* reach(Chain& chain, long toTouch, long spacing) {
+        if (chain.ended && toTouch > chain.endFrame) return nullptr;
+        const Point* from = &std::prev(chain.points.upper_bound(toTouch))->second;
+        if (toTouch - from->frame < spacing) return from;
+        const long first = chain.points.begin()->first;
+        const long at = toTouch - (toTouch - first) % spacing;
+        use(*from);
+        Watch watch = from->watch;
+        for (long frame = from->frame; frame < at;) {
+            if (step(*chain.world, watch, frame, kNoEnd, chain.endOutcome)) {
+                chain.ended = true;
+                chain.endFrame = frame;
+                m_current = nullptr;
+                return nullptr;  // before `at`, so before the touch
+            }
+            ++frame;
+            if ((frame - first) % spacing == 0) from = &keep(chain, frame, watch);
+        }
+        return from;
+    }
+
+    Point& keep(Chain& chain, long frame, const Watch& watch) {
+        Point& p = chain.points[frame];
+        p.frame = frame;
+        arena::save(p.image);
+        p.watch = watch;
+        p.docs = readDocs();
+        chain.bytes += p.image.bytes();
+        m_bytes += p.image.bytes();
+        m_current = &p;
+        forgetOld(chain);
+        return p;
+    }
+
+    /// The images of the least recently used levels go while they take more than the budget.
+    void forgetOld(const Chain& keepThis) {
+        while (m_bytes > kImageBudget) {
+            Chain* oldest = nullptr;
+            for (auto& [level, chain] : m_chains)
+                if (&chain != &keepThis && !chain.points.empty() &&
+                    (!oldest || chain.used < oldest->used))
+                    oldest = &chain;
+            if (!oldest) return;
+            m_bytes -= oldest->bytes;
+            *oldest = Chain{};
+        }
+    }
+
+    /// The world, the globals and the folder as they were at `p`.
+    void use(const Point& p) {
+        if (m_current == &p) {
+            m_current = nullptr;  // the run about to play changes it
+            return;
+        }
+        arena::restore(p.image);
+        syncDocs(p.docs);
+        m_current = nullptr;
+    }
+
+    /// The folder's regular files and their contents.
+    Docs readDocs() const {
+        const arena::Off off;
+        Docs docs;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_docs, ec)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            docs.emplace_back(entry.path().filename().string(),
+                              std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        std::sort(docs.begin(), docs.end());
+        return docs;
+    }
+
+    /// The folder's entries as the system sees them: names and inodes, which every write by
+    /// the game changes (it writes a new file and renames it over the old).
+    std::vector<std::pair<std::string, std::uintmax_t>> listing() const {
+        std::vector<std::pair<std::string, std::uintmax_t>> out;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_docs, ec)) {
+            struct stat st {};
+            const bool known = ::lstat(entry.path().c_str(), &st) == 0;
+            out.emplace_back(entry.path().filename().string(), known ? st.st_ino : 0);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    /// Makes the folder hold `docs`, unless it still holds them untouched since they were put.
+    void syncDocs(const Docs& docs) {
+        const arena::Off off;
+        if (m_synced && m_syncedDocs == docs && listing() == m_syncedListing) return;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_docs, ec)) fs::remove_all(entry, ec);
+        for (const auto& [name, content] : docs) {
+            std::ofstream out(m_docs / name, std::ios::binary);
+            out << content;
+        }
+        m_synced = true;
+        m_syncedDocs = docs;
+        m_syncedListing = listing();
+    }
+
+    static constexpr long kNoEnd = std::numeric_limits<long>::max();
+
+    platform::HeadlessOptions m_options;
+    fs::path m_docs;
+    std::unique_ptr<StoreOutsideArena> m_measurer;
+    arena::Image m_empty;
+    std::map<int, Chain> m_chains;
+    std::uint64_t m_uses = 0;
+    std::size_t m_bytes = 0;
+    const Point* m_current = nullptr;  // the world stands unchanged at this image
+    bool m_synced = false;
+    Docs m_syncedDocs;
+    std::vector<std::pair<std::string, std::uintmax_t>> m_syncedListing;
+};
+
+Outcome play(Workshop& shop, int level, Trial t) {
+    return shop.play(level, t, kFramesBetweenImages);
 }
 
 /// A trial as the frames its script's waits run: the touch's frame after the goto, and the
@@ -239,18 +499,18 @@ struct Reach {
 };
 
 Reach observe(Workshop& shop, int level) {
-    World w(shop, level);
+    const WorldPtr w = shop.fresh(level);
     Reach r;
-    while (w.sinceStart() < 12000) {
-        w.rt().frame();
-        const match::Match* m = w.m();
+    while (w->sinceStart() < 12000) {
+        w->frame();
+        const match::Match* m = w->m();
         if (!m || m->lives < 3) break;
         for (const auto& b : m->balls) {
             const auto* img = b->image.get();
             if (!img || img->alpha <= 0) continue;
-            r.lastSeen = w.sinceStart();
+            r.lastSeen = w->sinceStart();
             if (img->x > 80 && img->x < 340 && img->y > 110 && img->y < 480) {
-                r.times.push_back(w.sinceStart());
+                r.times.push_back(w->sinceStart());
                 break;
             }
         }
@@ -629,9 +889,19 @@ template <class T> T fromBytes(const std::string& bytes, std::size_t at = 0) {
     return value;
 }
 
+/// Address space for a worker's arena: far more than a match takes, reserved, not used.
+constexpr std::size_t kArenaBytes = std::size_t{16} << 30;
+
+/// KELVARRO_PROVE_FRESH=1 gives every run a fresh world, to compare with the images' runs.
+bool imagesWanted() {
+    const char* fresh = std::getenv("KELVARRO_PROVE_FRESH");
+    return !fresh || std::string(fresh) != "1";
+}
+
 /// What a worker process does: plays each run it is sent, in a workshop of its own.
 void serveRuns(Channel& requests, const void* env) {
     const QuietClock quiet;
+    if (imagesWanted()) arena::reserve(kArenaBytes);
     Workshop shop(*static_cast<const platform::HeadlessOptions*>(env));
     std::string message;
     while (requests.receive(message)) {
@@ -649,7 +919,8 @@ void serveRuns(Channel& requests, const void* env) {
             break;
         case Scheduler::Task::Kind::Cell:
             for (std::size_t at = sizeof rq; at < message.size(); at += sizeof(Trial))
-                answer += bytesOf(play(shop, rq.level, fromBytes<Trial>(message, at)));
+                answer += bytesOf(
+                    shop.play(rq.level, fromBytes<Trial>(message, at), kFramesBetweenCellImages));
             break;
         }
         if (!requests.send(answer)) return;

@@ -30,6 +30,19 @@ timeout 120 "$sim" --prove-levels 53-57 --threads 1 | grep '^level [0-9]' > "$ou
 grep -E '^level 5[3-7]:' "$out/all" | cmp -s - "$out/one" ||
   { echo "FAILED: one thread differs: $(grep -E '^level 5[3-7]:' "$out/all" | diff - "$out/one")"; exit 1; }
 
+# A worker restores each level's untouched run from images of it taken a few frames apart; a
+# fresh world for every run finds the same, run for run and cell for cell (a static made inside
+# the copied heap once crashed the next level's world, and a run that leaves a file behind or a
+# global changed must not reach the next one).
+KELVARRO_PROVE_FRESH=1 timeout 300 "$sim" --prove-levels 53-57 --threads 2 --map "$out/fresh" \
+  --map-step 6 > "$out/fresh-lines"
+timeout 120 "$sim" --prove-levels 53-57 --threads 2 --map "$out/images" --map-step 6 > "$out/image-lines"
+cmp -s "$out/fresh-lines" "$out/image-lines" ||
+  { echo "FAILED: fresh worlds differ: $(diff "$out/fresh-lines" "$out/image-lines")"; exit 1; }
+diff -r "$out/fresh" "$out/images" > /dev/null || { echo "FAILED: fresh worlds map otherwise"; exit 1; }
+grep -E '^level 5[3-7]:' "$out/all" | cmp -s - <(grep '^level [0-9]' "$out/image-lines") ||
+  { echo "FAILED: a map's run finds otherwise"; exit 1; }
+
 # Every win, replayed by the driver from the script the prover wrote, a process each.
 replay() {
   goals=$("$1" "$2" | grep -o '"goalsScored": *[0-9]*' | head -n 1 | grep -o '[0-9]*$')

@@ -84,7 +84,7 @@ HeadlessEnv::HeadlessEnv(HeadlessOptions options) : m(std::make_unique<Impl>()) 
     m->http = std::make_unique<ScriptedHttp>(m->docs);
 
     Services s;
-    s.measurer = m->assets.get();
+    s.measurer = options.measurer ? options.measurer : m->assets.get();
     s.audio = &m->audio;
     s.files = m->files.get();
     s.http = m->http.get();

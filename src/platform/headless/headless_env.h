@@ -34,6 +34,9 @@ struct HeadlessOptions {
     /// again instead of read anew (the level prover builds thousands of worlds); empty: the
     /// environment loads its own from `assetsDir`.
     std::shared_ptr<AssetStore> assets;
+    /// Answers the game's size questions in place of the asset store when set (the prover's,
+    /// which keeps the store's caches out of the heap it copies); not owned.
+    Measurer* measurer = nullptr;
 };
 
 class HeadlessEnv {
