@@ -189,10 +189,7 @@ public:
     using Storage::write;
     void write(StoreWork work, WriteDone done) override {
         std::unique_lock lock(queueMutex_);
-        if (closing_) {
-            lock.unlock();
-            return done(std::make_exception_ptr(StorageError("storage closed")));
-        }
+        if (refuseClosed(lock, closing_, done)) return;
         queue_.push_back(Job{.work = std::move(work), .done = std::move(done), .error = {}});
         bool wake = writerWaiting_;
         lock.unlock();
