@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace scores {
@@ -44,7 +45,7 @@ constexpr int checkpointPages = 1000;
 /// The checkpointer hands the writer what is left once it is at most this many pages.
 constexpr int checkpointLeftForWriter = 100;
 /// Passes the checkpointer makes after the writer before handing over what is left.
-constexpr int checkpointPasses = 4;
+constexpr int checkpointPasses = 8;
 
 sqlite3* openConnection(const std::string& path) {
     sqlite3* db = nullptr;
@@ -347,7 +348,7 @@ private:
                 int copied = 0;
                 if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE,
                                               nullptr, &copied) != SQLITE_OK ||
-                    copied <= 0 || ::fdatasync(lockFd_) != 0 ||
+                    copied <= 0 || !syncFile() ||
                     logPages_.load(std::memory_order_relaxed) - copied <=
                         checkpointLeftForWriter) {
                     break;
@@ -357,6 +358,22 @@ private:
             checkpointWanted_ = false;
             checkpointLeft_ = true;
         }
+    }
+
+    /// Syncs the file, its dirty pages written a slice at a time, so the log's syncs beside it
+    /// wait for one slice at most rather than for all of them.
+    bool syncFile() {
+        struct stat st {};
+        if (::fstat(lockFd_, &st) != 0) return false;
+        constexpr off_t slice = off_t{8} << 20;
+        for (off_t at = 0; at < st.st_size; at += slice) {
+            if (::sync_file_range(lockFd_, at, slice,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+                break;  // the sync below still writes whatever is left
+            }
+        }
+        return ::fdatasync(lockFd_) == 0;
     }
 
     /// On the writer, between batches: copies what the checkpointer left, so the next
