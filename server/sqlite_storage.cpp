@@ -40,8 +40,10 @@ namespace scores {
 
 namespace {
 
-/// The log's length, in pages, at which a checkpoint starts; SQLite's own default.
-constexpr int checkpointPages = 1000;
+/// The log's length, in pages, at which a checkpoint starts. Four times SQLite's default: off
+/// the writer's path a longer log costs little, and the log starts again (a stop of the
+/// writer's, about 1.5 ms) a quarter as often.
+constexpr int checkpointPages = 4000;
 /// The checkpointer hands the writer what is left once it is at most this many pages.
 constexpr int checkpointLeftForWriter = 100;
 /// Passes the checkpointer makes after the writer before handing over what is left.

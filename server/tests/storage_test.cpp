@@ -140,9 +140,9 @@ TEST(SqliteFile, TheLogStaysShortWhileTheWriterIsNeverIdle) {
     const std::string path = freshStore("Sqlite", dir, nullptr);
     constexpr int clients = 16;
     constexpr int writesEach = 50;
-    // Seven fields of 1 KiB: about ten pages of the log a write, 8 000 for them all.
-    const std::string kilobyte(1024, 'x');
-    const DeviceInfo device{kilobyte, kilobyte, kilobyte, kilobyte, kilobyte, kilobyte, kilobyte};
+    // Seven fields of 3 KiB: over twenty pages of the log a write, 16 000 for them all.
+    const std::string field(3 * 1024, 'x');
+    const DeviceInfo device{field, field, field, field, field, field, field};
     auto storage = openSqliteStorage(path);
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
@@ -153,7 +153,7 @@ TEST(SqliteFile, TheLogStaysShortWhileTheWriterIsNeverIdle) {
                                                  storePassword("pw"));
                     made->best = 1;
                     tx.saveScore(*made, device);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
                     return {made->state()};
                 });
             }
@@ -161,8 +161,8 @@ TEST(SqliteFile, TheLogStaysShortWhileTheWriterIsNeverIdle) {
     }
     for (auto& t : threads) t.join();
     // The log is never cut shorter while the store is open: its size is the longest it got.
-    // Checkpoints start at 1 000 pages of 1 KiB.
-    EXPECT_LT(std::filesystem::file_size(path + "-wal"), 2'500u * (1024 + 24));
+    // Checkpoints start at 4 000 pages of 1 KiB.
+    EXPECT_LT(std::filesystem::file_size(path + "-wal"), 6'000u * (1024 + 24));
     storage.reset();
     storage = openSqliteStorage(path);
     int kept = 0;
