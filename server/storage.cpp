@@ -15,13 +15,6 @@ void Storage::write(const StoreWork& work) {
     if (error) std::rethrow_exception(error);
 }
 
-bool Storage::refuseClosed(std::unique_lock<std::mutex>& lock, bool closing, WriteDone& done) {
-    if (!closing) return false;
-    lock.unlock();
-    done(std::make_exception_ptr(StorageError("storage closed")));
-    return true;
-}
-
 std::unique_ptr<Storage> openStorage(const std::string& where, RankIndex& index) {
     if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) {
         return openPostgresStorage(where, index);

@@ -104,7 +104,12 @@ public:
 protected:
     /// The start of every write(work, done), under the store's `lock`: when the store is
     /// `closing`, releases the lock, tells `done` so and returns true.
-    static bool refuseClosed(std::unique_lock<std::mutex>& lock, bool closing, WriteDone& done);
+    static bool refuseClosed(std::unique_lock<std::mutex>& lock, bool closing, WriteDone& done) {
+        if (!closing) return false;
+        lock.unlock();
+        done(std::make_exception_ptr(StorageError("storage closed")));
+        return true;
+    }
 };
 
 /// Opens the store named by `where`: a "postgresql://" or "postgres://" URL, else a SQLite file
