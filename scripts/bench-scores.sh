@@ -174,6 +174,16 @@ done
 # Both servers stay up and take turns, twice; the better run of each is compared, so a moment of
 # other work on the machine does not decide the ratio.
 wrk_rps() { grep -o 'Requests/sec: *[0-9.]*' | grep -o '[0-9.]*$'; }
+# One turn of durable uploads on the service at PORT: prints wrk's figures under the LABEL and
+# appends its rate to the array named RUNS.
+durable_turn() {  # port label runs
+  local -n runs=$3
+  "${on_load[@]}" wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
+    "http://127.0.0.1:$1" -- "$work/addscore.txt" >"$work/wrk-durable.txt"
+  echo "-- kelvarro-scores, $2"
+  grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-durable.txt"
+  runs+=("$(wrk_rps <"$work/wrk-durable.txt")")
+}
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 best() { python3 -c "import sys; print(max(float(x) for x in sys.argv[1:]))" "$@"; }
 echo
@@ -194,11 +204,7 @@ pids+=($!)
 wait_for redis-cli -p "$rport" ping
 sqlite_runs=() redis_runs=()
 for turn in 1 2; do
-  "${on_load[@]}" wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
-    "http://127.0.0.1:$port" -- "$work/addscore.txt" >"$work/wrk-durable.txt"
-  echo "-- kelvarro-scores, turn $turn"
-  grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-durable.txt"
-  sqlite_runs+=("$(wrk_rps <"$work/wrk-durable.txt")")
+  durable_turn "$port" "turn $turn" sqlite_runs
   redis_runs+=("$("${on_load[@]}" redis-benchmark -p "$rport" -c 16 --threads 4 -n 300000 \
     -r "$players" --csv ZADD board __rand_int__ 'p:__rand_int__' | tail -1 | cut -d, -f2 |
     tr -d '"')")
@@ -268,11 +274,7 @@ COMMIT;
 PGB
   pg_runs=() pgbench_runs=()
   for turn in 1 2; do
-    "${on_load[@]}" wrk -t4 -c16 -d"${seconds}s" --latency -s server/bench/wrk_paths.lua \
-      "http://127.0.0.1:${ports[1]}" -- "$work/addscore.txt" >"$work/wrk-pg-durable.txt"
-    echo "-- kelvarro-scores, turn $turn"
-    grep -E "Latency|50%|99%|Requests/sec|Non-2xx" "$work/wrk-pg-durable.txt"
-    pg_runs+=("$(wrk_rps <"$work/wrk-pg-durable.txt")")
+    durable_turn "${ports[1]}" "turn $turn" pg_runs
     pgbench_runs+=("$("${on_server[@]}" "$pg_bin/pgbench" -n -M prepared -c 16 -j 4 -T "$seconds" \
       -f "$work/upload.pgbench" "$url" 2>/dev/null | grep -o 'tps = [0-9.]*' | grep -o '[0-9.]*$')")
     echo "-- pgbench, turn $turn: ${pgbench_runs[-1]} tps"

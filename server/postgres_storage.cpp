@@ -315,10 +315,7 @@ public:
     void write(StoreWork work, WriteDone done) override {
         {
             std::unique_lock lock(writeMutex_);
-            if (closing_) {
-                lock.unlock();
-                return done(std::make_exception_ptr(StorageError("storage closed")));
-            }
+            if (refuseClosed(lock, closing_, done)) return;
             ++writing_;
         }
         // Every write answered before this one began has its notice committed: a round trip

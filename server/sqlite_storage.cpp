@@ -1,7 +1,7 @@
 // One SQLite file, written by this process alone: WAL, with the log synced before a write is
-// answered (below), so an upload that was answered is on disk, and exclusive locking, so a
-// second service on the same file (whose index would go stale) fails at start instead of
-// serving wrong ranks.
+// answered (below), so an upload that was answered is on disk, and a lock on the file held
+// from start to end, so a second service on the same file (whose index would go stale) fails
+// at start instead of serving wrong ranks.
 //
 // Group commit: one writer thread owns the connection. It takes every write waiting when it
 // gets round to them, runs each in a savepoint of one transaction (a write that fails is undone
@@ -10,9 +10,17 @@
 // a sync: the callers answered by one sync come back while another is under way, and their
 // writes are committed and synced at once instead of waiting a whole sync for the next turn.
 // A sync that starts after a commit's log write covers it, whichever sync ends first.
+//
+// Checkpoints (copying the log into the file, then syncing the file) run on a connection of
+// their own beside the writer: each took the writer about 9 ms at a million players, and every
+// upload waited for it. The log starts again from its beginning only when a transaction begins
+// with every frame copied, which a checkpoint beside a busy writer never sees: so once the
+// checkpointer has left only a few frames behind, the writer copies those itself between two
+// batches, a short stop instead of a long one.
 #include "storage.h"
 #include "storage_sql.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -24,11 +32,43 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace scores {
 
 namespace {
+
+/// The log's length, in pages, at which a checkpoint starts. Four times SQLite's default: off
+/// the writer's path a longer log costs little, and the log starts again (a stop of the
+/// writer's, about 1.5 ms) a quarter as often.
+constexpr int checkpointPages = 4000;
+/// The checkpointer hands the writer what is left once it is at most this many pages.
+constexpr int checkpointLeftForWriter = 100;
+/// Passes the checkpointer makes after the writer before handing over what is left.
+constexpr int checkpointPasses = 8;
+
+sqlite3* openConnection(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw StorageError("cannot open " + path + ": " + why);
+    }
+    return db;
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string why = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw StorageError(why);
+    }
+}
 
 /// A value bound as a BLOB: kept byte for byte, where TEXT would promise UTF-8.
 struct Bytes {
@@ -127,16 +167,14 @@ private:
 class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            throw StorageError("cannot open " + path + ": " + why);
-        }
+        db_ = openConnection(path);
         try {
-            sqlite3_busy_timeout(db_, 100);  // only the start waits: the lock is ours after
-            exec("PRAGMA locking_mode=EXCLUSIVE");
+            // A database in memory (the fuzzers', the tests') has no log, nothing to sync and
+            // nobody to share it with.
+            const char* file = sqlite3_db_filename(db_, "main");
+            inMemory_ = file == nullptr || *file == '\0';
+            if (!inMemory_) lockFile(file);
+            sqlite3_busy_timeout(db_, 100);
             // An upload rewrites one leaf of the table and the commit's sync costs about as
             // much as the bytes it writes: small pages keep a batch's log short. Applies to a
             // new file only; an older one keeps its pages.
@@ -146,32 +184,31 @@ public:
             // still syncs the log before a checkpoint and the file after one.
             exec("PRAGMA synchronous=NORMAL");
             // Reads of the file go through a map, which saves a system call for every page an
-            // upload's lookup misses in SQLite's own cache. Checkpoints stay at SQLite's 1 000
-            // pages: each stops the writer for as long as its pages take to reach the disk,
-            // so ten times the pages held every upload for about 80 ms each time.
+            // upload's lookup misses in SQLite's own cache.
             exec("PRAGMA mmap_size=4294967296");
             // Files made when the device columns were TEXT need no change: a column of TEXT
             // affinity keeps a BLOB as it is.
             exec(sql::playersTable("INTEGER PRIMARY KEY", "INTEGER", "BLOB DEFAULT x''").c_str());
-            // Takes the exclusive lock now rather than at the first upload.
-            exec("BEGIN EXCLUSIVE; COMMIT");
             prepare();
-            // The log stays in place while the connection holds the exclusive lock (it is
-            // reset, never removed, after a checkpoint), so one descriptor serves to sync it.
-            // A database in memory (the fuzzers', the tests') has no log and nothing to sync.
-            const char* file = sqlite3_db_filename(db_, "main");
-            inMemory_ = file == nullptr || *file == '\0';
-            const char* wal = inMemory_ ? nullptr : sqlite3_filename_wal(file);
-            walFd_ = wal ? ::open(wal, O_RDWR | O_CLOEXEC) : -1;
-            if (!inMemory_ && walFd_ < 0) {
-                throw StorageError(std::string("cannot open the log: ") + std::strerror(errno));
+            if (!inMemory_) {
+                // The log stays in place while a connection is open (it starts again from its
+                // beginning after a checkpoint, never removed), so one descriptor serves to
+                // sync it.
+                walFd_ = ::open(sqlite3_filename_wal(file), O_RDWR | O_CLOEXEC);
+                if (walFd_ < 0) {
+                    throw StorageError(std::string("cannot open the log: ") +
+                                       std::strerror(errno));
+                }
+                checkpointDb_ = openConnection(path);
+                scores::exec(checkpointDb_, "PRAGMA synchronous=NORMAL");
+                // A connection checkpoints only once it has opened the log, at its first read.
+                scores::exec(checkpointDb_, "PRAGMA journal_mode=WAL");
+                // In place of SQLite's own checkpoint after a commit.
+                sqlite3_wal_hook(db_, &SqliteStorage::logGrew, this);
             }
         } catch (const StorageError& e) {
-            statements_ = {};
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw StorageError(path + ": " + e.what() +
-                               " (is another kelvarro-scores using this file?)");
+            closeFiles();
+            throw StorageError(path + ": " + e.what());
         }
         writer_ = std::thread([this] {
             pthread_setname_np(pthread_self(), "sqlite-write");  // for top -H and perf
@@ -183,16 +220,19 @@ public:
                 syncBatches();
             });
         }
+        if (checkpointDb_) {
+            checkpointer_ = std::thread([this] {
+                pthread_setname_np(pthread_self(), "sqlite-ckpt");
+                checkpointLog();
+            });
+        }
     }
     ~SqliteStorage() override { close(); }
 
     using Storage::write;
     void write(StoreWork work, WriteDone done) override {
         std::unique_lock lock(queueMutex_);
-        if (closing_) {
-            lock.unlock();
-            return done(std::make_exception_ptr(StorageError("storage closed")));
-        }
+        if (refuseClosed(lock, closing_, done)) return;
         queue_.push_back(Job{.work = std::move(work), .done = std::move(done), .error = {}});
         bool wake = writerWaiting_;
         lock.unlock();
@@ -228,13 +268,14 @@ public:
         for (auto& t : syncers_) {
             if (t.joinable()) t.join();
         }
+        {
+            std::lock_guard lock(checkpointMutex_);
+            checkpointStop_ = true;
+        }
+        checkpointCv_.notify_all();
+        if (checkpointer_.joinable()) checkpointer_.join();
         std::lock_guard lock(dbMutex_);
-        if (walFd_ >= 0) ::close(walFd_);
-        walFd_ = -1;
-        if (!db_) return;
-        statements_ = {};
-        sqlite3_close(db_);  // checkpoints the WAL into the file and removes it
-        db_ = nullptr;
+        closeFiles();
     }
 
 private:
@@ -251,13 +292,101 @@ private:
             create, saveScore, saveName;
     };
 
-    void exec(const char* sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            std::string why = error ? error : "unknown error";
-            sqlite3_free(error);
-            throw StorageError(why);
+    void exec(const char* sql) { scores::exec(db_, sql); }
+
+    /// Holds the file against a second service for as long as the store is open. flock's lock
+    /// is apart from SQLite's own (fcntl) locks, and this descriptor is closed only after
+    /// SQLite's last connection, since closing any descriptor of the file would drop those.
+    void lockFile(const char* file) {
+        lockFd_ = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (lockFd_ < 0) throw StorageError(std::string("cannot open: ") + std::strerror(errno));
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+            throw StorageError(errno == EWOULDBLOCK
+                                   ? "in use (is another kelvarro-scores using this file?)"
+                                   : std::string("cannot lock: ") + std::strerror(errno));
         }
+    }
+
+    /// The checkpointer's connection first: the last one to close copies the log into the
+    /// file and removes it.
+    void closeFiles() {
+        if (walFd_ >= 0) ::close(walFd_);
+        walFd_ = -1;
+        sqlite3_close(checkpointDb_);
+        checkpointDb_ = nullptr;
+        statements_ = {};
+        sqlite3_close(db_);
+        db_ = nullptr;
+        if (lockFd_ >= 0) ::close(lockFd_);
+        lockFd_ = -1;
+    }
+
+    /// After each commit, on the writer: wakes the checkpointer once the log is long enough.
+    static int logGrew(void* self, sqlite3*, const char*, int pages) {
+        auto& store = *static_cast<SqliteStorage*>(self);
+        store.logPages_.store(pages, std::memory_order_relaxed);
+        if (pages < checkpointPages) return SQLITE_OK;
+        std::unique_lock lock(store.checkpointMutex_);
+        if (store.checkpointWanted_ || store.checkpointLeft_) return SQLITE_OK;
+        store.checkpointWanted_ = true;
+        lock.unlock();
+        store.checkpointCv_.notify_one();
+        return SQLITE_OK;
+    }
+
+    void checkpointLog() {
+        std::unique_lock lock(checkpointMutex_);
+        for (;;) {
+            checkpointCv_.wait(lock, [&] { return checkpointStop_ || checkpointWanted_; });
+            if (checkpointStop_) return;
+            lock.unlock();
+            // Each pass copies what the log held when it started; the writer adds more
+            // meanwhile, less each time as the passes get shorter. SQLite syncs the file only
+            // after a pass that copies the whole log, which beside a busy writer is the
+            // writer's: the pages copied so far are synced here, so the writer's sync has only
+            // its own few. A pass that fails (an I/O error) loses nothing: the log keeps it,
+            // and the next pass tries again.
+            for (int pass = 0; pass < checkpointPasses; ++pass) {
+                int copied = 0;
+                if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                              nullptr, &copied) != SQLITE_OK ||
+                    copied <= 0 || !syncFile() ||
+                    logPages_.load(std::memory_order_relaxed) - copied <=
+                        checkpointLeftForWriter) {
+                    break;
+                }
+            }
+            lock.lock();
+            checkpointWanted_ = false;
+            checkpointLeft_ = true;
+        }
+    }
+
+    /// Syncs the file, its dirty pages written a slice at a time, so the log's syncs beside it
+    /// wait for one slice at most rather than for all of them.
+    bool syncFile() {
+        struct stat st {};
+        if (::fstat(lockFd_, &st) != 0) return false;
+        constexpr off_t slice = off_t{8} << 20;
+        for (off_t at = 0; at < st.st_size; at += slice) {
+            if (::sync_file_range(lockFd_, at, slice,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+                break;  // the sync below still writes whatever is left
+            }
+        }
+        return ::fdatasync(lockFd_) == 0;
+    }
+
+    /// On the writer, between batches: copies what the checkpointer left, so the next
+    /// transaction starts the log again from its beginning.
+    void finishCheckpoint() {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            if (!checkpointLeft_) return;
+            checkpointLeft_ = false;
+        }
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
     void prepare() {
@@ -329,6 +458,7 @@ private:
             }
         };
         if (!db_) return failRest(std::make_exception_ptr(StorageError("storage closed")));
+        finishCheckpoint();
         try {
             statements_.begin->bind().run();
         } catch (const StorageError&) {
@@ -383,9 +513,19 @@ private:
     int walFd_ = -1;
     bool inMemory_ = false;
 
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointCv_;
+    bool checkpointWanted_ = false;  // the log is long: the checkpointer's turn
+    bool checkpointLeft_ = false;    // the checkpointer is done: the writer's turn
+    bool checkpointStop_ = false;
+    std::atomic<int> logPages_{0};  // the log's length after the last commit
+    std::thread checkpointer_;
+    sqlite3* checkpointDb_ = nullptr;  // the checkpointer's own; none for a database in memory
+
     std::mutex dbMutex_;  // the writer's, and loadAll's and close's at start and end
     sqlite3* db_ = nullptr;
     Statements statements_;
+    int lockFd_ = -1;
 };
 
 std::optional<Account> SqliteTransaction::findAccount(std::string_view name) {

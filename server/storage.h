@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,16 @@ public:
     virtual void sync() {}
     /// Finishes the writes under way, flushes and closes; later calls fail.
     virtual void close() = 0;
+
+protected:
+    /// The start of every write(work, done), under the store's `lock`: when the store is
+    /// `closing`, releases the lock, tells `done` so and returns true.
+    static bool refuseClosed(std::unique_lock<std::mutex>& lock, bool closing, WriteDone& done) {
+        if (!closing) return false;
+        lock.unlock();
+        done(std::make_exception_ptr(StorageError("storage closed")));
+        return true;
+    }
 };
 
 /// Opens the store named by `where`: a "postgresql://" or "postgres://" URL, else a SQLite file

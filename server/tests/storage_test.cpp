@@ -4,6 +4,7 @@
 #include "storage.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -128,6 +129,47 @@ TEST(SqliteInMemory, OpensAndKeepsWritesWithoutALogFile) {
     std::set<std::string> names;
     storage->loadAll([&](const PlayerState& p) { names.insert(p.name); });
     EXPECT_EQ(names, std::set<std::string>{"Kept"});
+}
+
+// Checkpoints run beside the writer, and a busy writer never begins a transaction with the whole
+// log copied into the file, which is when SQLite starts the log again from its beginning. Every
+// write here holds the writer a moment and more are always waiting: the log must still start
+// again instead of growing with every write, and everything copied on the way must stay.
+TEST(SqliteFile, TheLogStaysShortWhileTheWriterIsNeverIdle) {
+    std::filesystem::path dir;
+    const std::string path = freshStore("Sqlite", dir, nullptr);
+    constexpr int clients = 16;
+    constexpr int writesEach = 50;
+    // Seven fields of 3 KiB: over twenty pages of the log a write, 16 000 for them all.
+    const std::string field(3 * 1024, 'x');
+    const DeviceInfo device{field, field, field, field, field, field, field};
+    auto storage = openSqliteStorage(path);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < writesEach; ++i) {
+                storage->write([&](StoreTransaction& tx) -> std::vector<PlayerState> {
+                    auto made = tx.createAccount("C" + std::to_string(c) + "-" + std::to_string(i),
+                                                 storePassword("pw"));
+                    made->best = 1;
+                    tx.saveScore(*made, device);
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                    return {made->state()};
+                });
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    // The log is never cut shorter while the store is open: its size is the longest it got.
+    // Checkpoints start at 4 000 pages of 1 KiB.
+    EXPECT_LT(std::filesystem::file_size(path + "-wal"), 6'000u * (1024 + 24));
+    storage.reset();
+    storage = openSqliteStorage(path);
+    int kept = 0;
+    storage->loadAll([&](const PlayerState& p) { kept += p.best == 1; });
+    EXPECT_EQ(kept, clients * writesEach);
+    storage.reset();
+    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, StorageTest, ::testing::Values("Sqlite", "Postgres"),
