@@ -284,8 +284,7 @@ public:
             const arena::On on;
             return start(level);
         }
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(m_docs, ec)) fs::remove_all(entry, ec);
+        emptyDocs();
         return start(level);
     }
 
@@ -329,9 +328,7 @@ private:
         const long first = platform::framesFor(kLevelStartMs);
         for (long frame = 0; frame < first; ++frame) {
             if (step(*chain.world, watch, frame, kNoEnd, chain.endOutcome)) {
-                chain.ended = true;
-                chain.endFrame = frame;
-                m_current = nullptr;
+                endChain(chain, frame);
                 return chain;
             }
         }
@@ -343,6 +340,13 @@ private:
     /// untouched run is played on from the last image before it as needed, kept every `spacing`
     /// frames from the level's start, so that the trials around share them. nullptr when the
     /// untouched run ends before the touch (its outcome is the trial's).
+    // The untouched run ended at `frame`: every later touch takes its outcome.
+    void endChain(Chain& chain, long frame) {
+        chain.ended = true;
+        chain.endFrame = frame;
+        m_current = nullptr;
+    }
+
     const Point* reach(Chain& chain, long toTouch, long spacing) {
         if (chain.ended && toTouch > chain.endFrame) return nullptr;
         const Point* from = &std::prev(chain.points.upper_bound(toTouch))->second;
@@ -353,9 +357,7 @@ private:
         Watch watch = from->watch;
         for (long frame = from->frame; frame < at;) {
             if (step(*chain.world, watch, frame, kNoEnd, chain.endOutcome)) {
-                chain.ended = true;
-                chain.endFrame = frame;
-                m_current = nullptr;
+                endChain(chain, frame);
                 return nullptr;  // before `at`, so before the touch
             }
             ++frame;
@@ -431,11 +433,15 @@ private:
     }
 
     /// Makes the folder hold `docs`, unless it still holds them untouched since they were put.
+    void emptyDocs() const {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_docs, ec)) fs::remove_all(entry, ec);
+    }
+
     void syncDocs(const Docs& docs) {
         const arena::Off off;
         if (m_synced && m_syncedDocs == docs && listing() == m_syncedListing) return;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(m_docs, ec)) fs::remove_all(entry, ec);
+        emptyDocs();
         for (const auto& [name, content] : docs) {
             std::ofstream out(m_docs / name, std::ios::binary);
             out << content;
