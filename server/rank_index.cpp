@@ -351,15 +351,7 @@ struct RankIndex::Image {
             std::memcpy(r.name, in.bytes, inlineName);
             return r;
         }
-        std::uint32_t index = 0;
-        if (freeLongNames.empty()) {
-            index = static_cast<std::uint32_t>(longNames.size());
-            longNames.emplace_back(name);
-        } else {
-            index = freeLongNames.back();
-            freeLongNames.pop_back();
-            longNames[index] = std::string(name);
-        }
+        const std::uint32_t index = reuseOrAppend(longNames, freeLongNames, std::string(name));
         std::memcpy(r.name, &index, sizeof index);
         r.place |= longBit;
         return r;
@@ -373,16 +365,21 @@ struct RankIndex::Image {
     }
 
     std::uint32_t newOrphan(const NameRecord& r) {
-        std::uint32_t i = 0;
-        if (freeOrphans.empty()) {
-            i = static_cast<std::uint32_t>(orphans.size());
-            orphans.push_back(r);
-        } else {
-            i = freeOrphans.back();
-            freeOrphans.pop_back();
-            orphans[i] = r;
+        return reuseOrAppend(orphans, freeOrphans, r) | orphanRef;
+    }
+
+    // A slot given up earlier if there is one, else a new one at the end.
+    template <class T>
+    static std::uint32_t reuseOrAppend(std::vector<T>& items, std::vector<std::uint32_t>& unused,
+                                       T value) {
+        if (unused.empty()) {
+            items.push_back(std::move(value));
+            return static_cast<std::uint32_t>(items.size() - 1);
         }
-        return i | orphanRef;
+        const std::uint32_t i = unused.back();
+        unused.pop_back();
+        items[i] = std::move(value);
+        return i;
     }
 
     std::uint32_t append(const PlayerState& s) {
