@@ -10,12 +10,6 @@ namespace artgen {
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-
-Pt polar(double cx, double cy, double r, double deg) {
-    return {cx + r * std::cos(deg * kDeg), cy + r * std::sin(deg * kDeg)};
-}
-
 /// Strokes a line path twice, ink wide then colour narrow, the outlined-stroke look.
 void inkedStroke(Painter& p, const PathFn& path, double width, double ink, const Rgb& color) {
     p.stroke(path, width + 2 * ink, kInk);

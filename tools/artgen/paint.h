@@ -4,6 +4,7 @@
 #include "manifest.h"
 
 #include <cairo.h>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <pango/pangocairo.h>
@@ -19,6 +20,13 @@ inline const Rgb kWhite{1, 1, 1, 1};
 struct Pt {
     double x = 0, y = 0;
 };
+
+inline constexpr double kDeg = M_PI / 180;
+
+/// The point r from (cx, cy) at deg degrees.
+inline Pt polar(double cx, double cy, double r, double deg) {
+    return {cx + r * std::cos(deg * kDeg), cy + r * std::sin(deg * kDeg)};
+}
 
 /// Appends the path of a shape to the current path of a cairo context.
 using PathFn = std::function<void()>;

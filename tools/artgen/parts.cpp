@@ -7,12 +7,6 @@ namespace artgen {
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-
-Pt polar(double cx, double cy, double r, double deg) {
-    return {cx + r * std::cos(deg * kDeg), cy + r * std::sin(deg * kDeg)};
-}
-
 void pentagon(Painter& p, double cx, double cy, double r, double turnDeg) {
     std::vector<Pt> pts;
     for (int i = 0; i < 5; ++i) pts.push_back(polar(cx, cy, r, turnDeg - 90 + 72 * i));
