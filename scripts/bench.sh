@@ -4,9 +4,41 @@
 # KELVARRO_BENCH_BASE=DIR (another build directory, such as main's) runs the same there and
 # prints its figures beside these.
 #   scripts/bench.sh --prover [REV]   times the level prover beside REV's (default main) instead
+#   scripts/bench.sh --build [REV]    times a clean build of the test configuration on two cores
+#                                     (KELVARRO_BENCH_CORES, default 0,1) beside REV's instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [ "${1:-}" = "--build" ]; then
+  rev=${2:-main}
+  cores=${KELVARRO_BENCH_CORES:-0,1}
+  jobs=$(taskset -c "$cores" nproc)
+  # This tree's tracked files as they are now, committed or not.
+  here=$(git stash create)
+  here=${here:-HEAD}
+  # In memory where there is room: the disk's own speed is not the build's.
+  work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  TIMEFORMAT='%1R %1U %1S'
+  for side in old new; do
+    tree=$rev
+    [ "$side" = new ] && tree=$here
+    mkdir "$work/$side"
+    git archive "$tree" | tar -x -C "$work/$side"
+    cmake -S "$work/$side" -B "$work/$side/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKELVARRO_WERROR=ON -DKELVARRO_TESTS=ON -DKELVARRO_BENCH=ON >/dev/null
+    { time taskset -c "$cores" cmake --build "$work/$side/build" -j"$jobs" >"$work/$side.log" 2>&1; } \
+      2>"$work/$side.time" || { tail -20 "$work/$side.log"; exit 1; }
+  done
+  read -r new_wall new_user new_sys < "$work/new.time"
+  read -r old_wall old_user old_sys < "$work/old.time"
+  echo "clean build on cores $cores (-j$jobs): new (this tree) beside old ($rev)"
+  printf '%-36s %10s %10s\n' figure new old
+  printf '%-36s %10s %10s\n' "s wall (goal at most 150)" "$new_wall" "$old_wall"
+  printf '%-36s %10s %10s\n' "s of user CPU" "$new_user" "$old_user"
+  printf '%-36s %10s %10s\n' "s of system CPU" "$new_sys" "$old_sys"
+  exit 0
+fi
 if [ "${1:-}" = "--prover" ]; then
   rev=${2:-main}
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
