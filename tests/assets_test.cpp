@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/skins.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,7 @@
 #include "media_loop.h"
 #include "platform/headless/recording_audio.h"
 #include "platform/sdl/sdl_audio.h"
+#include "test_paths.h"
 
 #include <cmath>
 #include <cstdint>

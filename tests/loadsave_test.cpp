@@ -3,6 +3,7 @@
 #include "core/options.h"
 #include "docs_fixture.h"
 #include "platform/files.h"
+#include "test_paths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "test_paths.h"
+
 namespace {
 
 const std::string kAssets = KELVARRO_BINARY_DIR "/assets";

@@ -17,6 +17,8 @@
 #include <vector>
 #include <vorbis/vorbisfile.h>
 
+#include "test_paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;

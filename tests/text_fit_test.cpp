@@ -17,6 +17,7 @@
 #include "platform/sdl/asset_store.h"
 #include "shop/buy_overlay.h"
 #include "shop/shop_items.h"
+#include "test_paths.h"
 
 using online::kRankingColumns;
 using online::rankSlotWidth;

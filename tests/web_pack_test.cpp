@@ -3,6 +3,7 @@
 // read its size from the header as it does a PNG's.
 #include "platform/sdl/asset_store.h"
 #include "png_fixture.h"
+#include "test_paths.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
