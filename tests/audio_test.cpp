@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace audio_test {
+
 using platform::RecordingAudio;
 using platform::SdlAudio;
 using platform::SoundId;
@@ -286,3 +288,5 @@ TEST(SdlAudioWithoutDevice, CarriesOnSilently) {
 }
 
 }  // namespace
+
+}  // namespace audio_test

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace gamepad_test {
+
 namespace {
 
 using platform::KeyEvent;
@@ -215,3 +217,5 @@ TEST_F(Gamepad, ClosesItsPadsWhenTheAppGoes) {
 }
 
 }  // namespace
+
+}  // namespace gamepad_test

@@ -30,6 +30,13 @@ void PrintTo(const OptionsRecord& r, std::ostream* os) {
 }
 }  // namespace core
 
+namespace loadsave_test {
+
+using docs_test::DocsTest;
+using docs_test::readRaw;
+using docs_test::writeRaw;
+namespace fs = std::filesystem;
+
 namespace {
 
 using core::OptionsRecord;
@@ -597,3 +604,5 @@ TEST_F(DocsTest, MigrationSetsTheReservedSkinsWithoutSaving) {
 }
 
 }  // namespace
+
+}  // namespace loadsave_test

@@ -11,6 +11,8 @@
 
 #include "test_paths.h"
 
+namespace match_art_test {
+
 namespace {
 
 const std::string kAssets = KELVARRO_BINARY_DIR "/assets";
@@ -130,3 +132,5 @@ TEST(MenuArt, TheDialectLineLeavesTheTitleLettersWhole) {
 }
 
 }  // namespace
+
+}  // namespace match_art_test

@@ -19,6 +19,8 @@
 
 #include "test_paths.h"
 
+namespace sound_assets_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -440,3 +442,5 @@ TEST(FontAssets, MechaCoversGermanLettersAndCarriesItsLicence) {
 }
 
 }  // namespace
+
+}  // namespace sound_assets_test

@@ -19,6 +19,8 @@
 #include "shop/shop_items.h"
 #include "test_paths.h"
 
+namespace text_fit_test {
+
 using online::kRankingColumns;
 using online::rankSlotWidth;
 using platform::AssetStore;
@@ -267,3 +269,5 @@ TEST_F(TextFit, LinesKeepOneBaselineWhateverLettersTheyHold) {
 }
 
 }  // namespace
+
+}  // namespace text_fit_test

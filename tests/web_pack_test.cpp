@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace web_pack_test {
+
+using png_test::writePng;
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -103,8 +107,6 @@ struct WebPack : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(WebPack, ImagesKeepEveryPixelAndTheRestIsCopied) {
     if (std::system("command -v cwebp >/dev/null") != 0)
         GTEST_SKIP() << "no cwebp (scripts/install-deps.sh --web)";
@@ -172,3 +174,7 @@ TEST(WebPackBuilt, EveryImageDecodesToThePngsPixels) {
     EXPECT_GT(images, 0);
     std::printf("web pack: %d images decode to the PNGs' pixels\n", images);
 }
+
+}  // namespace
+
+}  // namespace web_pack_test
