@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ads_test {
+
 using platform::AdEvent;
 
 namespace {
@@ -128,3 +130,5 @@ TEST(ScriptedAds, ListenerMayReleaseItsProvider) {
 }
 
 }  // namespace
+
+}  // namespace ads_test

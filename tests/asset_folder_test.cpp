@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace asset_folder_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,3 +93,5 @@ TEST_F(AssetFolders, RefusesWhenNoneWillDoAndNamesEachFolderTried) {
 }
 
 }  // namespace
+
+}  // namespace asset_folder_test

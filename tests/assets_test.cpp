@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "core/skins.h"
+#include "test_paths.h"
+
+namespace assets_test {
 
 namespace fs = std::filesystem;
 
@@ -290,8 +293,6 @@ std::string run(const std::string& command, int& status) {
     return out;
 }
 
-}  // namespace
-
 TEST(Assets, EveryManifestRowIsAPngOfItsSize) {
     std::vector<ManifestRow> rows = readManifest();
     ASSERT_GT(rows.size(), 300u) << "manifest not found or short: " << kManifest;
@@ -389,3 +390,7 @@ TEST(Assets, GeneratorDrawsTheGoodRowsBesideABadOne) {
     EXPECT_EQ(also.height, 10u);
     fs::remove_all(dir);
 }
+
+}  // namespace
+
+}  // namespace assets_test

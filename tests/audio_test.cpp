@@ -2,6 +2,7 @@
 #include "media_loop.h"
 #include "platform/headless/recording_audio.h"
 #include "platform/sdl/sdl_audio.h"
+#include "test_paths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+
+namespace audio_test {
 
 using platform::RecordingAudio;
 using platform::SdlAudio;
@@ -285,3 +288,5 @@ TEST(SdlAudioWithoutDevice, CarriesOnSilently) {
 }
 
 }  // namespace
+
+}  // namespace audio_test

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace crowd_test {
+
 namespace {
 
 using match_test::MatchFixture;
@@ -147,3 +149,5 @@ TEST_F(CrowdTest, TheWaveRunsLeftToRightAndEveryReactionEndsInPlace) {
 }
 
 }  // namespace
+
+}  // namespace crowd_test

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace crypto_test {
+
 using platform::md5Hex;
 using platform::md5HexPortable;
 using platform::percentEncode;
@@ -92,3 +94,5 @@ TEST(SecureRandom, SystemDrawsDifferAndSeededDrawsRepeatWithTheirSeed) {
     EXPECT_EQ(draws(7), first);
     EXPECT_NE(draws(8), first);
 }
+
+}  // namespace crypto_test

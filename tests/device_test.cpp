@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace device_test {
+
 namespace {
 
 TEST(DeviceProfile, FollowsTheModelString) {
@@ -48,3 +50,5 @@ TEST(DeviceProfile, FollowsTheModelString) {
 }
 
 }  // namespace
+
+}  // namespace device_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace display_test {
+
 using namespace platform;
 
 namespace {
@@ -196,3 +198,5 @@ TEST_F(DisplayTest, ColorsParseFromHex) {
 }
 
 }  // namespace
+
+}  // namespace display_test

@@ -14,6 +14,8 @@
 #include "core/options.h"
 #include "platform/files.h"
 
+namespace docs_test {
+
 namespace fs = std::filesystem;
 
 // A documents directory of its own, removed with everything in it afterwards.
@@ -63,3 +65,5 @@ protected:
     TempDocs docs;
     platform::Files files{docs.path()};
 };
+
+}  // namespace docs_test

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+namespace easing_test {
+
 using namespace platform;
 
 namespace {
@@ -105,3 +107,5 @@ TEST(Easing, ExpoCurvesAreExactOnlyAtTheirEnds) {
 }
 
 }  // namespace
+
+}  // namespace easing_test

@@ -13,6 +13,12 @@
 #include <thread>
 #include <vector>
 
+namespace file_writer_test {
+
+using docs_test::DocsTest;
+using docs_test::TempDocs;
+using docs_test::readRaw;
+
 namespace {
 
 using core::OptionsRecord;
@@ -102,3 +108,5 @@ TEST(BackgroundWriter, KeepsOnlyTheNewestContentWhileAWriteIsUnderWay) {
 }
 
 }  // namespace
+
+}  // namespace file_writer_test

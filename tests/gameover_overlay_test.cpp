@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace gameover_overlay_test {
+
 namespace {
 
 using online::GameOverOverlay;
@@ -653,3 +655,5 @@ TEST(GameOverOverlay, ClosingEarlyLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace gameover_overlay_test

@@ -1,6 +1,7 @@
 // Gamepads through the real SDL backend: SDL's virtual pads, plugged in, pressed and pulled out
 // under the dummy video driver, and the keys the game received.
 #include "platform/sdl/sdl_app.h"
+#include "test_paths.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace gamepad_test {
 
 namespace {
 
@@ -214,3 +217,5 @@ TEST_F(Gamepad, ClosesItsPadsWhenTheAppGoes) {
 }
 
 }  // namespace
+
+}  // namespace gamepad_test

@@ -17,8 +17,10 @@
 #include <thread>
 #include <unistd.h>
 
-using http_test::closedPort;
-using http_test::LoopbackServer;
+namespace http_test {
+
+using loopback_test::closedPort;
+using loopback_test::LoopbackServer;
 using platform::HttpResult;
 using platform::RequestId;
 
@@ -415,3 +417,5 @@ TEST_F(CurlHttpTest, ScriptedHttpForwardsUnscriptedRequests) {
 }
 
 }  // namespace
+
+}  // namespace http_test

@@ -21,6 +21,8 @@
 #include "platform/runtime.h"
 #include "shop/buy_overlay.h"
 
+namespace hub_test {
+
 /// The screen beneath an overlay, recording what the overlay hands back to it by the design's
 /// method names with their argument keys.
 struct CallRecorder : platform::Scene,
@@ -138,3 +140,5 @@ struct HubFixture {
     }
     std::vector<std::string> sounds() { return core::soundNames(env.audio().takeSounds()); }
 };
+
+}  // namespace hub_test

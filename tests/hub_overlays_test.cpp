@@ -6,6 +6,11 @@
 #include "match/transit_scenes.h"
 #include "menus/store_pages.h"
 
+namespace hub_overlays_test {
+
+using hub_test::CallRecorder;
+using hub_test::HubFixture;
+
 using namespace platform;
 
 namespace {
@@ -246,8 +251,6 @@ TEST(StorePages, AreMadeOfTheBuildsOwnSettings) {
               std::string("https://apps.apple.com/app/id") + settings::appStoreId);
 }
 
-}  // namespace
-
 // An overlay finds what it hands back on the screen beneath by type: over a screen that takes
 // none of it (as the driver may show one), it hides and leaves that screen as it was.
 TEST(OverlayParents, AnOverlayOverAScreenWithoutItsParentInterfaceHidesQuietly) {
@@ -343,3 +346,7 @@ TEST(OverlayModality, NoTouchReachesTheScreenBeneathFromTheRequestOn) {
         EXPECT_EQ(f.overlay(), c.name);
     }
 }
+
+}  // namespace
+
+}  // namespace hub_overlays_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace json_test {
+
 using platform::Json;
 
 namespace {
@@ -37,3 +39,5 @@ TEST(Json, ObjectsKeepFirstOrderAndReplaceInPlaceAtAnySize) {
 }
 
 }  // namespace
+
+}  // namespace json_test

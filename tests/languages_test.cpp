@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace languages_test {
+
 namespace {
 
 namespace languages = core::languages;
@@ -156,3 +158,5 @@ TEST(Languages, LanguageBoundImageNames) {
 }
 
 }  // namespace
+
+}  // namespace languages_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace level_start_test {
+
 namespace {
 
 using match_test::MatchFixture;
@@ -138,3 +140,5 @@ TEST_F(LevelStartTest, WithNoLivesLeftTheStartOnlyResets) {
 }
 
 }  // namespace
+
+}  // namespace level_start_test

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace level_table_test {
+
 namespace {
 
 using match::levelScript;
@@ -103,3 +105,5 @@ TEST(LevelTable, RowsKeepTheirTunedValues) {
 }
 
 }  // namespace
+
+}  // namespace level_table_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace libcxx_shims_test {
+
 namespace {
 
 template <class Fn> std::string written(Fn write) {
@@ -123,3 +125,5 @@ TEST(LibcxxShims, BitCastKeepsTheBits) {
 }
 
 }  // namespace
+
+}  // namespace libcxx_shims_test

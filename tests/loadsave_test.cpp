@@ -3,6 +3,7 @@
 #include "core/options.h"
 #include "docs_fixture.h"
 #include "platform/files.h"
+#include "test_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,13 @@ void PrintTo(const OptionsRecord& r, std::ostream* os) {
     *os << (r.empty() ? std::string("(empty record)") : formatOptions(r));
 }
 }  // namespace core
+
+namespace loadsave_test {
+
+using docs_test::DocsTest;
+using docs_test::readRaw;
+using docs_test::writeRaw;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -596,3 +604,5 @@ TEST_F(DocsTest, MigrationSetsTheReservedSkinsWithoutSaving) {
 }
 
 }  // namespace
+
+}  // namespace loadsave_test

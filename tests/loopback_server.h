@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace http_test {
+namespace loopback_test {
 
 /// A tiny HTTP server on 127.0.0.1 with an ephemeral port, on one thread of its own. Routes
 /// answer with a status and body, or hang without answering until the client gives up.
@@ -147,4 +147,4 @@ inline int closedPort() {
     return ntohs(addr.sin_port);
 }
 
-}  // namespace http_test
+}  // namespace loopback_test

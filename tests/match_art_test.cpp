@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "test_paths.h"
+
+namespace match_art_test {
+
 namespace {
 
 const std::string kAssets = KELVARRO_BINARY_DIR "/assets";
@@ -128,3 +132,5 @@ TEST(MenuArt, TheDialectLineLeavesTheTitleLettersWhole) {
 }
 
 }  // namespace
+
+}  // namespace match_art_test

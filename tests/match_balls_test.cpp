@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace match_balls_test {
+
 namespace {
 
 using match::Ball;
@@ -341,3 +343,5 @@ TEST(MatchBalls, ABallRemovedWithSomethingPendingNeverActsAgain) {
 }
 
 }  // namespace
+
+}  // namespace match_balls_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace match_contacts_test {
+
 namespace {
 
 using match_test::PlayFixture;
@@ -92,3 +94,5 @@ TEST(MatchContacts, EffectsRecordedWhileApplyingRunInTheSamePassInOrder) {
 }
 
 }  // namespace
+
+}  // namespace match_contacts_test

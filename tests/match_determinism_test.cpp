@@ -11,6 +11,8 @@
 #include "platform/physics.h"
 #include "platform/runtime.h"
 
+namespace match_determinism_test {
+
 namespace {
 
 using platform::TouchEvent;
@@ -55,3 +57,5 @@ TEST(MatchDeterminism, AScriptedMatchReplaysBitForBit) {
 }
 
 }  // namespace
+
+}  // namespace match_determinism_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace match_features_test {
+
 namespace {
 
 using match::arrowPattern;
@@ -155,3 +157,5 @@ TEST(MatchFeatures, TheMultiballBannerPlaysAndTheLevelReadOutComesBack) {
 }
 
 }  // namespace
+
+}  // namespace match_features_test

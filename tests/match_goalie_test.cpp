@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace match_goalie_test {
+
 namespace {
 
 using match::Goalie;
@@ -283,3 +285,5 @@ TEST(MatchGoalie, AGoalieTakenOffWithABehaviourPendingNeverActsAgain) {
 }
 
 }  // namespace
+
+}  // namespace match_goalie_test

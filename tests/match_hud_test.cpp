@@ -16,6 +16,8 @@
 #include "platform/headless/headless_app.h"
 #include "platform/headless/headless_env.h"
 
+namespace match_hud_test {
+
 using namespace platform;
 
 namespace {
@@ -149,3 +151,5 @@ TEST(MatchHud, ResizingMovesWhatHangsFromTheScreenOriginAndTouchesFollow) {
 }
 
 }  // namespace
+
+}  // namespace match_hud_test

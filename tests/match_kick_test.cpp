@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace match_kick_test {
+
 namespace {
 
 using match_test::MatchFixture;
@@ -340,10 +342,6 @@ TEST(MatchBooster, ThrowsAGoalieOnTheFieldBackAndStopsItsTimers) {
     EXPECT_LT(v.y, 0);
 }
 
-}  // namespace
-
-namespace {
-
 using platform::KeyEvent;
 
 // The desktop's keys: Space held down is a finger on the pitch, P is the pause sign.
@@ -407,3 +405,5 @@ TEST(MatchKeys, SpaceKicksNothingWhereATouchWouldNot) {
 }
 
 }  // namespace
+
+}  // namespace match_kick_test

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+namespace match_pieces_test {
+
 namespace {
 
 using match_test::MatchFixture;
@@ -153,3 +155,5 @@ TEST(GoalieOwner, ResettingTheGoalieTakesItsBodiesJointsImagesAndTimers) {
 }
 
 }  // namespace
+
+}  // namespace match_pieces_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace match_scene_test {
+
 namespace {
 
 using match_test::MatchFixture;
@@ -653,3 +655,5 @@ TEST(MatchScene, LeavingAndEnteringAHundredTimesLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace match_scene_test

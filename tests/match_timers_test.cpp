@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace match_timers_test {
+
 namespace {
 
 using match::ForceTimer;
@@ -261,3 +263,5 @@ TEST(MatchTimers, TweensOfTheMatchPauseWithItAndNoOthers) {
 }
 
 }  // namespace
+
+}  // namespace match_timers_test

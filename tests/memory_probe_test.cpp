@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace memory_probe_test {
+
+using hub_test::HubFixture;
+
 using platform::LocalTime;
 
 namespace {
@@ -84,3 +88,5 @@ TEST(MemoryProbe, EachCallInAMatchAppendsALineToTheMatchsFile) {
 }
 
 }  // namespace
+
+}  // namespace memory_probe_test

@@ -12,6 +12,10 @@
 #include "platform/headless/headless_app.h"
 #include "platform/scope.h"
 
+namespace menu_scene_test {
+
+using hub_test::HubFixture;
+
 using namespace platform;
 using Phase = TouchEvent::Phase;
 
@@ -515,10 +519,6 @@ TEST_F(MenuTest, LeavingTheMenuLeavesNothingBehind) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(MenuTest, TheCornerButtonsAndTheColumnHangFromAResizedScreen) {
     writeOptions([](core::OptionsRecord& r) {  // with the shop hint
         r.set("totalNoOfGames", 1);
@@ -554,3 +554,5 @@ TEST_F(MenuTest, TheCornerButtonsAndTheColumnHangFromAResizedScreen) {
 }
 
 }  // namespace
+
+}  // namespace menu_scene_test

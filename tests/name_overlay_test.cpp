@@ -6,6 +6,11 @@
 #include "online/name_overlay.h"
 #include "online/score_requests.h"
 
+namespace name_overlay_test {
+
+using hub_test::CallRecorder;
+using hub_test::HubFixture;
+
 using namespace platform;
 using online::NameOverlay;
 
@@ -377,3 +382,5 @@ TEST_F(NameTest, AnAnswerForAGoneOverlayIsDropped) {
 }
 
 }  // namespace
+
+}  // namespace name_overlay_test

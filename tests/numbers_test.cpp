@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+namespace numbers_test {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -75,3 +77,5 @@ TEST(WholeParam, ReadsANumberAndFallsBackForAnythingElse) {
 }
 
 }  // namespace
+
+}  // namespace numbers_test

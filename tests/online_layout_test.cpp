@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+namespace online_layout_test {
+
+using hub_test::CallRecorder;
+using hub_test::HubFixture;
+
 using namespace platform;
 
 namespace {
@@ -123,3 +128,5 @@ TEST_F(OnlineLayout, RankingColumnsNeverTouchWhateverTheirWidth) {
 }
 
 }  // namespace
+
+}  // namespace online_layout_test

@@ -19,6 +19,13 @@
 #include <unistd.h>
 #include <vector>
 
+namespace options_recovery_test {
+
+using docs_test::DocsTest;
+using docs_test::readRaw;
+using docs_test::writeRaw;
+namespace fs = std::filesystem;
+
 namespace {
 
 using core::OptionsRecord;
@@ -271,3 +278,5 @@ TEST(OptionsRecordDefaults, AMatchFromARecordWithoutASkinDrawsTheDefaultSkin) {
 }
 
 }  // namespace
+
+}  // namespace options_recovery_test

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+namespace particles_test {
+
 using namespace platform;
 
 namespace {
@@ -217,3 +219,5 @@ TEST_F(ParticlesTest, TheMatchEffectsAllEmitAndTheFireFollowsItsGroup) {
 }
 
 }  // namespace
+
+}  // namespace particles_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace physics_test {
+
 using platform::BodyDef;
 using platform::BodyHandle;
 using platform::BodyType;
@@ -139,8 +141,6 @@ struct Striker {
 void steps(PhysicsWorld& w, int n) {
     for (int i = 0; i < n; ++i) w.step();
 }
-
-}  // namespace
 
 // ---- Units and lifecycle
 
@@ -725,8 +725,6 @@ TEST_F(Kick, FullKickSendsAPinnedBallAtTheGoal) {
 
 // ---- Determinism
 
-namespace {
-
 std::pair<std::uint64_t, std::vector<platform::BodyInfo>> scriptedScene() {
     Striker s(true);
     PhysicsWorld& w = s.w;
@@ -738,8 +736,6 @@ std::pair<std::uint64_t, std::vector<platform::BodyInfo>> scriptedScene() {
     }
     return {w.stateHash(), w.bodies()};
 }
-
-}  // namespace
 
 TEST(PhysicsDeterminism, SameSetupGivesBitIdenticalState) {
     auto [hash1, bodies1] = scriptedScene();
@@ -836,3 +832,7 @@ TEST_F(DisplaySync, RemovedObjectIsPassedOver) {
     w.step();
     EXPECT_EQ(other.x, 7);  // a destroyed body writes nothing
 }
+
+}  // namespace
+
+}  // namespace physics_test

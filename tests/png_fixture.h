@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace png_test {
+
 // Writes a PNG whose pixels come from fn(x, y) as 0xAARRGGBB.
 template <class Fn> void writePng(const std::filesystem::path& file, int w, int h, Fn fn) {
     std::filesystem::create_directories(file.parent_path());
@@ -16,3 +18,5 @@ template <class Fn> void writePng(const std::filesystem::path& file, int w, int 
     ASSERT_EQ(IMG_SavePNG(s, file.string().c_str()), 0);
     SDL_FreeSurface(s);
 }
+
+}  // namespace png_test

@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace render_test {
+
+using png_test::writePng;
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -849,8 +853,6 @@ TEST(ObjectsJson, ListsVisibleObjectsBackToFrontWithDrawnBounds) {
     EXPECT_EQ(num(c, "rotation"), 0);
 }
 
-}  // namespace
-
 TEST_F(RenderTest, MeasuringFromHeadersGivesTheSizesDecodingGives) {
     AssetStore lazy(dir.string());
     lazy.setDecodeOnMeasure(false);
@@ -867,3 +869,7 @@ TEST_F(RenderTest, MeasuringFromHeadersGivesTheSizesDecodingGives) {
     EXPECT_TRUE(lazy.isMissing("nowhere.png"));
     EXPECT_FALSE(lazy.isMissing("red.png"));  // decoded on demand
 }
+
+}  // namespace
+
+}  // namespace render_test

@@ -13,6 +13,8 @@
 
 #include "fixed_measurer.h"
 
+namespace runtime_test {
+
 using namespace platform;
 
 namespace {
@@ -364,3 +366,5 @@ TEST_F(RuntimeTest, ScenesCleanUpThroughTheRuntimeWhenLeftAndAtShutdown) {
 }
 
 }  // namespace
+
+}  // namespace runtime_test

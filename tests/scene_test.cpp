@@ -12,14 +12,16 @@
 #include "platform/runtime.h"
 #include "platform/scope.h"
 
-using namespace platform;
-
 namespace platform {
 void PrintTo(const Transition& t, std::ostream* os) {
     static const char* names[] = {"none", "fade", "crossFade"};
     *os << names[static_cast<int>(t.effect)] << " " << t.ms << " ms";
 }
 }  // namespace platform
+
+namespace scene_test {
+
+using namespace platform;
 
 namespace {
 
@@ -491,8 +493,6 @@ TEST_F(SceneTest, ClearDestroysEverySceneEvenMidTransition) {
     EXPECT_EQ(rec.log.size(), 4u);
 }
 
-}  // namespace
-
 TEST_F(SceneTest, SettleEndsTheRunningTransitionAndAppliesWhatWaits) {
     start("a");
     sm.gotoScene("b", Transition::crossFade(500));
@@ -509,3 +509,7 @@ TEST_F(SceneTest, SettleEndsTheRunningTransitionAndAppliesWhatWaits) {
                             "b1:didShow", "c1:create", "c1:willShow", "b1:willHide", "b1:didHide",
                             "b1:destroy", "c1:didShow"}));
 }
+
+}  // namespace
+
+}  // namespace scene_test

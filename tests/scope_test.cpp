@@ -14,6 +14,8 @@
 #include "platform/physics.h"
 #include "platform/runtime.h"
 
+namespace scope_test {
+
 using namespace platform;
 
 namespace {
@@ -268,3 +270,5 @@ TEST_F(ScopeTest, AScopeWhoseRuntimeHasGoneLetsGoWithoutTouchingIt) {
 }
 
 }  // namespace
+
+}  // namespace scope_test

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace score_client_test {
+
 using online::csv::Field;
 using online::csv::Row;
 
@@ -257,3 +259,5 @@ TEST_F(Exchange, AnswerAfterTheRuntimeIsGoneIsDropped) {
 }
 
 }  // namespace
+
+}  // namespace score_client_test

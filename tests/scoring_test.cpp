@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace scoring_test {
+
 namespace {
 
 using match_test::MatchFixture;
@@ -179,3 +181,5 @@ TEST_F(ScoringTest, WithoutANameTheMatchAsksForOneInstead) {
 }
 
 }  // namespace
+
+}  // namespace scoring_test

@@ -14,6 +14,10 @@
 #include "shop/buy_overlay.h"
 #include "shop/shop_items.h"
 
+namespace shop_test {
+
+using hub_test::HubFixture;
+
 using namespace platform;
 
 namespace {
@@ -650,3 +654,5 @@ TEST_F(AppleShopTest, TheReindeerCostsTwoHundredCoinsThroughTheConfirmation) {
 }
 
 }  // namespace
+
+}  // namespace shop_test

@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+namespace shutdown_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -46,7 +48,7 @@ void runFrames(media_test::Loop& loop, std::chrono::milliseconds span) {
 }
 
 TEST(Shutdown, TransfersInFlightNeverReachAFreedRuntimeOrClient) {
-    http_test::LoopbackServer server{{
+    loopback_test::LoopbackServer server{{
         {"/addscore.php", {200, "42\n"}},
         {"/slow.php", {200, "", true}},
     }};
@@ -117,3 +119,5 @@ TEST(Shutdown, AFadeOutRunningAtExitNeverReachesAFreedRuntimeOrClient) {
 }
 
 }  // namespace
+
+}  // namespace shutdown_test

@@ -9,6 +9,8 @@
 #include "platform/runtime.h"
 #include "platform/scene.h"
 
+namespace sim_driver_test {
+
 namespace {
 
 TEST(SimDriver, ALineTheGameThrowsOnStopsTheRunWithStatus2AndNamesTheLine) {
@@ -33,3 +35,5 @@ TEST(SimDriver, ALineTheGameThrowsOnStopsTheRunWithStatus2AndNamesTheLine) {
 }
 
 }  // namespace
+
+}  // namespace sim_driver_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace soft_blit_test {
+
 using namespace platform::soft;
 
 namespace {
@@ -277,3 +279,5 @@ TEST_F(SoftBlitTest, KeptScaledPixelsGiveTheSameBytesAndAreDroppedWhenUnused) {
 }
 
 }  // namespace
+
+}  // namespace soft_blit_test

@@ -17,6 +17,10 @@
 #include <vector>
 #include <vorbis/vorbisfile.h>
 
+#include "test_paths.h"
+
+namespace sound_assets_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -438,3 +442,5 @@ TEST(FontAssets, MechaCoversGermanLettersAndCarriesItsLicence) {
 }
 
 }  // namespace
+
+}  // namespace sound_assets_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace sounds_test {
+
 using core::Sound;
 using core::SoundKind;
 
@@ -208,8 +210,6 @@ TEST_F(SoundsTest, LoadingAgainStartsWithClearFlags) {
     EXPECT_EQ(played(), Names{"ballHitsGrass"});
 }
 
-}  // namespace
-
 TEST(SoundsAfterTheirRuntime, PlayNothingOnceTheRuntimeIsGone) {
     {
         platform::HeadlessEnv env;
@@ -224,3 +224,7 @@ TEST(SoundsAfterTheirRuntime, PlayNothingOnceTheRuntimeIsGone) {
     core::stopMusic();
     SUCCEED();
 }
+
+}  // namespace
+
+}  // namespace sounds_test

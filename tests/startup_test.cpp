@@ -12,6 +12,8 @@
 #include "platform/headless/recording_audio.h"
 #include "platform/runtime.h"
 
+namespace startup_test {
+
 using namespace platform;
 
 namespace {
@@ -207,3 +209,5 @@ TEST_F(StartupTest, EnteringStartUpAgainGrowsNothing) {
 }
 
 }  // namespace
+
+}  // namespace startup_test

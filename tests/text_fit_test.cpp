@@ -17,6 +17,9 @@
 #include "platform/sdl/asset_store.h"
 #include "shop/buy_overlay.h"
 #include "shop/shop_items.h"
+#include "test_paths.h"
+
+namespace text_fit_test {
 
 using online::kRankingColumns;
 using online::rankSlotWidth;
@@ -266,3 +269,5 @@ TEST_F(TextFit, LinesKeepOneBaselineWhateverLettersTheyHold) {
 }
 
 }  // namespace
+
+}  // namespace text_fit_test

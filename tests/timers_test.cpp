@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 
+namespace timers_test {
+
 using namespace platform;
 
 namespace {
@@ -258,3 +260,5 @@ TEST_F(TimersTest, RepeatingActionThatCancelsItselfLeavesANewTimerInItsSlotAlone
 }
 
 }  // namespace
+
+}  // namespace timers_test

@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 
+namespace tween_test {
+
 using namespace platform;
 
 namespace {
@@ -321,3 +323,5 @@ TEST_F(TweenTest, StaleHandleLeavesTheTweenInItsSlotAlone) {
 }
 
 }  // namespace
+
+}  // namespace tween_test

@@ -3,6 +3,7 @@
 // read its size from the header as it does a PNG's.
 #include "platform/sdl/asset_store.h"
 #include "png_fixture.h"
+#include "test_paths.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -16,6 +17,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace web_pack_test {
+
+using png_test::writePng;
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -102,8 +107,6 @@ struct WebPack : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(WebPack, ImagesKeepEveryPixelAndTheRestIsCopied) {
     if (std::system("command -v cwebp >/dev/null") != 0)
         GTEST_SKIP() << "no cwebp (scripts/install-deps.sh --web)";
@@ -171,3 +174,7 @@ TEST(WebPackBuilt, EveryImageDecodesToThePngsPixels) {
     EXPECT_GT(images, 0);
     std::printf("web pack: %d images decode to the PNGs' pixels\n", images);
 }
+
+}  // namespace
+
+}  // namespace web_pack_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace web_service_base_test {
+
 namespace {
 
 struct Case {
@@ -37,3 +39,5 @@ TEST(ServiceBase, MovesRequestsOnTheBuiltServiceOnly) {
 }
 
 }  // namespace
+
+}  // namespace web_service_base_test

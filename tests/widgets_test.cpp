@@ -7,6 +7,8 @@
 #include "platform/scope.h"
 #include "platform/widgets.h"
 
+namespace widgets_test {
+
 using namespace platform;
 
 namespace {
@@ -117,3 +119,5 @@ TEST_F(KitTest, RemoveAllTakesEveryWidgetAndLetsKeysPass) {
 }
 
 }  // namespace
+
+}  // namespace widgets_test

@@ -9,6 +9,11 @@
 
 #include <sstream>
 
+namespace worldscore_overlay_test {
+
+using hub_test::CallRecorder;
+using hub_test::HubFixture;
+
 using namespace platform;
 using online::ListChoice;
 using online::PageArrows;
@@ -505,3 +510,5 @@ TEST_F(RankingTest, ClosingHandsBackTheRankAndDropsLateAnswers) {
 }
 
 }  // namespace
+
+}  // namespace worldscore_overlay_test

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace front_test {
+
 using namespace scores::testing;
 using namespace std::chrono_literals;
 
@@ -447,3 +449,5 @@ TEST_F(Front, MetricsCountRequestsLatencyPlayersAndUploads) {
 }
 
 }  // namespace
+
+}  // namespace front_test

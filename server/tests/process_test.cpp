@@ -25,6 +25,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace process_test {
+
 using namespace scores::testing;
 
 namespace {
@@ -485,3 +487,5 @@ TEST(ScoresProcessPostgres, TwoProcessesOnOneDatabaseRankAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace process_test

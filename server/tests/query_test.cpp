@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace query_test {
+
 using scores::isValidName;
 using scores::parseCount;
 using scores::percentDecode;
@@ -111,3 +113,5 @@ TEST(ParseCount, TakesPlainDecimalDigitsOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(parseCount(c.text), c.value) << c.text;
 }
+
+}  // namespace query_test

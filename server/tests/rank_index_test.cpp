@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+namespace rank_index_test {
+
 using scores::PlayerState;
 using scores::RankIndex;
 
@@ -17,8 +19,6 @@ namespace {
 PlayerState player(std::int64_t id, std::string name, std::int64_t best, std::int64_t version = 1) {
     return {.id = id, .name = std::move(name), .best = best, .level = id * 10, .version = version};
 }
-
-}  // namespace
 
 TEST(RankIndex, TiesShareTheBetterRankAndPagesWalkInOrder) {
     RankIndex index;
@@ -100,8 +100,6 @@ TEST(RankIndex, RenameKeepsTheScoreAndFreesTheOldName) {
     EXPECT_EQ(back.find("Three")->rank, 1);
     EXPECT_EQ(back.find("Old")->rank, 2);
 }
-
-namespace {
 
 // The index's behaviour written the plain way: every player in a map, ranks and pages by
 // counting and sorting them all.
@@ -209,8 +207,6 @@ void expectSame(const RankIndex& index, const Model& model, std::mt19937& draw,
         ASSERT_EQ(rowsOf(index, first, 12), expected) << "from " << first;
     }
 }
-
-}  // namespace
 
 // Players with few distinct scores (long ties across the index's blocks, and across their
 // groups), or many; uploads that move players up and down across blocks and groups, renames,
@@ -352,3 +348,7 @@ TEST(RankIndex, ALoadKeepsWhatArrivedDuringItsScanWhereNewer) {
     EXPECT_EQ(index.find("Early")->rank, 4);
     EXPECT_EQ(index.playerCount(), 5u);
 }
+
+}  // namespace
+
+}  // namespace rank_index_test

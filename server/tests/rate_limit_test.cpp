@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rate_limit_test {
+
 using scores::RateLimit;
 using namespace std::chrono_literals;
 
@@ -25,3 +27,5 @@ TEST(RateLimit, ZeroMeansNoLimit) {
     auto t = RateLimit::Clock::time_point{};
     for (int i = 0; i < 10000; ++i) ASSERT_TRUE(none.allow("10.0.0.1", t));
 }
+
+}  // namespace rate_limit_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <sqlite3.h>
 
+namespace service_test {
+
 using namespace scores;
 using namespace scores::testing;
 
@@ -401,3 +403,5 @@ INSTANTIATE_TEST_SUITE_P(Storage, ServiceTest, ::testing::Values("Sqlite", "Post
                          [](const auto& info) { return info.param; });
 
 }  // namespace
+
+}  // namespace service_test

@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+namespace storage_test {
+
 using namespace scores;
 using namespace scores::testing;
 
@@ -176,3 +178,5 @@ INSTANTIATE_TEST_SUITE_P(Storage, StorageTest, ::testing::Values("Sqlite", "Post
                          [](const auto& info) { return info.param; });
 
 }  // namespace
+
+}  // namespace storage_test
