@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = "--build" ]; then
   rev=${2:-main}
+  ./scripts/install-deps.sh --test
   cores=${KELVARRO_BENCH_CORES:-0,1}
   jobs=$(taskset -c "$cores" nproc)
   # This tree's tracked files as they are now, committed or not.
