@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +31,14 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sim {
 namespace {
@@ -214,17 +219,46 @@ constexpr std::size_t kImageBudget = std::size_t{256} << 20;
 /// was emptied; with one, each level's untouched run is kept as images a few frames apart, and a
 /// trial restores the last before its touch (the world, the program's globals and the folder's
 /// files as they were then) and plays on from there.
+/// Where workers keep their documents folders: in memory where the system offers it, as every
+/// run writes and syncs the options file.
+fs::path workshopBase() {
+    std::error_code ec;
+    fs::path base = "/dev/shm";
+    if (!fs::is_directory(base, ec)) base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    return base;
+}
+
+constexpr std::string_view kWorkshopPrefix = "kelvarro-prove-";
+
+/// Removes the folders of workers that are gone without removing their own (killed, or the
+/// prover stopped with Ctrl-C): a folder is named after its worker's process.
+void sweepLeftWorkshops() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(workshopBase(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kWorkshopPrefix, 0) != 0) continue;
+        const std::string rest = name.substr(kWorkshopPrefix.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code gone;
+        fs::remove_all(entry.path(), gone);  // another user's stays theirs
+    }
+}
+
 class Workshop {
 public:
     explicit Workshop(platform::HeadlessOptions options) : m_options(std::move(options)) {
         std::random_device rd;
         std::error_code ec;
-        // In memory where the system offers it: every run writes and syncs the options file.
-        fs::path base = "/dev/shm";
-        if (!fs::is_directory(base, ec)) base = fs::temp_directory_path(ec);
-        if (ec) base = "/tmp";
+        const fs::path base = workshopBase();
+        const std::string own = std::string(kWorkshopPrefix) + std::to_string(::getpid()) + "-";
         for (int i = 0; i < 100 && m_docs.empty(); ++i) {
-            fs::path p = base / ("kelvarro-prove-" + std::to_string(rd()));
+            fs::path p = base / (own + std::to_string(rd()));
             if (fs::create_directory(p, ec)) m_docs = p;
         }
         if (m_docs.empty()) throw std::runtime_error("cannot make a documents folder");
@@ -980,6 +1014,7 @@ int proveLevels(const ProveOptions& options, std::ostream& out, std::ostream& pr
     std::atomic<int> done{0};
     std::mutex progressMutex;
     const auto started = std::chrono::steady_clock::now();
+    sweepLeftWorkshops();
     // The workers first, while this is the program's only thread.
     std::vector<std::unique_ptr<WorkerProcess>> processes;
     try {

@@ -73,6 +73,14 @@ status=$?
 set -e
 [ "$status" -eq 1 ] && grep -q "a prover worker stopped" "$out/err" && ! grep -q "levels won" "$out/killed" ||
   { echo "FAILED: a stopped worker gave status $status: $(cat "$out/err")"; exit 1; }
+# The stopped worker could not remove its documents folder; the next prover does.
+shm=/dev/shm
+[ -d "$shm" ] || shm=${TMPDIR:-/tmp}
+ls -d "$shm/kelvarro-prove-$worker-"* > /dev/null 2>&1 ||
+  { echo "FAILED: no folder left by the stopped worker $worker"; exit 1; }
+"$sim" --prove-levels 1-1 --threads 1 > /dev/null
+! ls -d "$shm/kelvarro-prove-$worker-"* > /dev/null 2>&1 ||
+  { echo "FAILED: the stopped worker's folder outlived the next prover"; exit 1; }
 
 for bad in 0-3 5-2 66 x 1-99; do
   set +e
