@@ -214,11 +214,6 @@ constexpr long kFramesBetweenCellImages = 3;
 /// The images a worker keeps, of all levels together; the least recently used level's go first.
 constexpr std::size_t kImageBudget = std::size_t{256} << 20;
 
-/// What a worker keeps from one world to the next: the loaded images and fonts, and one
-/// documents folder. Without an arena every run has a world of its own, made after the folder
-/// was emptied; with one, each level's untouched run is kept as images a few frames apart, and a
-/// trial restores the last before its touch (the world, the program's globals and the folder's
-/// files as they were then) and plays on from there.
 /// Where workers keep their documents folders: in memory where the system offers it, as every
 /// run writes and syncs the options file.
 fs::path workshopBase() {
@@ -250,6 +245,11 @@ void sweepLeftWorkshops() {
     }
 }
 
+/// What a worker keeps from one world to the next: the loaded images and fonts, and one
+/// documents folder. Without an arena every run has a world of its own, made after the folder
+/// was emptied; with one, each level's untouched run is kept as images a few frames apart, and a
+/// trial restores the last before its touch (the world, the program's globals and the folder's
+/// files as they were then) and plays on from there.
 class Workshop {
 public:
     explicit Workshop(platform::HeadlessOptions options) : m_options(std::move(options)) {
